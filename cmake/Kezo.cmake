@@ -1,0 +1,49 @@
+# Libraries and programs pick up their sources by glob, so adding a file needs no CMake edit.
+
+# kezo_library(<target> <dir> [QT <components>...] [LINK <targets>...])
+function(kezo_library target dir)
+  cmake_parse_arguments(K "" "" "QT;LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT srcs)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp "namespace {}\n")
+    set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(c ${K_QT})
+    target_link_libraries(${target} PUBLIC Qt6::${c})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${K_LINK})
+endfunction()
+
+# kezo_program(<target> <main.cpp> LINK <targets>...)
+function(kezo_program target main)
+  cmake_parse_arguments(K "" "" "LINK" ${ARGN})
+  add_executable(${target} ${main})
+  target_link_libraries(${target} PRIVATE ${K_LINK})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
+
+# kezo_tests(<target> <dir> [GUI] LINK <targets>...): one GoogleTest program per folder.
+# GUI tests get a QApplication on the offscreen platform; core tests a plain QCoreApplication-free main.
+function(kezo_tests target dir)
+  cmake_parse_arguments(K "GUI" "" "LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  if(K_GUI)
+    set(main ${PROJECT_SOURCE_DIR}/tests/support/gui_main.cpp)
+  else()
+    set(main ${PROJECT_SOURCE_DIR}/tests/support/core_main.cpp)
+  endif()
+  add_executable(${target} ${srcs} ${main})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${K_LINK} kezo_test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    KEZO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    KEZO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KEZO_TEST=1" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,44 @@
+#pragma once
+// Questions and notices that core code needs to put to the user. The windows implement it with message boxes;
+// tests script the answers and read every text. Texts are UTF-8; "\r" is a line break.
+#include <string>
+#include <string_view>
+
+namespace kezo {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Reply { Ok, Cancel, Yes, No, Retry };
+enum class Severity { Information, Warning, Error, Question };
+
+// The five answers of the overwrite question; closing the dialog counts as Storno.
+enum class OverwriteReply { Overwrite, Skip, Storno, OverwriteAll, SkipAll };
+
+class Asker {
+public:
+    virtual ~Asker() = default;
+    virtual Reply ask(std::string_view text, Buttons buttons, Severity severity) = 0;
+    virtual OverwriteReply askOverwrite(std::string_view text) = 0;
+
+    void inform(std::string_view text) { ask(text, Buttons::Ok, Severity::Information); }
+    void warn(std::string_view text) { ask(text, Buttons::Ok, Severity::Warning); }
+    void error(std::string_view text) { ask(text, Buttons::Ok, Severity::Error); }
+    bool confirm(std::string_view text) { return ask(text, Buttons::YesNo, Severity::Question) == Reply::Yes; }
+};
+
+// Keeps an "all" answer of the overwrite question for the rest of one import.
+class OverwriteSession {
+public:
+    explicit OverwriteSession(Asker& asker) : m_asker(asker) {}
+    // Asks (unless an "all" answer holds) and tells whether to store the record; Storno also sets stopped().
+    bool mayReplace(std::string_view question);
+    bool stopped() const { return m_stopped; }
+    void reset() { m_all = None; m_stopped = false; }
+
+private:
+    enum All { None, OverwriteEvery, SkipEvery };
+    Asker& m_asker;
+    All m_all = None;
+    bool m_stopped = false;
+};
+
+} // namespace kezo

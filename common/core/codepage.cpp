@@ -1,0 +1,175 @@
+#include "common/core/codepage.h"
+
+#include <array>
+
+namespace kezo {
+
+namespace {
+
+constexpr std::array<char16_t, 128> kCp1250High = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+// Kamenický 0x80..0xFF -> Windows-1250; 0 where the letter has no Windows-1250 form.
+constexpr std::array<uint8_t, 128> makeKamenicky()
+{
+    std::array<uint8_t, 128> t{};
+    constexpr uint8_t pairs[][2] = {
+        {0x80, 0xC8}, {0x81, 0xFC}, {0x82, 0xE9}, {0x83, 0xEF}, {0x84, 0xE4}, {0x85, 0xCF}, {0x86, 0x8D},
+        {0x87, 0xE8}, {0x88, 0xEC}, {0x89, 0xCC}, {0x8A, 0xC5}, {0x8B, 0xCD}, {0x8C, 0xBE}, {0x8D, 0xE5},
+        {0x8E, 0xC4}, {0x8F, 0xC1}, {0x90, 0xC9}, {0x91, 0x9E}, {0x92, 0x8E}, {0x93, 0xF4}, {0x94, 0xF6},
+        {0x95, 0xD3}, {0x96, 0xF9}, {0x97, 0xDA}, {0x98, 0xFD}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x9B, 0x8A},
+        {0x9C, 0xBC}, {0x9D, 0xDD}, {0x9E, 0xD8}, {0x9F, 0x9D}, {0xA0, 0xE1}, {0xA1, 0xED}, {0xA2, 0xF3},
+        {0xA3, 0xFA}, {0xA4, 0xF2}, {0xA5, 0xD2}, {0xA6, 0xD9}, {0xA7, 0xD4}, {0xA8, 0x9A}, {0xA9, 0xF8},
+        {0xAA, 0xE0}, {0xAB, 0xC0}, {0xAD, 0xA7}, {0xAE, 0xAB}, {0xAF, 0xBB}, {0xC4, 0x97}, {0xE6, 0xB5},
+        {0xF6, 0xF7}, {0xF9, 0xFF},
+    };
+    for (const auto& p : pairs)
+        t[p[0] - 0x80] = p[1];
+    return t;
+}
+
+constexpr std::array<uint8_t, 128> kKamenicky = makeKamenicky();
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence; a malformed byte is taken as U+FFFD and skipped alone.
+char32_t nextUtf8(std::string_view s, size_t& i)
+{
+    const auto b0 = uint8_t(s[i]);
+    size_t extra = 0;
+    char32_t c = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + extra >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto b = uint8_t(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    i += extra + 1;
+    return c;
+}
+
+} // namespace
+
+char32_t cp1250ToUnicode(uint8_t b)
+{
+    return b < 0x80 ? char32_t(b) : char32_t(kCp1250High[b - 0x80]);
+}
+
+bool unicodeToCp1250(char32_t c, uint8_t& out)
+{
+    if (c < 0x80) {
+        out = uint8_t(c);
+        return true;
+    }
+    for (size_t i = 0; i < kCp1250High.size(); ++i) {
+        if (kCp1250High[i] == c) {
+            out = uint8_t(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string cp1250ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (char ch : bytes)
+        appendUtf8(out, cp1250ToUnicode(uint8_t(ch)));
+    return out;
+}
+
+std::string utf8ToCp1250(std::string_view utf8, char replacement)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t c = nextUtf8(utf8, i);
+        uint8_t b = 0;
+        out += unicodeToCp1250(c, b) ? char(b) : replacement;
+    }
+    return out;
+}
+
+uint8_t kamenickyToCp1250(uint8_t b)
+{
+    if (b < 0x80)
+        return b;
+    const uint8_t t = kKamenicky[b - 0x80];
+    return t ? t : 0xA0;
+}
+
+uint8_t cp1250ToKamenicky(uint8_t b, uint8_t missing)
+{
+    if (b < 0x80)
+        return b;
+    for (size_t i = 0; i < kKamenicky.size(); ++i)
+        if (kKamenicky[i] == b)
+            return uint8_t(0x80 + i);
+    return missing;
+}
+
+std::string kamenickyToCp1250(std::string_view bytes)
+{
+    std::string out(bytes);
+    for (char& c : out)
+        c = char(kamenickyToCp1250(uint8_t(c)));
+    return out;
+}
+
+} // namespace kezo
