@@ -1,0 +1,138 @@
+#pragma once
+// The panel configuration dialog without its window: the working copy the dialog edits, its enabling rules,
+// the checks of typed numbers, NASTAVIT, and the code-table (.kod) and format-string (.LA/.aL) files.
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace gkezo1 {
+
+// The 18 IBIS commands in the order of the panel database's enable bytes.
+enum IbisCmd : int {
+    CmdL, CmdLA, CmdZ, CmdZC, CmdZI, CmdAA, CmdU, CmdE, CmdXC, CmdX, CmdV, CmdZD, CmdXB, CmdZN, CmdXA, CmdZM, CmdA,
+    CmdAV, CmdCount
+};
+extern const char* const kIbisCmdNames[CmdCount];
+// Index of a command letter ("zC"), -1 when unknown.
+int ibisCmdIndex(const std::string& name);
+
+using CommandSet = std::array<uint8_t, CmdCount>;
+using CodeTableBytes = std::array<uint8_t, 128>;
+using FormatStringSet = std::array<std::string, 10>;
+
+// The part of the panel database the dialog reads and NASTAVIT writes.
+struct KonfValues {
+    int panelType = 1;
+    int fwVersion = 2; // 1 "1.xx" ... 6 "2.12"
+    int panelLength = 135;
+    std::string dataVersion;
+    int defaultFont = 3;
+    int defaultSpacing = 1;
+    int interval = 10;
+    CommandSet commands{};
+    uint8_t tariffDigits = 0xF1;
+    int cycleDelay = 1;
+    CodeTableBytes codeTable{};
+    std::string codeTableName;
+    FormatStringSet formatStrings;
+    std::string formatStringsName;
+};
+
+// A message of the string table by number, with its "$" argument and a text put after it.
+struct KonfMsg {
+    int id = 0;
+    std::string arg;
+    std::string suffix;
+    bool any() const { return id != 0; }
+};
+
+class KonfModel {
+public:
+    KonfModel();
+
+    // Loads the database's configuration into the dialog (activation, ZRUŠIT, new or opened document).
+    void load(const KonfValues& v);
+
+    // The user chose a panel type (index of the type list) or a firmware item (0 "1.xx" .. 5 "2.12").
+    void changePanelType(int type);
+    void changeFirmware(int item);
+    // The user clicked a command box so that it shows `checked`. With "z", destinations numbered 1000 or more
+    // refuse the change (message 427). Returns the message to show, if any.
+    KonfMsg clickCommand(int cmd, bool checked, bool hasFourDigitDestination);
+
+    // Checks a typed number: empty 429, outside min..max 430 with " <min,max>".
+    static KonfMsg checkNumber(const std::string& text, int min, int max);
+
+    // NASTAVIT: refuses with 462 (type 2 needs length 135) or a number message; else writes the dialog's values
+    // over `v` (keeping the tariff byte's high bits) and returns no message.
+    KonfMsg apply(KonfValues& v) const;
+
+    // Code table and format strings of the dialog.
+    void clearCodeTable();
+    void setCodeTable(const CodeTableBytes& bytes, const std::string& name);
+    void clearFormatStrings();
+    void setFormatStrings(const FormatStringSet& strings, const std::string& name);
+
+    // Derived enabling rules.
+    bool commandEnabled(int cmd) const;
+    bool formatStringsEnabled() const;
+    bool codeTableEnabled() const;
+    bool cycleDelayEnabled() const;
+    bool tariffEnabled() const;
+    int panelTypeCount() const { return fwItem == 0 ? 2 : 3; }
+    bool codeTableMenus() const { return !codeLabel.empty(); }
+    bool formatStringMenus() const { return !stringsLabel.empty(); }
+    bool firmware2() const { return fwItem > 0; }
+
+    // Controls' values (the window mirrors them).
+    int panelType = 1;
+    int fwItem = 1;
+    std::string length = "135";
+    std::string version;
+    std::string font = "3";
+    std::string spacing = "1";
+    int takt = 2;          // UpDownTakt 1-50, interval = takt x 5
+    int tariffItem = 0;    // -1 none
+    int cycleDelay = 1;    // 1-255
+    std::array<bool, CmdCount> checked{};
+    CodeTableBytes codeTable{};
+    std::string codeLabel;     // " " + name, or empty
+    FormatStringSet strings;
+    std::string stringsLabel;  // " " + name, or empty
+    bool cancelled = false;
+    int typeAtActivation = 1;
+
+private:
+    void resetCommands(bool xcOn);
+};
+
+// The interval text "%2.1f" of a takt step, with a decimal comma.
+std::string taktText(int takt);
+
+// The preview mode after NASTAVIT and the destination window's first column, by panel type and commands.
+int previewModeFor(const KonfValues& v, int currentMode);
+int destFirstColumnFor(const KonfValues& v);
+// The cycle preview is shown for type 2 panels that take "xC".
+bool cyclePreviewFor(const KonfValues& v);
+
+// Name of a loaded table: the file name without folder, with " dd.mm.yy hh:nn" when shorter than 18
+// characters, cut to 32 characters.
+std::string tableName(const QString& fileName, const QDateTime& modified);
+// Suggested file name from a name label: leading blanks removed, cut at the first blank.
+QString nameFromLabel(const std::string& label);
+
+// File names of the save dialogs.
+QString kodFileName(const QString& chosen);
+QString formatStringFileName(const QString& chosen, bool firmware2);
+
+// .kod: exactly 128 bytes. Errors: 461 (cannot open), 428 (wrong size). `out` is untouched on error.
+KonfMsg readKodFile(const QString& path, CodeTableBytes& out);
+KonfMsg writeKodFile(const QString& path, const CodeTableBytes& table);
+// .LA/.aL: records "1".."9", length, bytes. Errors: 461, 451 (bad record). `out` is untouched on error;
+// on success strings 1-9 are replaced and string 0 kept.
+KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out);
+KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& strings);
+
+} // namespace gkezo1

@@ -1,0 +1,192 @@
+#include "inner/core/mainstate.h"
+
+#include <algorithm>
+
+namespace gkezo1 {
+
+void updateRecentFiles(RecentFiles& fn, const QString& current)
+{
+    if (current.isEmpty())
+        return;
+    QStringList kept;
+    for (const QString& f : fn)
+        if (!f.isEmpty() && f != current)
+            kept << f;
+    fn.fill(QString());
+    fn[0] = current;
+    for (int i = 0; i < kept.size() && i < 4; ++i)
+        fn[size_t(i) + 1] = kept.at(i);
+}
+
+QString takeRecentFile(RecentFiles& fn, int i)
+{
+    if (i < 1 || i > 5)
+        return {};
+    const QString taken = fn[size_t(i) - 1];
+    for (int k = i - 1; k < 4; ++k)
+        fn[size_t(k)] = fn[size_t(k) + 1];
+    fn[4].clear();
+    return taken;
+}
+
+int findRecentFile(const RecentFiles& fn, const QString& file)
+{
+    if (file.isEmpty())
+        return 0;
+    for (int i = 0; i < 5; ++i)
+        if (fn[size_t(i)] == file)
+            return i + 1;
+    return 0;
+}
+
+QString recentFileCaption(int i, const QString& path) { return QStringLiteral("&%1:   %2").arg(i).arg(path); }
+
+QString saveAsFileName(const QString& chosen, int filterIndex)
+{
+    const QString ext = filterIndex == 2 ? QStringLiteral(".bin") : QStringLiteral(".hex");
+    if (chosen.endsWith(ext, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + ext;
+}
+
+bool isBinaryImageName(const QString& name) { return name.endsWith(QStringLiteral(".bin"), Qt::CaseInsensitive); }
+
+QString pickerKey(int kind, int number, bool fourDigitDestinations)
+{
+    if ((kind == KindStop || kind == KindMim) && number >= kNoNumber)
+        return QStringLiteral("XXXX");
+    const int width = (kind == KindLine || (kind == KindDest && !fourDigitDestinations)) ? 3 : 4;
+    return QStringLiteral("%1").arg(std::max(number, 0), width, 10, QLatin1Char('0'));
+}
+
+QString pickerItemFromListKey(int kind, const QString& key, bool fourDigitDestinations)
+{
+    if (kind == KindLine || (kind == KindDest && !fourDigitDestinations))
+        return key.right(3);
+    return key;
+}
+
+int pickerNumber(int kind, const QString& text)
+{
+    if (text.isEmpty())
+        return -1;
+    if ((kind == KindStop || kind == KindMim) && text.size() <= 4 &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('X'); }))
+        return kNoNumber;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+QString lineNumberText(const QString& key)
+{
+    int i = 0;
+    while (i < key.size() && key.at(i) == QLatin1Char('0'))
+        ++i;
+    return key.mid(i);
+}
+
+int stepExisting(int count, int index, bool up)
+{
+    if (count <= 0)
+        return -1;
+    if (index < 0)
+        return up ? 0 : -1;
+    if (up)
+        return std::min(index + 1, count - 1);
+    return std::max(index - 1, 0);
+}
+
+SelectorGroups selectorGroups(int mode, int panelType, const CommandSet& c)
+{
+    SelectorGroups g;
+    g.mode = mode;
+    if (mode == 3) {
+        g.cycle = true;
+        return g;
+    }
+    if (mode == 1 && panelType == 0)
+        g.mode = mode = 2;
+    const bool zoneTime = c[CmdE] || c[CmdU];
+    g.twoCaptions = !(panelType == 0 || (mode == 0 && panelType == 2));
+    switch (mode) {
+    case 0:
+        g.dest = c[CmdZ] || c[CmdZC];
+        if (panelType == 1) {
+            g.radioCas = zoneTime;
+            g.line = c[CmdL] || c[CmdLA];
+        } else {
+            g.stop = !g.dest && c[CmdX];
+        }
+        break;
+    case 1:
+        g.radioCas = true;
+        g.pasmo = c[CmdE];
+        g.cas = c[CmdU];
+        break;
+    default:
+        g.radioCas = panelType != 0 && zoneTime;
+        g.stop = c[CmdX];
+        break;
+    }
+    g.radioCil = c[CmdZ] || c[CmdZC] || c[CmdL] || c[CmdLA];
+    g.radioZast = c[CmdX];
+    return g;
+}
+
+int checkedRadio(const SelectorGroups& g)
+{
+    switch (g.mode) {
+    case 0: return g.dest ? 0 : (g.stop ? 2 : -1);
+    case 1: return 1;
+    case 2: return 2;
+    default: return -1;
+    }
+}
+
+namespace {
+int hexValue(uint8_t ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+std::string commandTextToPanelCode(const std::string& text, const std::function<uint8_t(uint8_t)>& toPanel)
+{
+    std::string out;
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t ch = uint8_t(text[i]);
+        if (ch != '#') {
+            out.push_back(char(toPanel ? toPanel(ch) : ch));
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n)
+            break; // a final "#" is dropped
+        if (text[i + 1] == '$') {
+            const int hi = i + 2 < n ? hexValue(uint8_t(text[i + 2])) : -1;
+            const int lo = i + 3 < n ? hexValue(uint8_t(text[i + 3])) : -1;
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 4;
+            } else {
+                out.push_back(' ');
+                i += 3;
+            }
+            continue;
+        }
+        out.push_back(' ');
+        i += 2;
+    }
+    return out;
+}
+
+} // namespace gkezo1
