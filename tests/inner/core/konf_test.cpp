@@ -305,7 +305,7 @@ TEST(KonfFiles, FormatStringsRoundTripAndRefusal)
     EXPECT_EQ(r[9], s[9]);
 
     struct Case { std::string bytes; };
-    const Case bad[] = {{std::string("0\x01x", 3)}, {std::string("1\x05ab", 4)}, {std::string("1", 1)},
+    const Case bad[] = {{std::string("0\x01x", 3)}, {std::string("1\x05" "ab", 4)}, {std::string("1", 1)},
                         {std::string("1\x01x:\x00", 5)}};
     for (const auto& c : bad) {
         const QString q = dir.filePath("bad.LA");
