@@ -6,17 +6,44 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace gkezo1 {
+namespace kezo::inner {
 
-const char* const kIbisCmdNames[CmdCount] = {"l", "lA", "z", "zC", "zI", "aA", "u", "e", "xC",
-                                             "x", "v",  "zD", "xB", "zN", "xA", "zM", "a", "aV"};
-
-int ibisCmdIndex(const std::string& name)
+KonfValues KonfValues::fromPanel(const PanelDatabase& db)
 {
-    for (int i = 0; i < CmdCount; ++i)
-        if (name == kIbisCmdNames[i])
-            return i;
-    return -1;
+    KonfValues v;
+    v.panelType = db.PanelType;
+    v.fwVersion = db.FwVersion;
+    v.panelLength = db.PanelLength;
+    v.dataVersion = db.DataVersion;
+    v.defaultFont = db.DefaultFont;
+    v.defaultSpacing = db.DefaultSpacing;
+    v.interval = db.Interval;
+    v.commands = db.IbisCommands;
+    v.tariffDigits = db.TariffDigits;
+    v.cycleDelay = db.CycleDelay;
+    v.codeTable = db.CodeTable.Codes;
+    v.codeTableName = db.CodeTable.Name;
+    v.formatStrings = db.FormatStrings.Strings;
+    v.formatStringsName = db.FormatStrings.Name;
+    return v;
+}
+
+void KonfValues::toPanel(PanelDatabase& db) const
+{
+    db.PanelType = uint8_t(panelType);
+    db.FwVersion = uint8_t(fwVersion);
+    db.PanelLength = uint8_t(panelLength);
+    db.DataVersion = dataVersion.substr(0, kDataVersionMax);
+    db.DefaultFont = uint8_t(defaultFont);
+    db.DefaultSpacing = uint8_t(defaultSpacing);
+    db.Interval = uint8_t(std::min(interval, 255));
+    db.IbisCommands = commands;
+    db.TariffDigits = tariffDigits;
+    db.CycleDelay = uint8_t(cycleDelay);
+    db.CodeTable.Codes = codeTable;
+    db.CodeTable.Name = codeTableName.substr(0, kNameMax);
+    db.FormatStrings.Strings = formatStrings;
+    db.FormatStrings.Name = formatStringsName.substr(0, kNameMax);
 }
 
 KonfModel::KonfModel()
@@ -34,9 +61,9 @@ void KonfModel::load(const KonfValues& v)
     font = std::to_string(v.defaultFont);
     spacing = std::to_string(v.defaultSpacing);
     takt = std::clamp(v.interval / 5, 1, 50);
-    for (int i = 0; i < CmdCount; ++i)
+    for (int i = 0; i < kIbisCommandCount; ++i)
         checked[i] = v.commands[i] != 0;
-    checked[CmdA] = true;
+    checked[Ibis_a] = true;
     codeLabel = v.codeTableName.empty() ? std::string() : " " + v.codeTableName;
     codeTable = v.codeTable;
     stringsLabel = v.formatStringsName.empty() ? std::string() : " " + v.formatStringsName;
@@ -51,14 +78,14 @@ void KonfModel::load(const KonfValues& v)
 
 void KonfModel::resetCommands(bool xcOn)
 {
-    if (!checked[CmdL] && !checked[CmdLA])
-        checked[CmdL] = true;
-    if (!checked[CmdZ] && !checked[CmdZC])
-        checked[CmdZ] = true;
-    for (int c : {CmdZI, CmdAA, CmdV, CmdZD, CmdXB, CmdZN, CmdXA, CmdZM})
+    if (!checked[Ibis_l] && !checked[Ibis_lA])
+        checked[Ibis_l] = true;
+    if (!checked[Ibis_z] && !checked[Ibis_zC])
+        checked[Ibis_z] = true;
+    for (int c : {Ibis_zI, Ibis_aA, Ibis_v, Ibis_zD, Ibis_xB, Ibis_zN, Ibis_xA, Ibis_zM})
         checked[c] = false;
-    checked[CmdX] = checked[CmdA] = checked[CmdAV] = true;
-    checked[CmdXC] = xcOn;
+    checked[Ibis_x] = checked[Ibis_a] = checked[Ibis_aV] = true;
+    checked[Ibis_xC] = xcOn;
 }
 
 void KonfModel::changePanelType(int type)
@@ -68,7 +95,7 @@ void KonfModel::changePanelType(int type)
     case 0:
         tariffItem = -1;
         checked.fill(false);
-        for (int c : {CmdZ, CmdAA, CmdZI, CmdX, CmdV, CmdA, CmdAV})
+        for (int c : {Ibis_z, Ibis_aA, Ibis_zI, Ibis_x, Ibis_v, Ibis_a, Ibis_aV})
             checked[c] = true;
         break;
     case 1:
@@ -76,8 +103,8 @@ void KonfModel::changePanelType(int type)
         if (firmware2()) {
             resetCommands(false);
         } else {
-            checked[CmdL] = checked[CmdZ] = checked[CmdX] = true;
-            checked[CmdAA] = checked[CmdZI] = checked[CmdV] = false;
+            checked[Ibis_l] = checked[Ibis_z] = checked[Ibis_x] = true;
+            checked[Ibis_aA] = checked[Ibis_zI] = checked[Ibis_v] = false;
         }
         break;
     default:
@@ -91,37 +118,37 @@ void KonfModel::changePanelType(int type)
 void KonfModel::changeFirmware(int item)
 {
     fwItem = std::clamp(item, 0, 5);
-    checked[CmdAV] = true;
+    checked[Ibis_aV] = true;
     if (!firmware2()) {
-        for (int c : {CmdLA, CmdZC, CmdXC, CmdZD, CmdXB, CmdZN, CmdXA, CmdZM})
+        for (int c : {Ibis_lA, Ibis_zC, Ibis_xC, Ibis_zD, Ibis_xB, Ibis_zN, Ibis_xA, Ibis_zM})
             checked[c] = false;
         if (panelType == 2)
             panelType = 1;
     } else if (panelType == 2) {
-        checked[CmdXC] = true;
+        checked[Ibis_xC] = true;
     }
 }
 
 KonfMsg KonfModel::clickCommand(int cmd, bool on, bool hasFourDigitDestination)
 {
-    if (cmd < 0 || cmd >= CmdCount || !commandEnabled(cmd))
+    if (cmd < 0 || cmd >= kIbisCommandCount || !commandEnabled(cmd))
         return {};
-    if (cmd == CmdA)
+    if (cmd == Ibis_a)
         return {}; // always ticked
     checked[cmd] = on;
     if (!on)
         return {};
     switch (cmd) {
-    case CmdL: checked[CmdLA] = false; break;
-    case CmdLA: checked[CmdL] = false; break;
-    case CmdZ:
+    case Ibis_l: checked[Ibis_lA] = false; break;
+    case Ibis_lA: checked[Ibis_l] = false; break;
+    case Ibis_z:
         if (hasFourDigitDestination) {
-            checked[CmdZ] = false;
+            checked[Ibis_z] = false;
             return {427, {}, {}};
         }
-        checked[CmdZC] = false;
+        checked[Ibis_zC] = false;
         break;
-    case CmdZC: checked[CmdZ] = false; break;
+    case Ibis_zC: checked[Ibis_z] = false; break;
     default: break;
     }
     return {};
@@ -129,31 +156,31 @@ KonfMsg KonfModel::clickCommand(int cmd, bool on, bool hasFourDigitDestination)
 
 bool KonfModel::commandEnabled(int cmd) const
 {
-    if (cmd == CmdA)
+    if (cmd == Ibis_a)
         return false; // ticked and greyed
     if (!firmware2()) {
         switch (cmd) {
-        case CmdLA: case CmdZC: case CmdXC: case CmdZD: case CmdXB: case CmdZN: case CmdXA: case CmdZM: return false;
+        case Ibis_lA: case Ibis_zC: case Ibis_xC: case Ibis_zD: case Ibis_xB: case Ibis_zN: case Ibis_xA: case Ibis_zM: return false;
         default: break;
         }
     }
     if (panelType == 0) {
         switch (cmd) {
-        case CmdL: case CmdLA: case CmdU: case CmdE: case CmdXC: case CmdZD: case CmdXB: case CmdZN: case CmdZM:
-        case CmdXA: return false;
+        case Ibis_l: case Ibis_lA: case Ibis_u: case Ibis_e: case Ibis_xC: case Ibis_zD: case Ibis_xB: case Ibis_zN: case Ibis_zM:
+        case Ibis_xA: return false;
         default: return true;
         }
     }
-    if (cmd == CmdXC)
+    if (cmd == Ibis_xC)
         return panelType == 2 && firmware2();
     return true;
 }
 
-bool KonfModel::formatStringsEnabled() const { return checked[CmdLA] && panelType != 0 && firmware2(); }
+bool KonfModel::formatStringsEnabled() const { return checked[Ibis_lA] && panelType != 0 && firmware2(); }
 
 bool KonfModel::codeTableEnabled() const
 {
-    return checked[CmdV] || checked[CmdZI] || checked[CmdZN] || checked[CmdZM] || checked[CmdAA];
+    return checked[Ibis_v] || checked[Ibis_zI] || checked[Ibis_zN] || checked[Ibis_zM] || checked[Ibis_aA];
 }
 
 bool KonfModel::cycleDelayEnabled() const { return panelType == 2 && firmware2(); }
@@ -190,9 +217,9 @@ KonfMsg KonfModel::apply(KonfValues& v) const
     v.fwVersion = fwItem + 1;
     v.panelLength = std::stoi(length);
     v.dataVersion = version.substr(0, 16);
-    for (int i = 0; i < CmdCount; ++i)
+    for (int i = 0; i < kIbisCommandCount; ++i)
         v.commands[i] = checked[i] ? 1 : 0;
-    v.commands[CmdA] = 1;
+    v.commands[Ibis_a] = 1;
     v.tariffDigits = uint8_t((v.tariffDigits & ~3) | ((tariffItem + 1) & 3));
     v.defaultFont = std::stoi(font);
     v.defaultSpacing = std::stoi(spacing);
@@ -240,7 +267,7 @@ std::string taktText(int takt)
     return buf;
 }
 
-bool cyclePreviewFor(const KonfValues& v) { return v.panelType == 2 && v.commands[CmdXC]; }
+bool cyclePreviewFor(const KonfValues& v) { return v.panelType == 2 && v.commands[Ibis_xC]; }
 
 int previewModeFor(const KonfValues& v, int currentMode)
 {
@@ -248,14 +275,14 @@ int previewModeFor(const KonfValues& v, int currentMode)
     if (cyclePreviewFor(v)) {
         mode = 3;
     } else {
-        if (v.commands[CmdZ] || v.commands[CmdZC])
+        if (v.commands[Ibis_z] || v.commands[Ibis_zC])
             mode = 0;
-        else if (v.commands[CmdX])
+        else if (v.commands[Ibis_x])
             mode = 2;
         else if (mode == 3)
             mode = 0;
     }
-    if (mode == 1 && !v.commands[CmdE] && !v.commands[CmdU])
+    if (mode == 1 && !v.commands[Ibis_e] && !v.commands[Ibis_u])
         mode = 0;
     return mode;
 }
@@ -264,7 +291,7 @@ int destFirstColumnFor(const KonfValues& v)
 {
     if (v.panelType == 0)
         return 0;
-    if (v.panelType == 2 && !v.commands[CmdXC])
+    if (v.panelType == 2 && !v.commands[Ibis_xC])
         return 0;
     return 24;
 }
@@ -374,4 +401,4 @@ KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& string
     return writeAll(path, data);
 }
 
-} // namespace gkezo1
+} // namespace kezo::inner

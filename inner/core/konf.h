@@ -1,29 +1,26 @@
 #pragma once
 // The panel configuration dialog without its window: the working copy the dialog edits, its enabling rules,
 // the checks of typed numbers, NASTAVIT, and the code-table (.kod) and format-string (.LA/.aL) files.
+#include "inner/core/paneldatabase.h"
+
 #include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <string>
 
-namespace gkezo1 {
+namespace kezo::inner {
 
-// The 18 IBIS commands in the order of the panel database's enable bytes.
-enum IbisCmd : int {
-    CmdL, CmdLA, CmdZ, CmdZC, CmdZI, CmdAA, CmdU, CmdE, CmdXC, CmdX, CmdV, CmdZD, CmdXB, CmdZN, CmdXA, CmdZM, CmdA,
-    CmdAV, CmdCount
-};
-extern const char* const kIbisCmdNames[CmdCount];
-// Index of a command letter ("zC"), -1 when unknown.
-int ibisCmdIndex(const std::string& name);
-
-using CommandSet = std::array<uint8_t, CmdCount>;
+using CommandSet = std::array<uint8_t, kIbisCommandCount>;
 using CodeTableBytes = std::array<uint8_t, 128>;
 using FormatStringSet = std::array<std::string, 10>;
 
 // The part of the panel database the dialog reads and NASTAVIT writes.
 struct KonfValues {
+    static KonfValues fromPanel(const PanelDatabase& db);
+    // Writes the configuration back (NASTAVIT); windows, preview and pickers are the caller's.
+    void toPanel(PanelDatabase& db) const;
+
     int panelType = 1;
     int fwVersion = 2; // 1 "1.xx" ... 6 "2.12"
     int panelLength = 135;
@@ -96,7 +93,7 @@ public:
     int takt = 2;          // UpDownTakt 1-50, interval = takt x 5
     int tariffItem = 0;    // -1 none
     int cycleDelay = 1;    // 1-255
-    std::array<bool, CmdCount> checked{};
+    std::array<bool, kIbisCommandCount> checked{};
     CodeTableBytes codeTable{};
     std::string codeLabel;     // " " + name, or empty
     FormatStringSet strings;
@@ -135,4 +132,4 @@ KonfMsg writeKodFile(const QString& path, const CodeTableBytes& table);
 KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out);
 KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& strings);
 
-} // namespace gkezo1
+} // namespace kezo::inner

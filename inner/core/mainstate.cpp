@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace gkezo1 {
+namespace kezo::inner {
 
 void updateRecentFiles(RecentFiles& fn, const QString& current)
 {
@@ -53,26 +53,19 @@ bool isBinaryImageName(const QString& name) { return name.endsWith(QStringLitera
 
 QString pickerKey(int kind, int number, bool fourDigitDestinations)
 {
-    if ((kind == KindStop || kind == KindMim) && number >= kNoNumber)
+    if ((kind == int(ItemKind::Stops) || kind == int(ItemKind::Mim)) && number >= kUnnumbered)
         return QStringLiteral("XXXX");
-    const int width = (kind == KindLine || (kind == KindDest && !fourDigitDestinations)) ? 3 : 4;
+    const int width = (kind == int(ItemKind::Lines) || (kind == int(ItemKind::Destinations) && !fourDigitDestinations)) ? 3 : 4;
     return QStringLiteral("%1").arg(std::max(number, 0), width, 10, QLatin1Char('0'));
-}
-
-QString pickerItemFromListKey(int kind, const QString& key, bool fourDigitDestinations)
-{
-    if (kind == KindLine || (kind == KindDest && !fourDigitDestinations))
-        return key.right(3);
-    return key;
 }
 
 int pickerNumber(int kind, const QString& text)
 {
     if (text.isEmpty())
         return -1;
-    if ((kind == KindStop || kind == KindMim) && text.size() <= 4 &&
+    if ((kind == int(ItemKind::Stops) || kind == int(ItemKind::Mim)) && text.size() <= 4 &&
         std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('X'); }))
-        return kNoNumber;
+        return kUnnumbered;
     bool ok = false;
     const int n = text.toInt(&ok);
     return ok && n >= 0 ? n : -1;
@@ -107,30 +100,30 @@ SelectorGroups selectorGroups(int mode, int panelType, const CommandSet& c)
     }
     if (mode == 1 && panelType == 0)
         g.mode = mode = 2;
-    const bool zoneTime = c[CmdE] || c[CmdU];
+    const bool zoneTime = c[Ibis_e] || c[Ibis_u];
     g.twoCaptions = !(panelType == 0 || (mode == 0 && panelType == 2));
     switch (mode) {
     case 0:
-        g.dest = c[CmdZ] || c[CmdZC];
+        g.dest = c[Ibis_z] || c[Ibis_zC];
         if (panelType == 1) {
             g.radioCas = zoneTime;
-            g.line = c[CmdL] || c[CmdLA];
+            g.line = c[Ibis_l] || c[Ibis_lA];
         } else {
-            g.stop = !g.dest && c[CmdX];
+            g.stop = !g.dest && c[Ibis_x];
         }
         break;
     case 1:
         g.radioCas = true;
-        g.pasmo = c[CmdE];
-        g.cas = c[CmdU];
+        g.pasmo = c[Ibis_e];
+        g.cas = c[Ibis_u];
         break;
     default:
         g.radioCas = panelType != 0 && zoneTime;
-        g.stop = c[CmdX];
+        g.stop = c[Ibis_x];
         break;
     }
-    g.radioCil = c[CmdZ] || c[CmdZC] || c[CmdL] || c[CmdLA];
-    g.radioZast = c[CmdX];
+    g.radioCil = c[Ibis_z] || c[Ibis_zC] || c[Ibis_l] || c[Ibis_lA];
+    g.radioZast = c[Ibis_x];
     return g;
 }
 
@@ -189,4 +182,4 @@ std::string commandTextToPanelCode(const std::string& text, const std::function<
     return out;
 }
 
-} // namespace gkezo1
+} // namespace kezo::inner

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace gkezo1 {
+namespace kezo::inner {
 
 // FN1..FN5, newest first; empty entries allowed.
 using RecentFiles = std::array<QString, 5>;
@@ -32,15 +32,9 @@ bool isBinaryImageName(const QString& name);
 // The save-changes question is asked whenever the document or its fonts carry unsaved changes.
 inline bool needsSaveQuestion(bool modified, bool fontsModified) { return modified || fontsModified; }
 
-// Kinds of the record pickers.
-enum ItemKind { KindLine = 0, KindDest = 1, KindStop = 2, KindMim = 3 };
-constexpr int kNoNumber = 10000; // "XXXX"
-
 // The picker text of a number: lines "%3.3d"; destinations "%3.3d" or "%4.4d"; stops "%4.4d" and "XXXX";
 // special information "%4.4d".
 QString pickerKey(int kind, int number, bool fourDigitDestinations);
-// The picker item of a four-character list key.
-QString pickerItemFromListKey(int kind, const QString& key, bool fourDigitDestinations);
 // Number of a picker text; "X".."XXXX" give 10000 for stops and special information; -1 when not a number.
 int pickerNumber(int kind, const QString& text);
 // The line window's text for a missing line: the key without leading zeros ("000" gives "").
@@ -66,4 +60,4 @@ int checkedRadio(const SelectorGroups& g);
 // characters dropped); a final "#" is dropped.
 std::string commandTextToPanelCode(const std::string& text, const std::function<uint8_t(uint8_t)>& toPanel);
 
-} // namespace gkezo1
+} // namespace kezo::inner

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace gkezo1 {
+namespace kezo::inner {
 
 QString shortenTbkPath(const QString& path)
 {
@@ -67,4 +67,4 @@ void VolbyModel::apply(VolbyValues& v) const
     v.saveWithoutConfirm = saveWithoutConfirm;
 }
 
-} // namespace gkezo1
+} // namespace kezo::inner

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace gkezo1 {
+namespace kezo::inner {
 
 using TbkBytes = std::array<uint8_t, 128>;
 
@@ -40,4 +40,4 @@ public:
     QString shownPath() const { return shortenTbkPath(path); }
 };
 
-} // namespace gkezo1
+} // namespace kezo::inner

@@ -5,14 +5,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace gkezo1;
+using namespace kezo::inner;
 
 namespace {
 
 KonfValues defaults()
 {
     KonfValues v;
-    for (int c : {CmdL, CmdZ, CmdU, CmdE, CmdX, CmdA, CmdAV})
+    for (int c : {Ibis_l, Ibis_z, Ibis_u, Ibis_e, Ibis_x, Ibis_a, Ibis_aV})
         v.commands[c] = 1;
     return v;
 }
@@ -62,7 +62,7 @@ TEST(KonfModelTest, Type2NeedsLength135)
     m.length = "135";
     EXPECT_FALSE(m.apply(v).any());
     EXPECT_EQ(v.panelType, 2);
-    EXPECT_EQ(v.commands[CmdXC], 1);
+    EXPECT_EQ(v.commands[Ibis_xC], 1);
 }
 
 TEST(KonfModelTest, ApplyRefusesBadNumbers)
@@ -82,17 +82,17 @@ TEST(KonfModelTest, ZAndZCExcludeEachOther)
     KonfValues v = defaults();
     KonfModel m;
     m.load(v);
-    EXPECT_TRUE(m.checked[CmdZ]);
-    EXPECT_FALSE(m.clickCommand(CmdZC, true, false).any());
-    EXPECT_TRUE(m.checked[CmdZC]);
-    EXPECT_FALSE(m.checked[CmdZ]);
+    EXPECT_TRUE(m.checked[Ibis_z]);
+    EXPECT_FALSE(m.clickCommand(Ibis_zC, true, false).any());
+    EXPECT_TRUE(m.checked[Ibis_zC]);
+    EXPECT_FALSE(m.checked[Ibis_z]);
     // "z" refused while a destination of 1000 or more exists
-    EXPECT_EQ(m.clickCommand(CmdZ, true, true).id, 427);
-    EXPECT_FALSE(m.checked[CmdZ]);
-    EXPECT_TRUE(m.checked[CmdZC]);
-    EXPECT_FALSE(m.clickCommand(CmdZ, true, false).any());
-    EXPECT_TRUE(m.checked[CmdZ]);
-    EXPECT_FALSE(m.checked[CmdZC]);
+    EXPECT_EQ(m.clickCommand(Ibis_z, true, true).id, 427);
+    EXPECT_FALSE(m.checked[Ibis_z]);
+    EXPECT_TRUE(m.checked[Ibis_zC]);
+    EXPECT_FALSE(m.clickCommand(Ibis_z, true, false).any());
+    EXPECT_TRUE(m.checked[Ibis_z]);
+    EXPECT_FALSE(m.checked[Ibis_zC]);
 }
 
 TEST(KonfModelTest, LAndLAExcludeEachOtherAndDriveFormatStrings)
@@ -101,11 +101,11 @@ TEST(KonfModelTest, LAndLAExcludeEachOtherAndDriveFormatStrings)
     KonfModel m;
     m.load(v);
     EXPECT_FALSE(m.formatStringsEnabled());
-    m.clickCommand(CmdLA, true, false);
-    EXPECT_FALSE(m.checked[CmdL]);
+    m.clickCommand(Ibis_lA, true, false);
+    EXPECT_FALSE(m.checked[Ibis_l]);
     EXPECT_TRUE(m.formatStringsEnabled());
-    m.clickCommand(CmdL, true, false);
-    EXPECT_FALSE(m.checked[CmdLA]);
+    m.clickCommand(Ibis_l, true, false);
+    EXPECT_FALSE(m.checked[Ibis_lA]);
     EXPECT_FALSE(m.formatStringsEnabled());
 }
 
@@ -113,9 +113,9 @@ TEST(KonfModelTest, ACannotBeCleared)
 {
     KonfModel m;
     m.load(defaults());
-    m.clickCommand(CmdA, false, false);
-    EXPECT_TRUE(m.checked[CmdA]);
-    EXPECT_FALSE(m.commandEnabled(CmdA));
+    m.clickCommand(Ibis_a, false, false);
+    EXPECT_TRUE(m.checked[Ibis_a]);
+    EXPECT_FALSE(m.commandEnabled(Ibis_a));
 }
 
 TEST(KonfModelTest, CodeTableGroupFollowsTextCommands)
@@ -123,9 +123,9 @@ TEST(KonfModelTest, CodeTableGroupFollowsTextCommands)
     KonfModel m;
     m.load(defaults());
     EXPECT_FALSE(m.codeTableEnabled());
-    m.clickCommand(CmdZI, true, false);
+    m.clickCommand(Ibis_zI, true, false);
     EXPECT_TRUE(m.codeTableEnabled());
-    m.clickCommand(CmdZI, false, false);
+    m.clickCommand(Ibis_zI, false, false);
     EXPECT_FALSE(m.codeTableEnabled());
 }
 
@@ -134,30 +134,30 @@ TEST(KonfModelTest, PanelTypeChanges)
     KonfModel m;
     m.load(defaults());
     m.changePanelType(0);
-    for (int c = 0; c < CmdCount; ++c) {
-        const bool on = c == CmdZ || c == CmdAA || c == CmdZI || c == CmdX || c == CmdV || c == CmdA || c == CmdAV;
-        EXPECT_EQ(m.checked[c], on) << kIbisCmdNames[c];
+    for (int c = 0; c < kIbisCommandCount; ++c) {
+        const bool on = c == Ibis_z || c == Ibis_aA || c == Ibis_zI || c == Ibis_x || c == Ibis_v || c == Ibis_a || c == Ibis_aV;
+        EXPECT_EQ(m.checked[c], on) << kIbisCommandNames[c];
     }
     EXPECT_EQ(m.tariffItem, -1);
-    EXPECT_FALSE(m.commandEnabled(CmdL));
-    EXPECT_FALSE(m.commandEnabled(CmdXC));
-    EXPECT_TRUE(m.commandEnabled(CmdAA));
+    EXPECT_FALSE(m.commandEnabled(Ibis_l));
+    EXPECT_FALSE(m.commandEnabled(Ibis_xC));
+    EXPECT_TRUE(m.commandEnabled(Ibis_aA));
     EXPECT_FALSE(m.cycleDelayEnabled());
 
     m.changePanelType(2);
-    EXPECT_TRUE(m.checked[CmdL]);
-    EXPECT_TRUE(m.checked[CmdZ]);
-    EXPECT_TRUE(m.checked[CmdXC]);
-    EXPECT_FALSE(m.checked[CmdZI]);
-    EXPECT_FALSE(m.checked[CmdAA]);
-    EXPECT_TRUE(m.commandEnabled(CmdXC));
+    EXPECT_TRUE(m.checked[Ibis_l]);
+    EXPECT_TRUE(m.checked[Ibis_z]);
+    EXPECT_TRUE(m.checked[Ibis_xC]);
+    EXPECT_FALSE(m.checked[Ibis_zI]);
+    EXPECT_FALSE(m.checked[Ibis_aA]);
+    EXPECT_TRUE(m.commandEnabled(Ibis_xC));
     EXPECT_TRUE(m.cycleDelayEnabled());
     EXPECT_TRUE(m.tariffEnabled());
     EXPECT_EQ(m.tariffItem, 0);
 
     m.changePanelType(1);
-    EXPECT_FALSE(m.checked[CmdXC]);
-    EXPECT_FALSE(m.commandEnabled(CmdXC));
+    EXPECT_FALSE(m.checked[Ibis_xC]);
+    EXPECT_FALSE(m.commandEnabled(Ibis_xC));
     EXPECT_FALSE(m.cycleDelayEnabled());
 }
 
@@ -166,17 +166,17 @@ TEST(KonfModelTest, FirmwareOneTurnsType2IntoType1)
     KonfModel m;
     m.load(defaults());
     m.changePanelType(2);
-    m.clickCommand(CmdZC, true, false);
+    m.clickCommand(Ibis_zC, true, false);
     m.changeFirmware(0);
     EXPECT_EQ(m.panelType, 1);
     EXPECT_EQ(m.panelTypeCount(), 2);
-    for (int c : {CmdLA, CmdZC, CmdXC, CmdZD, CmdXB, CmdZN, CmdXA, CmdZM}) {
-        EXPECT_FALSE(m.checked[c]) << kIbisCmdNames[c];
-        EXPECT_FALSE(m.commandEnabled(c)) << kIbisCmdNames[c];
+    for (int c : {Ibis_lA, Ibis_zC, Ibis_xC, Ibis_zD, Ibis_xB, Ibis_zN, Ibis_xA, Ibis_zM}) {
+        EXPECT_FALSE(m.checked[c]) << kIbisCommandNames[c];
+        EXPECT_FALSE(m.commandEnabled(c)) << kIbisCommandNames[c];
     }
-    EXPECT_TRUE(m.checked[CmdAV]);
+    EXPECT_TRUE(m.checked[Ibis_aV]);
     m.changeFirmware(5);
-    EXPECT_TRUE(m.commandEnabled(CmdZC));
+    EXPECT_TRUE(m.commandEnabled(Ibis_zC));
     EXPECT_EQ(m.panelTypeCount(), 3);
 }
 
@@ -228,18 +228,18 @@ TEST(KonfRules, PreviewModeAndDestinationColumn)
 {
     KonfValues v = defaults();
     EXPECT_EQ(previewModeFor(v, 2), 0);
-    v.commands[CmdZ] = 0;
+    v.commands[Ibis_z] = 0;
     EXPECT_EQ(previewModeFor(v, 0), 2);
     v.panelType = 2;
-    v.commands[CmdXC] = 1;
+    v.commands[Ibis_xC] = 1;
     EXPECT_EQ(previewModeFor(v, 0), 3);
     EXPECT_EQ(destFirstColumnFor(v), 24);
-    v.commands[CmdXC] = 0;
+    v.commands[Ibis_xC] = 0;
     EXPECT_EQ(destFirstColumnFor(v), 0);
     v.panelType = 0;
     EXPECT_EQ(destFirstColumnFor(v), 0);
     v = defaults();
-    v.commands[CmdE] = v.commands[CmdU] = v.commands[CmdZ] = v.commands[CmdX] = 0;
+    v.commands[Ibis_e] = v.commands[Ibis_u] = v.commands[Ibis_z] = v.commands[Ibis_x] = 0;
     EXPECT_EQ(previewModeFor(v, 1), 0);
 }
 
@@ -314,4 +314,22 @@ TEST(KonfFiles, FormatStringsRoundTripAndRefusal)
         EXPECT_EQ(readFormatStringFile(q, keep).id, 451);
         EXPECT_EQ(keep, r);
     }
+}
+
+TEST(KonfModelTest, PanelRoundTripKeepsUntouchedFields)
+{
+    PanelDatabase db;
+    db.TariffDigits = 0xF2;
+    db.DataVersion = "V1";
+    db.CodeTable.Name = "k.kod";
+    db.CodeTable.Codes[0] = 0x41;
+    KonfModel m;
+    m.load(KonfValues::fromPanel(db));
+    EXPECT_EQ(m.tariffItem, 1);
+    EXPECT_EQ(m.codeLabel, " k.kod");
+    KonfValues v = KonfValues::fromPanel(db);
+    ASSERT_FALSE(m.apply(v).any());
+    PanelDatabase after = db;
+    v.toPanel(after);
+    EXPECT_TRUE(sameDatabase(db, after));
 }

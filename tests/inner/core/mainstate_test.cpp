@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace gkezo1;
+using namespace kezo::inner;
 
 TEST(RecentFilesTest, UpdateClosesGapsAndPutsCurrentFirst)
 {
@@ -47,18 +47,16 @@ TEST(SaveNames, Extensions)
 
 TEST(PickerKeys, FormatsAndNumbers)
 {
-    EXPECT_EQ(pickerKey(KindLine, 42, false), "042");
-    EXPECT_EQ(pickerKey(KindDest, 7, false), "007");
-    EXPECT_EQ(pickerKey(KindDest, 7, true), "0007");
-    EXPECT_EQ(pickerKey(KindStop, 10000, false), "XXXX");
-    EXPECT_EQ(pickerKey(KindStop, 12, false), "0012");
-    EXPECT_EQ(pickerKey(KindMim, 5, false), "0005");
-    EXPECT_EQ(pickerItemFromListKey(KindLine, "0042", false), "042");
-    EXPECT_EQ(pickerItemFromListKey(KindDest, "0042", true), "0042");
-    EXPECT_EQ(pickerNumber(KindStop, "XX"), 10000);
-    EXPECT_EQ(pickerNumber(KindStop, "0300"), 300);
-    EXPECT_EQ(pickerNumber(KindLine, "X"), -1);
-    EXPECT_EQ(pickerNumber(KindLine, ""), -1);
+    EXPECT_EQ(pickerKey(int(ItemKind::Lines), 42, false), "042");
+    EXPECT_EQ(pickerKey(int(ItemKind::Destinations), 7, false), "007");
+    EXPECT_EQ(pickerKey(int(ItemKind::Destinations), 7, true), "0007");
+    EXPECT_EQ(pickerKey(int(ItemKind::Stops), 10000, false), "XXXX");
+    EXPECT_EQ(pickerKey(int(ItemKind::Stops), 12, false), "0012");
+    EXPECT_EQ(pickerKey(int(ItemKind::Mim), 5, false), "0005");
+    EXPECT_EQ(pickerNumber(int(ItemKind::Stops), "XX"), 10000);
+    EXPECT_EQ(pickerNumber(int(ItemKind::Stops), "0300"), 300);
+    EXPECT_EQ(pickerNumber(int(ItemKind::Lines), "X"), -1);
+    EXPECT_EQ(pickerNumber(int(ItemKind::Lines), ""), -1);
     EXPECT_EQ(lineNumberText("042"), "42");
     EXPECT_EQ(lineNumberText("000"), "");
     EXPECT_EQ(stepExisting(3, 1, true), 2);
@@ -79,7 +77,7 @@ CommandSet cmds(std::initializer_list<int> on)
 
 TEST(SelectorGroupsTest, Table)
 {
-    const CommandSet all = cmds({CmdL, CmdZ, CmdU, CmdE, CmdX, CmdA, CmdAV});
+    const CommandSet all = cmds({Ibis_l, Ibis_z, Ibis_u, Ibis_e, Ibis_x, Ibis_a, Ibis_aV});
     // mode 0, type 1: line + destination
     auto g = selectorGroups(0, 1, all);
     EXPECT_TRUE(g.twoCaptions);
@@ -95,7 +93,7 @@ TEST(SelectorGroupsTest, Table)
     EXPECT_TRUE(g.dest);
     EXPECT_FALSE(g.stop);
     EXPECT_FALSE(g.radioCas);
-    g = selectorGroups(0, 0, cmds({CmdX}));
+    g = selectorGroups(0, 0, cmds({Ibis_x}));
     EXPECT_TRUE(g.stop);
     EXPECT_EQ(checkedRadio(g), 2);
     EXPECT_FALSE(g.radioCil);
@@ -105,14 +103,14 @@ TEST(SelectorGroupsTest, Table)
     EXPECT_TRUE(g.stop);
     EXPECT_FALSE(g.radioCas);
     // mode 1, type 1: zone and time inputs by "e" and "u"
-    g = selectorGroups(1, 1, cmds({CmdE, CmdZ}));
+    g = selectorGroups(1, 1, cmds({Ibis_e, Ibis_z}));
     EXPECT_TRUE(g.pasmo);
     EXPECT_FALSE(g.cas);
     EXPECT_FALSE(g.dest);
     EXPECT_TRUE(g.radioCas);
     EXPECT_EQ(checkedRadio(g), 1);
     // mode 2, type 2
-    g = selectorGroups(2, 2, cmds({CmdX, CmdU}));
+    g = selectorGroups(2, 2, cmds({Ibis_x, Ibis_u}));
     EXPECT_TRUE(g.twoCaptions);
     EXPECT_TRUE(g.stop);
     EXPECT_TRUE(g.radioCas);

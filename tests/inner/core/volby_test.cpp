@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace gkezo1;
+using namespace kezo::inner;
 
 TEST(VolbyPath, Shortening)
 {
