@@ -1,0 +1,131 @@
+#include "dbmanager/core/collation.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+#include <vector>
+
+#ifdef KEZO_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
+
+namespace kezo::dkezo {
+
+namespace {
+
+struct Weight {
+    int primary;
+    int secondary;
+};
+
+// Letters in Czech order; a letter with accents that are not letters of their own shares its base's rank.
+int letterRank(char16_t c, int& accent)
+{
+    accent = 0;
+    static const struct {
+        char16_t ch;
+        char base;
+        int accent;
+    } accented[] = {
+        {u'á', 'a', 1}, {u'ä', 'a', 2}, {u'ď', 'd', 1}, {u'é', 'e', 1}, {u'ě', 'e', 2}, {u'ë', 'e', 3},
+        {u'í', 'i', 1}, {u'ľ', 'l', 1}, {u'ĺ', 'l', 2}, {u'ł', 'l', 3}, {u'ň', 'n', 1}, {u'ń', 'n', 2},
+        {u'ó', 'o', 1}, {u'ô', 'o', 2}, {u'ö', 'o', 3}, {u'ő', 'o', 4}, {u'ŕ', 'r', 1}, {u'ś', 's', 1},
+        {u'ş', 's', 2}, {u'ť', 't', 1}, {u'ţ', 't', 2}, {u'ú', 'u', 1}, {u'ů', 'u', 2}, {u'ü', 'u', 3},
+        {u'ű', 'u', 4}, {u'ý', 'y', 1}, {u'ź', 'z', 1}, {u'ż', 'z', 2}, {u'ć', 'c', 1}, {u'ç', 'c', 2},
+        {u'ă', 'a', 3}, {u'â', 'a', 4}, {u'ą', 'a', 5}, {u'ę', 'e', 4}, {u'î', 'i', 2},
+    };
+    // Ranks leave room for the letters of their own after c, h, r, s, z.
+    auto base = [](char b) { return (b - 'a') * 4; };
+    if (c >= u'a' && c <= u'z')
+        return base(char(c));
+    switch (c) {
+    case u'č': return base('c') + 1;
+    case u'ř': return base('r') + 1;
+    case u'š': return base('s') + 1;
+    case u'ž': return base('z') + 1;
+    default: break;
+    }
+    for (const auto& a : accented)
+        if (a.ch == c) {
+            accent = a.accent;
+            return base(a.base);
+        }
+    return -1;
+}
+
+std::vector<Weight> weights(QStringView s)
+{
+    std::vector<Weight> out;
+    out.reserve(size_t(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = QChar(s[i]).toLower().unicode();
+        if (c == u'c' && i + 1 < s.size() && QChar(s[i + 1]).toLower().unicode() == u'h') {
+            out.push_back({0x1000 + (('h' - 'a') * 4 + 1) * 2, 0}); // "ch" follows "h"
+            ++i;
+            continue;
+        }
+        int accent = 0;
+        const int rank = letterRank(c, accent);
+        if (rank >= 0)
+            out.push_back({0x1000 + rank * 2, accent});
+        else if (c < 0x80)
+            out.push_back({int(c), 0}); // blanks, punctuation and digits before letters
+        else
+            out.push_back({0x2000 + int(c), 0});
+    }
+    return out;
+}
+
+#ifdef KEZO_HAVE_SQLITE3
+int sqliteCompare(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const QStringView va(static_cast<const char16_t*>(a), lenA / 2);
+    const QStringView vb(static_cast<const char16_t*>(b), lenB / 2);
+    return czechCompare(va, vb);
+}
+#endif
+
+} // namespace
+
+int czechCompare(QStringView a, QStringView b)
+{
+    const auto wa = weights(a);
+    const auto wb = weights(b);
+    const size_t n = std::min(wa.size(), wb.size());
+    for (size_t i = 0; i < n; ++i)
+        if (wa[i].primary != wb[i].primary)
+            return wa[i].primary < wb[i].primary ? -1 : 1;
+    if (wa.size() != wb.size())
+        return wa.size() < wb.size() ? -1 : 1;
+    for (size_t i = 0; i < n; ++i)
+        if (wa[i].secondary != wb[i].secondary)
+            return wa[i].secondary < wb[i].secondary ? -1 : 1;
+    return 0;
+}
+
+bool registerCzechCollation(QSqlDatabase& db)
+{
+#ifdef KEZO_HAVE_SQLITE3
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* handle = *static_cast<sqlite3* const*>(v.data());
+    if (!handle)
+        return false;
+    return sqlite3_create_collation(handle, "CZECH", SQLITE_UTF16, nullptr, &sqliteCompare) == SQLITE_OK;
+#else
+    (void)db;
+    return true;
+#endif
+}
+
+const char* textCollation()
+{
+#ifdef KEZO_HAVE_SQLITE3
+    return "CZECH";
+#else
+    return "NOCASE";
+#endif
+}
+
+} // namespace kezo::dkezo

@@ -1,0 +1,892 @@
+#include "dbmanager/core/dataset.h"
+
+#include "dbmanager/core/collation.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace kezo::dkezo {
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+} // namespace
+
+uint64_t& writeGeneration(const QString& connectionName)
+{
+    static std::map<QString, uint64_t> generations;
+    return generations[connectionName];
+}
+
+int TableDef::fieldIndex(const QString& field) const
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const IndexDef* TableDef::index(const QString& name) const
+{
+    for (const IndexDef& i : indexes)
+        if (i.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &i;
+    return nullptr;
+}
+
+QStringList TableDef::createStatements() const
+{
+    QStringList out;
+    QStringList cols;
+    for (const FieldDef& f : fields)
+        cols << quoted(f.name) + (f.type == FieldType::Integer || f.type == FieldType::Small ? " INTEGER" : " TEXT");
+    out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), cols.join(", "));
+    for (const IndexDef& idx : indexes) {
+        QStringList parts;
+        for (const QString& f : idx.fields) {
+            const int fi = fieldIndex(f);
+            QString part = quoted(fi >= 0 ? fields[size_t(fi)].name : f);
+            if (idx.caseInsensitive && fi >= 0 && fields[size_t(fi)].type == FieldType::Text)
+                part += QStringLiteral(" COLLATE ") + QLatin1String(textCollation());
+            parts << part;
+        }
+        const QString idxName = name + "_" + (idx.name.isEmpty() ? QStringLiteral("primary") : idx.name);
+        const bool unique = idx.unique || idx.name.isEmpty();
+        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(unique ? "UNIQUE " : "", quoted(idxName), quoted(name), parts.join(", "));
+    }
+    return out;
+}
+
+Table::Table(QString componentName, const TableDef* def) : m_component(std::move(componentName)), m_def(def) {}
+
+Table::~Table()
+{
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    for (Table* d : m_details)
+        d->m_master = nullptr;
+}
+
+QSqlDatabase Table::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+uint64_t Table::generation() const
+{
+    return writeGeneration(m_connection);
+}
+
+void Table::touch()
+{
+    ++writeGeneration(m_connection);
+}
+
+QSqlQuery Table::exec(const QString& sql, const QVariantList& params) const
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw DbError("The database is not open.");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text().toStdString());
+    for (const QVariant& p : params)
+        q.addBindValue(p);
+    if (!q.exec()) {
+        const QString err = q.lastError().text();
+        if (err.contains("UNIQUE constraint", Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("Key violation (%1).").arg(m_def->fileName).toStdString());
+        throw DbError(err.toStdString());
+    }
+    return q;
+}
+
+const IndexDef* Table::currentIndex() const
+{
+    const IndexDef* idx = m_def->index(m_index);
+    return idx ? idx : (m_def->indexes.empty() ? nullptr : &m_def->indexes.front());
+}
+
+QString Table::fieldExpr(const QString& field) const
+{
+    const IndexDef* idx = currentIndex();
+    const int fi = m_def->fieldIndex(field);
+    QString e = quoted(fi >= 0 ? m_def->fields[size_t(fi)].name : field);
+    if (idx && idx->caseInsensitive && fi >= 0 && m_def->fields[size_t(fi)].type == FieldType::Text)
+        e += QStringLiteral(" COLLATE ") + QLatin1String(textCollation());
+    return e;
+}
+
+Table::Where Table::filter() const
+{
+    Where w;
+    QStringList conds;
+    if (m_master) {
+        if (!m_master->isOpen() || (m_master->m_rowid == 0 && m_master->m_state != State::Insert)) {
+            conds << QStringLiteral("0");
+        } else {
+            for (qsizetype i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
+                conds << quoted(m_detailFields[i]) + " = ?";
+                w.params << m_master->value(m_masterFields[i]);
+            }
+        }
+    }
+    if (m_hasRange) {
+        const IndexDef* idx = currentIndex();
+        for (qsizetype i = 0; idx && i < idx->fields.size() && i < m_rangeLow.size() && i < m_rangeHigh.size(); ++i) {
+            conds << fieldExpr(idx->fields[i]) + " >= ? AND " + fieldExpr(idx->fields[i]) + " <= ?";
+            w.params << m_rangeLow[i] << m_rangeHigh[i];
+        }
+    }
+    w.sql = conds.isEmpty() ? QString() : conds.join(" AND ");
+    return w;
+}
+
+QString Table::orderBy() const
+{
+    QStringList parts;
+    if (const IndexDef* idx = currentIndex())
+        for (const QString& f : idx->fields)
+            parts << fieldExpr(f);
+    parts << QStringLiteral("rowid");
+    return parts.join(", ");
+}
+
+void Table::ensureOrder()
+{
+    if (!isOpen())
+        return;
+    if (!m_stale && generation() == m_loadedGeneration)
+        return;
+    const Where w = filter();
+    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+                           .arg(quoted(m_def->name), w.sql.isEmpty() ? QString() : " WHERE " + w.sql, orderBy()),
+                       w.params);
+    m_rows.clear();
+    while (q.next())
+        m_rows.push_back(q.value(0).toLongLong());
+    m_stale = false;
+    m_loadedGeneration = generation();
+    positionOn(m_rowid, m_pos);
+}
+
+void Table::positionOn(qint64 rowid, int fallbackPos)
+{
+    const auto it = rowid ? std::find(m_rows.begin(), m_rows.end(), rowid) : m_rows.end();
+    if (it != m_rows.end())
+        m_pos = int(it - m_rows.begin());
+    else
+        m_pos = std::clamp(fallbackPos, 0, int(m_rows.size()) - 1);
+    if (m_rows.empty()) {
+        m_pos = -1;
+        m_bof = m_eof = true;
+    }
+    loadCurrent();
+}
+
+QVariantList Table::fetchRow(qint64 rowid) const
+{
+    QStringList cols;
+    for (const FieldDef& f : m_def->fields)
+        cols << quoted(f.name);
+    QVariantList out;
+    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), quoted(m_def->name)),
+                       {rowid});
+    const bool found = q.next();
+    for (int i = 0; i < int(m_def->fields.size()); ++i)
+        out << (found ? q.value(i) : QVariant());
+    return out;
+}
+
+void Table::loadCurrent()
+{
+    if (m_pos >= 0 && m_pos < int(m_rows.size())) {
+        m_rowid = m_rows[size_t(m_pos)];
+        m_current = fetchRow(m_rowid);
+    } else {
+        m_rowid = 0;
+        m_current = QVariantList(qsizetype(m_def->fields.size()));
+    }
+}
+
+void Table::notify(Event e)
+{
+    if (m_disabled > 0)
+        return;
+    const auto listeners = m_listeners;
+    for (const auto& [id, l] : listeners)
+        l(e);
+}
+
+void Table::scrolled()
+{
+    notify(Event::Scrolled);
+    if (afterScroll)
+        afterScroll(*this);
+    for (Table* d : m_details)
+        d->masterMoved();
+}
+
+void Table::masterMoved()
+{
+    if (!isOpen())
+        return;
+    if (isEditing()) {
+        bool posted = false;
+        try {
+            posted = post();
+        } catch (const DbError&) {
+        }
+        if (!posted)
+            cancel();
+    }
+    m_stale = true;
+    m_rowid = 0;
+    resetCursor();
+}
+
+void Table::resetCursor()
+{
+    ensureOrder();
+    m_pos = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    loadCurrent();
+    notify(Event::Reset);
+    if (afterScroll)
+        afterScroll(*this);
+    for (Table* d : m_details)
+        d->masterMoved();
+}
+
+void Table::open()
+{
+    if (isOpen())
+        return;
+    QSqlQuery q = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                       {m_def->name});
+    if (!q.next())
+        throw DbError(QStringLiteral("Table %1 does not exist.").arg(m_def->fileName).toStdString());
+    m_state = State::Browse;
+    m_stale = true;
+    m_rowid = 0;
+    m_pos = -1;
+    resetCursor();
+}
+
+void Table::close()
+{
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_buffer.clear();
+    m_rows.clear();
+    m_rowid = 0;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_current.clear();
+    m_rowCache.clear();
+    notify(Event::Reset);
+    for (Table* d : m_details)
+        d->masterMoved();
+}
+
+void Table::setIndexName(const QString& name)
+{
+    if (m_index == name)
+        return;
+    m_index = name;
+    m_stale = true;
+    if (isOpen()) {
+        ensureOrder();
+        notify(Event::Reset);
+    }
+}
+
+void Table::refresh()
+{
+    if (!isOpen())
+        return;
+    m_stale = true;
+    m_rowCache.clear();
+    ensureOrder();
+    notify(Event::Reset);
+}
+
+namespace {
+// Navigation first stores a pending edit, as the table windows expect.
+bool browseMode(Table& t)
+{
+    return !t.isEditing() || t.post();
+}
+} // namespace
+
+void Table::first()
+{
+    if (!isOpen() || !browseMode(*this))
+        return;
+    ensureOrder();
+    m_pos = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    loadCurrent();
+    scrolled();
+}
+
+void Table::last()
+{
+    if (!isOpen() || !browseMode(*this))
+        return;
+    ensureOrder();
+    m_pos = int(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    loadCurrent();
+    scrolled();
+}
+
+void Table::next()
+{
+    if (!isOpen() || !browseMode(*this))
+        return;
+    ensureOrder();
+    if (m_pos + 1 < int(m_rows.size())) {
+        ++m_pos;
+        m_bof = m_eof = false;
+        loadCurrent();
+        scrolled();
+    } else {
+        m_eof = true;
+    }
+}
+
+void Table::prior()
+{
+    if (!isOpen() || !browseMode(*this))
+        return;
+    ensureOrder();
+    if (m_pos > 0) {
+        --m_pos;
+        m_bof = m_eof = false;
+        loadCurrent();
+        scrolled();
+    } else {
+        m_bof = true;
+    }
+}
+
+bool Table::moveTo(int row)
+{
+    if (!isOpen() || !browseMode(*this))
+        return false;
+    ensureOrder();
+    if (row < 0 || row >= int(m_rows.size()))
+        return false;
+    if (row != m_pos) {
+        m_pos = row;
+        m_bof = m_eof = false;
+        loadCurrent();
+        scrolled();
+    }
+    return true;
+}
+
+bool Table::isEmpty()
+{
+    return recordCount() == 0;
+}
+
+int Table::recordCount()
+{
+    ensureOrder();
+    return isOpen() ? int(m_rows.size()) : 0;
+}
+
+int Table::recNo()
+{
+    ensureOrder();
+    return m_rows.empty() ? 0 : m_pos + 1;
+}
+
+QString Table::counterText()
+{
+    const int count = recordCount();
+    return QStringLiteral("%1/%2").arg(count ? recNo() : 0).arg(count);
+}
+
+bool Table::findKey(const QVariantList& values)
+{
+    if (!isOpen() || !browseMode(*this))
+        return false;
+    ensureOrder();
+    const IndexDef* idx = currentIndex();
+    Where w = filter();
+    QStringList conds;
+    if (!w.sql.isEmpty())
+        conds << w.sql;
+    for (qsizetype i = 0; idx && i < values.size() && i < idx->fields.size(); ++i) {
+        conds << fieldExpr(idx->fields[i]) + " = ?";
+        w.params << values[i];
+    }
+    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
+                           .arg(quoted(m_def->name), conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND "),
+                                orderBy()),
+                       w.params);
+    if (!q.next())
+        return false;
+    positionOn(q.value(0).toLongLong(), m_pos);
+    m_bof = m_eof = false;
+    scrolled();
+    return true;
+}
+
+void Table::findNearest(const QVariantList& values)
+{
+    if (!isOpen() || !browseMode(*this))
+        return;
+    ensureOrder();
+    const IndexDef* idx = currentIndex();
+    Where w = filter();
+    QStringList exprs, marks;
+    for (qsizetype i = 0; idx && i < values.size() && i < idx->fields.size(); ++i) {
+        exprs << fieldExpr(idx->fields[i]);
+        marks << QStringLiteral("?");
+        w.params << values[i];
+    }
+    QStringList conds;
+    if (!w.sql.isEmpty())
+        conds << w.sql;
+    if (!exprs.isEmpty())
+        conds << QStringLiteral("(%1) >= (%2)").arg(exprs.join(", "), marks.join(", "));
+    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
+                           .arg(quoted(m_def->name), conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND "),
+                                orderBy()),
+                       w.params);
+    if (!q.next()) {
+        last();
+        return;
+    }
+    positionOn(q.value(0).toLongLong(), m_pos);
+    m_bof = m_eof = false;
+    scrolled();
+}
+
+bool Table::locate(const QString& field, const QVariant& value)
+{
+    if (!isOpen() || !browseMode(*this))
+        return false;
+    ensureOrder();
+    const int fi = m_def->fieldIndex(field);
+    if (fi < 0)
+        throw DbError(QStringLiteral("Field %1 not found.").arg(field).toStdString());
+    Where w = filter();
+    QStringList conds;
+    if (!w.sql.isEmpty())
+        conds << w.sql;
+    conds << quoted(m_def->fields[size_t(fi)].name) + " = ?";
+    w.params << value;
+    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
+                           .arg(quoted(m_def->name), conds.join(" AND "), orderBy()),
+                       w.params);
+    if (!q.next())
+        return false;
+    positionOn(q.value(0).toLongLong(), m_pos);
+    m_bof = m_eof = false;
+    scrolled();
+    return true;
+}
+
+bool Table::gotoBookmark(qint64 bookmark)
+{
+    if (!isOpen() || !browseMode(*this))
+        return false;
+    ensureOrder();
+    if (std::find(m_rows.begin(), m_rows.end(), bookmark) == m_rows.end())
+        return false;
+    positionOn(bookmark, m_pos);
+    m_bof = m_eof = false;
+    scrolled();
+    return true;
+}
+
+QVariant Table::fieldValue(int index) const
+{
+    const QVariantList& row = isEditing() ? m_buffer : m_current;
+    return index < row.size() ? row[index] : QVariant();
+}
+
+QVariant Table::lookupValue(const LookupDef& l) const
+{
+    QVariantList params;
+    for (const QString& k : l.keyFields)
+        params << value(k);
+    QSqlQuery q = exec(l.sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QVariant Table::value(const QString& field) const
+{
+    const int fi = m_def->fieldIndex(field);
+    if (fi >= 0)
+        return fieldValue(fi);
+    for (const LookupDef& l : m_def->lookups)
+        if (l.name.compare(field, Qt::CaseInsensitive) == 0)
+            return isOpen() ? lookupValue(l) : QVariant();
+    throw DbError(QStringLiteral("Field %1 not found.").arg(field).toStdString());
+}
+
+bool Table::isNull(const QString& field) const
+{
+    return isEmptyValue(value(field));
+}
+
+std::optional<int> Table::fieldMax(const QString& field) const
+{
+    const int fi = m_def->fieldIndex(field);
+    if (fi < 0)
+        return std::nullopt;
+    const FieldDef& f = m_def->fields[size_t(fi)];
+    const auto it = m_maxOverride.find(f.name);
+    return it != m_maxOverride.end() ? it->second : f.max;
+}
+
+void Table::setFieldMax(const QString& field, std::optional<int> max)
+{
+    const int fi = m_def->fieldIndex(field);
+    if (fi >= 0)
+        m_maxOverride[m_def->fields[size_t(fi)].name] = max;
+}
+
+void Table::setValue(const QString& field, const QVariant& v)
+{
+    if (!isEditing())
+        throw DbError(QStringLiteral("%1 is not in edit or insert mode.").arg(m_def->fileName).toStdString());
+    const int fi = m_def->fieldIndex(field);
+    if (fi < 0)
+        throw DbError(QStringLiteral("Field %1 not found.").arg(field).toStdString());
+    const FieldDef& f = m_def->fields[size_t(fi)];
+    QVariant stored;
+    if (f.type == FieldType::Integer || f.type == FieldType::Small) {
+        if (!(isEmptyValue(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))) {
+            bool ok = false;
+            const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
+                                                              : v.toLongLong(&ok);
+            if (!ok)
+                throw DbError(QStringLiteral("'%1' is not a valid integer value for field '%2'.")
+                                  .arg(v.toString(), f.name)
+                                  .toStdString());
+            const qint64 lo = f.min ? *f.min : (f.type == FieldType::Small ? -32768 : INT32_MIN);
+            const std::optional<int> mx = fieldMax(f.name);
+            const qint64 hi = mx ? *mx : (f.type == FieldType::Small ? 32767 : INT32_MAX);
+            if (n < lo || n > hi)
+                throw DbError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4.")
+                                  .arg(n)
+                                  .arg(f.name)
+                                  .arg(lo)
+                                  .arg(hi)
+                                  .toStdString());
+            stored = QVariant(qint64(n));
+        }
+    } else {
+        QString s = v.toString();
+        if (f.type == FieldType::Text && f.size > 0 && s.size() > f.size)
+            s.truncate(f.size);
+        if (!s.isEmpty())
+            stored = s;
+    }
+    m_buffer[fi] = stored;
+    notify(Event::RecordChanged);
+}
+
+bool Table::edit()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1 is closed.").arg(m_def->fileName).toStdString());
+    if (isEditing())
+        return true;
+    ensureOrder();
+    if (m_rowid == 0)
+        return insert();
+    try {
+        if (beforeEdit)
+            beforeEdit(*this);
+    } catch (const Abort&) {
+        return false;
+    }
+    m_buffer = m_current;
+    m_state = State::Edit;
+    notify(Event::StateChanged);
+    return true;
+}
+
+bool Table::insert()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1 is closed.").arg(m_def->fileName).toStdString());
+    if (!browseMode(*this))
+        return false;
+    m_buffer = QVariantList(qsizetype(m_def->fields.size()));
+    if (m_master)
+        for (qsizetype i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
+            const int fi = m_def->fieldIndex(m_detailFields[i]);
+            if (fi >= 0)
+                m_buffer[fi] = m_master->value(m_masterFields[i]);
+        }
+    if (m_keyCounter) {
+        const int fi = m_def->fieldIndex(m_keyField);
+        if (fi >= 0)
+            m_buffer[fi] = *m_keyCounter;
+    }
+    m_state = State::Insert;
+    try {
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (const Abort&) {
+        cancel();
+        return false;
+    }
+    notify(Event::StateChanged);
+    return true;
+}
+
+bool Table::post()
+{
+    if (!isEditing())
+        return true;
+    try {
+        if (beforePost)
+            beforePost(*this);
+    } catch (const Abort&) {
+        return false;
+    }
+    for (size_t i = 0; i < m_def->fields.size(); ++i)
+        if (m_def->fields[i].required && isEmptyValue(m_buffer[qsizetype(i)]))
+            throw DbError(QStringLiteral("Field '%1' must have a value.").arg(m_def->fields[i].name).toStdString());
+    QStringList cols, marks, sets;
+    for (const FieldDef& f : m_def->fields) {
+        cols << quoted(f.name);
+        marks << QStringLiteral("?");
+        sets << quoted(f.name) + " = ?";
+    }
+    const bool inserting = m_state == State::Insert;
+    if (inserting) {
+        QSqlQuery q = exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoted(m_def->name), cols.join(", "), marks.join(", ")),
+                           m_buffer);
+        m_rowid = q.lastInsertId().toLongLong();
+        if (m_keyCounter) {
+            const int fi = m_def->fieldIndex(m_keyField);
+            const int key = fi >= 0 ? m_buffer[fi].toInt() : *m_keyCounter;
+            *m_keyCounter = std::max(*m_keyCounter + 1, key + 1);
+        }
+    } else {
+        QVariantList params = m_buffer;
+        params << m_rowid;
+        exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_def->name), sets.join(", ")), params);
+    }
+    touch();
+    m_current = m_buffer;
+    m_buffer.clear();
+    m_state = State::Browse;
+    m_stale = true;
+    m_rowCache.clear();
+    ensureOrder(); // a record posted outside the range or master leaves the cursor on its neighbour
+    if (afterPost)
+        afterPost(*this);
+    if (onModified)
+        onModified();
+    notify(Event::Reset);
+    for (Table* d : m_details)
+        d->masterMoved();
+    return true;
+}
+
+void Table::cancel()
+{
+    if (!isEditing())
+        return;
+    m_state = State::Browse;
+    m_buffer.clear();
+    notify(Event::StateChanged);
+}
+
+bool Table::deleteRecord()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1 is closed.").arg(m_def->fileName).toStdString());
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    ensureOrder();
+    if (m_rowid == 0)
+        return false;
+    try {
+        if (beforeDelete)
+            beforeDelete(*this);
+    } catch (const Abort&) {
+        return false;
+    }
+    cancel();
+    exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_def->name)), {m_rowid});
+    touch();
+    m_rowCache.clear();
+    m_rowid = 0;
+    m_stale = true;
+    ensureOrder();
+    if (afterDelete)
+        afterDelete(*this);
+    if (onModified)
+        onModified();
+    notify(Event::Reset);
+    for (Table* d : m_details)
+        d->masterMoved();
+    return true;
+}
+
+void Table::emptyTable()
+{
+    cancel();
+    exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_def->name)), {});
+    touch();
+    m_rowCache.clear();
+    if (onModified)
+        onModified();
+    if (isOpen()) {
+        m_stale = true;
+        m_rowid = 0;
+        resetCursor();
+    }
+}
+
+void Table::setRange(const QVariantList& low, const QVariantList& high)
+{
+    if (!browseMode(*this))
+        return;
+    m_rangeLow = low;
+    m_rangeHigh = high;
+    m_hasRange = true;
+    m_stale = true;
+    if (isOpen()) {
+        m_rowid = 0;
+        resetCursor();
+    }
+}
+
+void Table::cancelRange()
+{
+    if (!m_hasRange || !browseMode(*this))
+        return;
+    m_hasRange = false;
+    m_rangeLow.clear();
+    m_rangeHigh.clear();
+    m_stale = true;
+    if (isOpen()) {
+        ensureOrder();
+        notify(Event::Reset);
+    }
+}
+
+void Table::setMaster(Table* master, const QStringList& masterFields, const QStringList& detailFields)
+{
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    m_master = master;
+    m_masterFields = masterFields;
+    m_detailFields = detailFields;
+    if (m_master)
+        m_master->m_details.push_back(this);
+    m_stale = true;
+}
+
+void Table::setKeyCounter(const QString& field, int* counter)
+{
+    m_keyField = field;
+    m_keyCounter = counter;
+}
+
+void Table::disableControls()
+{
+    ++m_disabled;
+}
+
+void Table::enableControls()
+{
+    if (m_disabled > 0 && --m_disabled == 0)
+        notify(Event::Reset);
+}
+
+void Table::showCurrentNow()
+{
+    const auto listeners = m_listeners;
+    for (const auto& [id, l] : listeners)
+        l(Event::Reset);
+}
+
+int Table::addListener(Listener listener)
+{
+    const int id = m_nextListener++;
+    m_listeners[id] = std::move(listener);
+    return id;
+}
+
+void Table::removeListener(int id)
+{
+    m_listeners.erase(id);
+}
+
+int Table::columnCount() const
+{
+    return int(m_def->fields.size() + m_def->lookups.size());
+}
+
+QString Table::columnName(int column) const
+{
+    if (column < 0)
+        return {};
+    if (column < int(m_def->fields.size()))
+        return m_def->fields[size_t(column)].name;
+    column -= int(m_def->fields.size());
+    return column < int(m_def->lookups.size()) ? m_def->lookups[size_t(column)].name : QString();
+}
+
+QVariant Table::rowValue(int row, int column)
+{
+    ensureOrder();
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= columnCount())
+        return {};
+    const qint64 rowid = m_rows[size_t(row)];
+    if (m_cacheGeneration != generation() || m_rowCache.size() > 4096) {
+        m_rowCache.clear();
+        m_cacheGeneration = generation();
+    }
+    auto it = m_rowCache.find(rowid);
+    if (it == m_rowCache.end())
+        it = m_rowCache.emplace(rowid, fetchRow(rowid)).first;
+    const QVariantList& values = (rowid == m_rowid && isEditing()) ? m_buffer : it->second;
+    if (column < int(m_def->fields.size()))
+        return values[column];
+    const LookupDef& l = m_def->lookups[size_t(column) - m_def->fields.size()];
+    QVariantList params;
+    for (const QString& k : l.keyFields) {
+        const int fi = m_def->fieldIndex(k);
+        params << (fi >= 0 ? values[fi] : QVariant());
+    }
+    QSqlQuery q = exec(l.sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace kezo::dkezo

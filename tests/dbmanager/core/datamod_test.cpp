@@ -1,0 +1,357 @@
+#include "dbmanager/core/collation.h"
+#include "dbmanager/core/datamod.h"
+#include "dbmanager/core/strings.h"
+#include "support/scriptedasker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+// Qt Sql loads its SQLite driver through the application object.
+struct QtApp : ::testing::Environment {
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "dkezo_core_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+class DataModTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dm.setWorkDir(dir.filePath("#DB#"));
+        dm.setAsker(&asker);
+        dm.newDatabase();
+    }
+    void addNamed(Table& t, int number, const QString& name)
+    {
+        ASSERT_TRUE(t.append());
+        t.setValue("Cislo", number);
+        t.setValue("Jmeno", name);
+        ASSERT_TRUE(t.post());
+    }
+    QStringList names(Table& t)
+    {
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.stringValue("Jmeno");
+        return out;
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedAsker asker;
+    TDataMod dm;
+};
+
+} // namespace
+
+TEST_F(DataModTest, NewDatabaseHasOnlyTheStandardGroupAndLanguageDrivers)
+{
+    EXPECT_TRUE(dm.hasData);
+    EXPECT_TRUE(QFile::exists(dm.databaseFile()));
+    addNamed(dm.TableZast, 5, "Old stop");
+    dm.newDatabase(); // replaces every table
+    EXPECT_EQ(dm.TableZast.recordCount(), 0);
+    ASSERT_EQ(dm.TablePovely.recordCount(), 1);
+    dm.TablePovely.first();
+    EXPECT_EQ(dm.TablePovely.intValue("Ide"), 0);
+    EXPECT_EQ(dm.TablePovely.intValue("Cislo"), 0);
+    EXPECT_EQ(dm.TablePovely.stringValue("Jmeno"), "Standard");
+    EXPECT_EQ(dm.nextCommandGroupKey, 1);
+    EXPECT_EQ(dm.languageDriver(TableId::Linky), "anczech");
+    EXPECT_EQ(dm.languageDriver(TableId::Casy), "anczech");
+    EXPECT_EQ(dm.languageDriver(TableId::Revizor), "");
+    EXPECT_EQ(dm.languageDriver(TableId::Ridic), "");
+}
+
+TEST_F(DataModTest, DriverNameIsDataNotSql)
+{
+    dm.codeTableName = "x'); DROP TABLE cile; --";
+    dm.newDatabase();
+    EXPECT_EQ(dm.languageDriver(TableId::Zast), dm.codeTableName);
+    EXPECT_TRUE(dm.TableCile.isOpen());
+}
+
+TEST_F(DataModTest, KeyCountersFollowTheLargestKey)
+{
+    // An empty routes table gives key 1; the first stop key 1, then after reopening with 57 stored, 58.
+    ASSERT_TRUE(dm.TableSmery.append());
+    EXPECT_EQ(dm.TableSmery.intValue("IdeSmeru"), 1);
+    dm.TableSmery.cancel();
+    ASSERT_TRUE(dm.TableZast.append());
+    dm.TableZast.setValue("Ide", 57);
+    dm.TableZast.setValue("Cislo", 1);
+    ASSERT_TRUE(dm.TableZast.post());
+    dm.closeAllTables();
+    EXPECT_EQ(dm.nextCommandGroupKey, 0);
+    dm.openAllTables();
+    EXPECT_EQ(dm.nextStopKey, 58);
+    addNamed(dm.TableZast, 2, "B");
+    EXPECT_EQ(dm.TableZast.intValue("Ide"), 58);
+    EXPECT_EQ(dm.nextStopKey, 59);
+    // Command groups: emptied table starts again at 0.
+    dm.TablePovely.emptyTable();
+    dm.openAllTables();
+    EXPECT_EQ(dm.nextCommandGroupKey, 0);
+    // The ride counter comes from the times.
+    ASSERT_TRUE(dm.TableS3.append());
+    dm.TableS3.setValue("IdeJizdy", 9);
+    dm.TableS3.setValue("PorZ", 1);
+    ASSERT_TRUE(dm.TableS3.post());
+    dm.openAllTables();
+    EXPECT_EQ(dm.nextRideKey, 10);
+}
+
+TEST_F(DataModTest, CzechCaseInsensitiveOrderAndSortSwitchKeepsRecord)
+{
+    const QStringList input{"Chrast", "cukr", "Čáslav", "Hora", "Ábel", "azyl", "Zlín", "Žatec", "Řeka", "rum"};
+    int n = 1;
+    for (const QString& s : input)
+        addNamed(dm.TableZast, n++, s);
+    if (QLatin1String(textCollation()) == QLatin1String("CZECH"))
+        EXPECT_EQ(names(dm.TableZast), (QStringList{"Ábel", "azyl", "cukr", "Čáslav", "Hora", "Chrast", "rum",
+                                                     "Řeka", "Zlín", "Žatec"}));
+    EXPECT_LT(czechCompare(u"hora", u"Chrast"), 0);
+    EXPECT_EQ(czechCompare(u"ZLÍN", u"zlín"), 0);
+    ASSERT_TRUE(dm.TableZast.locate("Jmeno", "Hora"));
+    const int ide = dm.TableZast.intValue("Ide");
+    dm.setTableOrder(dm.TableZast, true);
+    EXPECT_EQ(dm.TableZast.intValue("Ide"), ide);
+    EXPECT_EQ(dm.TableZast.recNo(), 4);
+    EXPECT_TRUE(dm.sortByNumber[size_t(TableId::Zast)]);
+    EXPECT_EQ(dm.TableZast.counterText(), "4/10");
+}
+
+TEST_F(DataModTest, FieldRulesAndHooksRefuseChanges)
+{
+    Table& t = dm.TableCile;
+    ASSERT_TRUE(t.append());
+    EXPECT_THROW(t.setValue("Cislo", 1000), DbError); // MaxCil 999
+    t.setValue("Jmeno", "A name longer than twelve");
+    EXPECT_EQ(t.stringValue("Jmeno"), "A name longe");
+    EXPECT_THROW(t.post(), DbError); // Cislo required
+    EXPECT_TRUE(t.isEditing());
+    t.setValue("Cislo", 7);
+    EXPECT_TRUE(t.post());
+    addNamed(t, 8, "Eight");
+
+    ASSERT_TRUE(t.append());
+    t.setValue("Cislo", 7);
+    EXPECT_THROW(t.post(), DbError); // unique "bycislo"
+    t.cancel();
+
+    int vetoed = 0;
+    t.beforePost = [&](Table&) { ++vetoed; abortSilently(); };
+    ASSERT_TRUE(t.edit());
+    t.setValue("Jmeno", "Changed");
+    EXPECT_FALSE(t.post());
+    t.cancel();
+    t.beforePost = nullptr;
+    t.beforeDelete = [&](Table&) { abortSilently(); };
+    dm.modified = false;
+    EXPECT_FALSE(t.deleteRecord());
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_FALSE(dm.modified);
+    t.beforeDelete = nullptr;
+    EXPECT_TRUE(t.deleteRecord());
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_TRUE(dm.modified);
+    EXPECT_EQ(vetoed, 1);
+}
+
+TEST_F(DataModTest, MasterDetailRangesAndSecondCursors)
+{
+    // Two routes with traces; the traces table follows the current route.
+    for (int r = 1; r <= 2; ++r) {
+        ASSERT_TRUE(dm.TableSmery.append());
+        dm.TableSmery.setValue("Linka", 10);
+        dm.TableSmery.setValue("Smer", r);
+        dm.TableSmery.setValue("Idecil", 1);
+        ASSERT_TRUE(dm.TableSmery.post());
+        for (int p = 1; p <= r + 1; ++p) {
+            ASSERT_TRUE(dm.TableTrasy.append());
+            EXPECT_EQ(dm.TableTrasy.intValue("IdeSmeru"), dm.TableSmery.intValue("IdeSmeru"));
+            dm.TableTrasy.setValue("PorZ", p);
+            ASSERT_TRUE(dm.TableTrasy.post());
+        }
+    }
+    dm.TableSmery.first();
+    EXPECT_EQ(dm.TableTrasy.recordCount(), 2);
+    dm.TableSmery.next();
+    EXPECT_EQ(dm.TableTrasy.recordCount(), 3);
+    // The second cursor on the same table sees everything the main cursor wrote.
+    EXPECT_EQ(dm.TableSM2.recordCount(), 5);
+    EXPECT_EQ(dm.TableSM1.recordCount(), 2);
+    dm.TableSM2.setRange({2}, {2});
+    EXPECT_EQ(dm.TableSM2.recordCount(), 3);
+    dm.TableSM2.cancelRange();
+    EXPECT_EQ(dm.TableSM2.recordCount(), 5);
+    // Look-up through the destinations.
+    addNamed(dm.TableCile, 123, "Centrum");
+    dm.TableSmery.first();
+    EXPECT_EQ(dm.TableSmery.value("CIL").toString(), "Centrum");
+    EXPECT_TRUE(dm.TableSmery.findKey({10, 2}));
+    EXPECT_EQ(dm.TableSmery.intValue("Smer"), 2);
+    EXPECT_FALSE(dm.TableSmery.findKey({10, 5}));
+    dm.TableSmery.findNearest({11});
+    EXPECT_EQ(dm.TableSmery.intValue("Smer"), 2); // none above: the last record
+}
+
+TEST_F(DataModTest, DetachedWindowsHearOnceAtTheEnd)
+{
+    int resets = 0, others = 0;
+    dm.TableLinky.addListener([&](Table::Event e) { (e == Table::Event::Reset ? resets : others)++; });
+    dm.TableLinky.disableControls();
+    for (int i = 1; i <= 5; ++i)
+        addNamed(dm.TableLinky, i, QString::number(i));
+    EXPECT_EQ(resets + others, 0);
+    dm.TableLinky.enableControls();
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(DataModTest, NewRecreatesADeletedDatabaseFile)
+{
+    dm.closeAllTables();
+    dm.closeDatabase();
+    QFile::remove(dm.databaseFile());
+    dm.newDatabase();
+    EXPECT_TRUE(QFile::exists(dm.databaseFile()));
+    EXPECT_EQ(dm.TablePovely.recordCount(), 1);
+}
+
+TEST_F(DataModTest, RunnerClearsWorkingOnEveryWayOut)
+{
+    dm.storno = true;
+    bool sawWorking = false;
+    dm.runOperation(selAll, [&](int) { sawWorking = dm.working && !dm.storno; });
+    EXPECT_TRUE(sawWorking);
+    EXPECT_FALSE(dm.working);
+    EXPECT_THROW(dm.runOperation(selAll, [](int) { throw DbError("engine"); }), DbError);
+    EXPECT_FALSE(dm.working);
+    // Without a data set file handler the reader refuses clearly.
+    EXPECT_THROW(dm.runOperation(selAll, [&](int s) { dm.readDatabaseFile(s); }), DbError);
+    EXPECT_FALSE(dm.working);
+}
+
+TEST_F(DataModTest, PendingEditsArePostedBeforeSaving)
+{
+    ASSERT_TRUE(dm.TableLinky.append());
+    dm.TableLinky.setValue("Cislo", 4);
+    EXPECT_TRUE(dm.postPendingEdits());
+    EXPECT_EQ(dm.TableLinky.recordCount(), 1);
+    ASSERT_TRUE(dm.TableZast.append()); // stops need a number
+    EXPECT_FALSE(dm.postPendingEdits());
+    ASSERT_EQ(asker.texts.size(), 1u);
+}
+
+namespace {
+class ScriptedCheck : public CheckDialog {
+public:
+    std::vector<int> answers;
+    bool tick = false;
+    int asked = 0;
+    std::string caption;
+    void setCheckCaption(const std::string& c) override { caption = c; }
+    int showCheckQuestion(const std::string&, const std::string&) override { return next(); }
+    int showCheckError(const std::string&, const std::string&, const std::string&, const std::string&, bool,
+                       bool& all) override
+    {
+        all = tick;
+        return next();
+    }
+    int next()
+    {
+        ++asked;
+        const int a = answers.empty() ? 2 : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return a;
+    }
+};
+} // namespace
+
+TEST_F(DataModTest, DuplicateAnswersEscAndAnswerForAll)
+{
+    ScriptedCheck check;
+    dm.setCheckDialog(&check);
+    check.answers = {0}; // Esc
+    EXPECT_EQ(dm.askDuplicate(TableId::Zast, 0, "a", "b"), TDataMod::Duplicate::Skip);
+    check.answers = {1};
+    check.tick = true;
+    EXPECT_EQ(dm.askDuplicate(TableId::Zast, 0, "a", "b"), TDataMod::Duplicate::Overwrite);
+    EXPECT_EQ(dm.askDuplicate(TableId::Zast, 0, "a", "b"), TDataMod::Duplicate::Overwrite);
+    EXPECT_EQ(check.asked, 2);
+    // Another kind still asks and keeps its own answer.
+    check.tick = false;
+    check.answers = {2};
+    EXPECT_EQ(dm.askDuplicate(TableId::Cile, 0, "a", "b"), TDataMod::Duplicate::Skip);
+    EXPECT_EQ(dm.askDuplicate(TableId::Zast, 0, "a", "b"), TDataMod::Duplicate::Overwrite);
+    check.answers = {3};
+    EXPECT_EQ(dm.askDuplicate(TableId::Cile, 0, "a", "b"), TDataMod::Duplicate::Interrupt);
+    EXPECT_TRUE(dm.storno);
+    check.answers = {1};
+    EXPECT_EQ(dm.askDuplicate(TableId::Cile, 1, "a", "b", false), TDataMod::Duplicate::Skip);
+    dm.storno = false;
+    check.answers = {3};
+    EXPECT_FALSE(dm.askCheckQuestion("fault", "(row 2)"));
+    EXPECT_TRUE(dm.storno);
+}
+
+TEST_F(DataModTest, FolderImportOrderInterruptAndFailures)
+{
+    QTemporaryDir folder;
+    for (const char* f : {"b.zs", "a.zs", "c.cl", "x.txt", "d.pd", "e.sm", "f.jr"}) {
+        QFile file(folder.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    std::vector<std::string> seen;
+    auto importer = [&](TDataMod& d) {
+        seen.push_back(QFileInfo(d.fileName).fileName().toStdString());
+        EXPECT_TRUE(d.working && d.reading);
+        if (QFileInfo(d.fileName).fileName() == "d.pd")
+            throw DbError("bad condition file");
+    };
+    for (int s : {selStops, selDestinations, selConditions, selRoutes, selDuties})
+        dm.registerTextImport(s, importer);
+    dm.fileDir = folder.path();
+    dm.runOperation(selAll, [&](int s) { dm.importTextFiles(s); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.zs", "b.zs", "c.cl", "d.pd", "e.sm", "f.jr"}));
+    ASSERT_EQ(asker.texts.size(), 1u); // the failing file is reported by name
+    EXPECT_NE(asker.texts[0].find("d.pd"), std::string::npos);
+    EXPECT_NE(asker.texts[0].find("bad condition file"), std::string::npos);
+    EXPECT_FALSE(dm.working || dm.reading);
+
+    // Interrupting during the stops skips the later kinds.
+    seen.clear();
+    dm.registerTextImport(selStops, [&](TDataMod& d) {
+        seen.push_back("stop");
+        d.storno = true;
+    });
+    dm.runOperation(selAll, [&](int s) { dm.importTextFiles(s); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(dm.working || dm.reading);
+
+    // An empty folder imports nothing; a one-table import uses its title.
+    QTemporaryDir empty;
+    dm.fileDir = empty.path();
+    seen.clear();
+    dm.importTextFiles(selAll);
+    EXPECT_TRUE(seen.empty());
+    dm.fileName = folder.filePath("c.cl");
+    dm.importTextFiles(selDestinations);
+    EXPECT_EQ(dm.operationTitle, "Destinations reading");
+    EXPECT_EQ(seen.size(), 1u);
+}
