@@ -23,9 +23,10 @@ uint8_t KeyMap::toAnsi(uint8_t code) const
 
 uint8_t KeyMap::toPanel(uint8_t ch) const
 {
-    for (int c = 32; c < 256; ++c)
-        if (m_keys[size_t(c)] == ch)
-            return uint8_t(c);
+    if (ch != 0)
+        for (int c = 32; c < 256; ++c)
+            if (m_keys[size_t(c)] == ch)
+                return uint8_t(c);
     return ch >= 128 ? uint8_t(32) : ch;
 }
 

@@ -1,0 +1,508 @@
+#include "inner/core/itemfiles.h"
+
+#include "common/core/bytes.h"
+#include "common/core/textlines.h"
+#include "inner/core/strings.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kezo::inner {
+
+namespace {
+
+constexpr char kCR = '\r';
+
+std::string fourDigits(int n)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%4.4d", n);
+    return buf;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool endsWithLower(const std::string& path, const std::string& ext)
+{
+    const std::string l = lower(path);
+    return l.size() >= ext.size() && l.compare(l.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+std::string trimLeft(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && uint8_t(s[i]) <= ' ')
+        ++i;
+    return std::string(s.substr(i));
+}
+
+std::string trim(std::string_view s)
+{
+    size_t a = 0, e = s.size();
+    while (a < e && uint8_t(s[a]) <= ' ')
+        ++a;
+    while (e > a && uint8_t(s[e - 1]) <= ' ')
+        --e;
+    return std::string(s.substr(a, e - a));
+}
+
+std::vector<std::string> splitTabs(std::string_view s)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t t = s.find('\t', start);
+        if (t == std::string_view::npos) {
+            out.emplace_back(s.substr(start));
+            return out;
+        }
+        out.emplace_back(s.substr(start, t - start));
+        start = t + 1;
+    }
+}
+
+bool isBlank(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+// Further text columns joined by LF: an empty one counts as one blank; blank columns at the end go with their LF.
+std::string furtherLines(std::vector<std::string> cols)
+{
+    for (auto& c : cols)
+        if (c.empty())
+            c = " ";
+    while (!cols.empty() && isBlank(cols.back()))
+        cols.pop_back();
+    std::string out;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i > 0)
+            out += '\n';
+        out += cols[i];
+    }
+    return out;
+}
+
+bool writeSaved(const std::string& path, const std::string& bytes)
+{
+    QSaveFile f(QString::fromLocal8Bit(path.c_str()));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+} // namespace
+
+std::vector<std::string> readerLines(std::string_view bytes)
+{
+    std::vector<std::string> out;
+    for (auto& line : splitLines(bytes)) {
+        size_t start = 0;
+        for (;;) {
+            const size_t eof = line.find('\x1A', start);
+            if (eof == std::string::npos) {
+                out.push_back(line.substr(start));
+                break;
+            }
+            out.push_back(line.substr(start, eof - start));
+            start = eof + 1;
+            if (start >= line.size())
+                break;
+        }
+    }
+    return out;
+}
+
+TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor)
+{
+    TextLayout l;
+    l.rules.panelType = db.PanelType;
+    l.rules.fwVersion = db.FwVersion;
+    l.rules.panelLength = db.PanelLength;
+    l.rules.editor = editor;
+    l.rules.keys = KeyMap(db.KeyTable);
+    l.defaultFont = db.DefaultFont;
+    l.defaultSpacing = db.DefaultSpacing;
+    const DisplayWindow& w = db.Windows.at(size_t(window));
+    l.windowFirst = w.Left;
+    l.windowLast = w.Right;
+    l.windowHeight = std::max(0, int(w.Top) - int(w.Bottom) + 1);
+    l.autoformat = db.AutoformatTable;
+    const PanelDatabase* p = &db;
+    l.glyph = [p](int font, uint8_t code) -> const Glyph* {
+        if (font < 0 || size_t(font) >= p->Fonts.size())
+            return nullptr;
+        return &p->Fonts[size_t(font)][code];
+    };
+    return l;
+}
+
+ItemImporter::ItemImporter(PanelDatabase& db, const ItemFileSpec& spec, Asker& asker, ProgressHost& host)
+    : m_db(db), m_spec(spec), m_asker(asker), m_host(host), m_session(asker)
+{
+}
+
+void ItemImporter::startImport()
+{
+    m_session.reset();
+    m_host.StopImport = false;
+}
+
+bool ItemImporter::confirmReplace(const std::string& key, bool ask)
+{
+    int index = -1;
+    if (!list().FindItem(key, index))
+        return true;
+    if (!ask)
+        return false;
+    const bool replace = m_session.mayReplace(FormatMsg(m_spec.overwriteText, key));
+    if (m_session.stopped())
+        m_host.StopImport = true;
+    if (replace)
+        list().remove(index);
+    return replace;
+}
+
+std::string ItemImporter::buildImported(const std::string& firstLine, const std::string& further) const
+{
+    const TextLayout layout = layoutFor(m_db, m_spec.window, m_spec.editor);
+    std::string out;
+    std::string first = firstLine;
+    m_db.MapString(first);
+    if (!first.empty()) {
+        const FitResult fit = autoformatFit(first, layout);
+        out += char(pc::Font + (fit.font & 15));
+        out += char(pc::Spacing + (fit.spacing & 15));
+        out += first;
+    }
+    if (!further.empty()) {
+        std::string rest = further;
+        m_db.MapString(rest);
+        size_t start = 0;
+        for (;;) {
+            size_t end = rest.find('\n', start);
+            const bool last = end == std::string::npos;
+            if (last)
+                end = rest.size();
+            const std::string line = rest.substr(start, end - start);
+            const FitResult fit = autoformatFit(line, layout);
+            out += char(pc::LF);
+            out += char(pc::Font + (fit.font & 15));
+            out += char(pc::Spacing + (fit.spacing & 15));
+            out += line;
+            if (last)
+                break;
+            start = end + 1;
+        }
+        out += char(pc::VT);
+    }
+    out += char(pc::CR);
+    return out;
+}
+
+void ItemImporter::addImported(const std::string& key, const std::string& firstLine, const std::string& equivalent,
+                               const std::string& further)
+{
+    const std::string code = buildImported(firstLine, further);
+    list().insert(key, withEquivalent(code, equivalent, KeyMap(m_db.KeyTable)));
+}
+
+bool ItemImporter::askBadNumber(const std::string& where)
+{
+    const std::string text = resText(439) + "\r[" + where + "]\r" + resText(438);
+    return m_asker.confirm(text);
+}
+
+void ItemImporter::progress(size_t pos, size_t size)
+{
+    m_host.setProgress(progressPosition(pos, size));
+}
+
+int ItemImporter::parseNumber(std::string_view field) const
+{
+    if (field.empty() || field.size() > 9)
+        return -1;
+    int n = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n > m_spec.maxNumber ? -1 : n;
+}
+
+bool ItemImporter::readRecordFile(const std::string& path, bool append, bool& autoformatOn)
+{
+    std::string bytes, error;
+    if (!readWholeFile(path, bytes, error)) {
+        m_asker.error(FormatMsg(461, path));
+        return false;
+    }
+    autoformatOn = false;
+    m_host.showProgress(resText(m_spec.recordProgressText));
+    const bool ok = readRecordBytes(bytes, append);
+    m_host.hideProgress();
+    return ok;
+}
+
+bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
+{
+    startImport();
+    if (!append)
+        list().clear();
+    ByteReader r(bytes);
+    std::string lastKey = "...";
+    while (!r.atEnd() && !m_host.StopImport) {
+        progress(r.pos(), r.size());
+        std::string key;
+        if (!r.bytes(4, key)) {
+            m_asker.error(resText(415));
+            return false;
+        }
+        const bool hasX = key.find('X') != std::string::npos;
+        const bool digitsOrX = std::all_of(key.begin(), key.end(), [&](char c) {
+            return (c >= '0' && c <= '9') || (c == 'X' && m_spec.unnumbered);
+        });
+        if (!digitsOrX || (hasX && key != kUnnumberedKey)) {
+            m_asker.error(resText(m_spec.recordErrorText) + kCR + FormatMsg(449, lastKey));
+            return false;
+        }
+        const uint16_t n = r.u16le();
+        std::string data;
+        if (!r.ok() || !r.bytes(n, data)) {
+            m_asker.error(resText(415));
+            return false;
+        }
+        if (!data.empty() && confirmReplace(key, true)) {
+            KeepFirstLine(data);
+            list().insert(key, data);
+        }
+        lastKey = key;
+    }
+    return true;
+}
+
+bool ItemImporter::readTextFile(const std::string& path, bool append, bool& autoformatOn)
+{
+    std::string bytes, error;
+    if (!readWholeFile(path, bytes, error)) {
+        m_asker.error(FormatMsg(461, path));
+        return false;
+    }
+    autoformatOn = true;
+    m_host.showProgress(resText(278));
+    const bool ok = readTextBytes(bytes, path, append);
+    m_host.hideProgress();
+    return ok;
+}
+
+bool ItemImporter::readTextBytes(std::string_view bytes, const std::string& path, bool append)
+{
+    startImport();
+    if (!append)
+        list().clear();
+    // the layout follows the file's extension, not the dialog's filter
+    if (!m_spec.exchangeExtension.empty() && endsWithLower(path, m_spec.exchangeExtension))
+        return readExchangeLayout(bytes);
+    if (!bytes.empty() && bytes[0] == '@')
+        return readBlockLayout(bytes);
+    return readTabLayout(bytes);
+}
+
+bool ItemImporter::readTabLayout(std::string_view bytes)
+{
+    const auto lines = readerLines(bytes);
+    for (size_t i = 0; i < lines.size() && !m_host.StopImport; ++i) {
+        progress(i, lines.size());
+        const std::string line = trimLeft(lines[i]);
+        if (line.empty())
+            continue;
+        std::string key;
+        size_t pos = 0;
+        if (m_spec.unnumbered && line.size() > 4 && line.compare(0, 4, kUnnumberedKey) == 0) {
+            key = std::string(kUnnumberedKey);
+            pos = 4;
+        } else {
+            const size_t sep = line.find_first_of("\t ");
+            const int n = parseNumber(std::string_view(line).substr(0, sep == std::string::npos ? line.size() : sep));
+            if (n < 0) {
+                if (!askBadNumber(std::to_string(i + 1)))
+                    return false;
+                continue;
+            }
+            key = fourDigits(n);
+            pos = sep == std::string::npos ? line.size() : sep;
+        }
+        if (pos < line.size())
+            ++pos; // one separator character
+        auto cols = splitTabs(std::string_view(line).substr(pos));
+        std::string first = cols.front();
+        cols.erase(cols.begin());
+        const std::string further = furtherLines(cols);
+        if (!further.empty() && first.empty())
+            first = " ";
+        if (confirmReplace(key, true))
+            addImported(key, first, "", further);
+    }
+    return true;
+}
+
+bool ItemImporter::readBlockLayout(std::string_view bytes)
+{
+    std::string converted(bytes);
+    for (char& c : converted)
+        c = char(DefaultCodeToAnsi(uint8_t(c)));
+    const auto lines = readerLines(converted);
+
+    bool inBlock = false;
+    bool skipBlock = false;
+    std::string key, first;
+    std::vector<std::string> cols;
+    auto flush = [&]() {
+        if (inBlock && !skipBlock && !m_host.StopImport) {
+            const std::string further = furtherLines(cols);
+            std::string f = first;
+            if (!further.empty() && f.empty())
+                f = " ";
+            if (confirmReplace(key, true))
+                addImported(key, f, "", further);
+        }
+        inBlock = false;
+        cols.clear();
+    };
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (m_host.StopImport)
+            return true;
+        progress(i, lines.size());
+        const std::string& line = lines[i];
+        const bool starts = line.size() >= 2 && line[0] == '@' && line[1] >= '0' && line[1] <= '9';
+        if (starts) {
+            flush();
+            if (m_host.StopImport)
+                return true;
+            const size_t blank = line.find(' ', 1);
+            const std::string field = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+            const int n = parseNumber(field);
+            inBlock = true;
+            skipBlock = n < 0;
+            if (skipBlock) {
+                if (!askBadNumber(std::to_string(i + 1)))
+                    return false;
+                continue;
+            }
+            key = fourDigits(n);
+            first = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        } else if (inBlock) {
+            cols.push_back(line.empty() ? std::string() : line.substr(1));
+        }
+    }
+    flush();
+    return true;
+}
+
+bool ItemImporter::readExchangeLayout(std::string_view bytes)
+{
+    const auto lines = readerLines(bytes);
+    for (size_t i = 0; i < lines.size() && !m_host.StopImport; ++i) {
+        progress(i, lines.size());
+        const std::string& line = lines[i];
+        if (line.empty() || line[0] == ';')
+            continue;
+        const size_t sep = line.find_first_of("\t ");
+        const int n = parseNumber(std::string_view(line).substr(0, sep == std::string::npos ? line.size() : sep));
+        if (n < 0) {
+            if (!askBadNumber(std::to_string(i + 1)))
+                return false;
+            continue;
+        }
+        const std::string key = fourDigits(n);
+        size_t pos = sep == std::string::npos ? line.size() : sep + 1;
+        const size_t tab = line.find('\t', pos);
+        std::string equivalent = trim(std::string_view(line).substr(pos, tab == std::string::npos ? std::string::npos
+                                                                                                  : tab - pos));
+        if (equivalent.size() > 12)
+            equivalent.resize(12);
+        pos = tab == std::string::npos ? line.size() : tab + 1;
+        auto cols = splitTabs(std::string_view(line).substr(pos));
+        std::string first = cols.front();
+        cols.erase(cols.begin());
+        const std::string further = furtherLines(cols);
+        if (!further.empty() && first.empty())
+            first = " ";
+        if (first.empty() && further.empty())
+            first = equivalent;
+        if (confirmReplace(key, true))
+            addImported(key, first, equivalent, further);
+    }
+    return true;
+}
+
+std::string exportItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter)
+{
+    const ItemList& items = db.list(spec.kind);
+    const KeyMap keys(db.KeyTable);
+    std::string out;
+    for (int i = 0; i < items.count(); ++i) {
+        const std::string key = items.key(i);
+        std::string data = items.data(i);
+        if (filter == FilterRecord) {
+            if (db.EquivalentsMode != 0 && !data.empty() && data.back() != kCR) {
+                const size_t last = data.rfind(kCR);
+                data.resize(last == std::string::npos ? data.size() : last + 1);
+            }
+            if (data.empty())
+                continue;
+            data.resize(std::min<size_t>(data.size(), 0xFFFF));
+            ByteWriter w;
+            w.bytes(key);
+            w.u16le(uint16_t(data.size()));
+            w.bytes(data);
+            out.append(reinterpret_cast<const char*>(w.data().data()), w.size());
+        } else if (filter == FilterText) {
+            out += key + '\t' + plainLine(data, keys) + "\r\n";
+        } else if (filter == FilterExchange) {
+            if (key == kUnnumberedKey)
+                continue;
+            bool useDefault = false;
+            const std::string equivalent = equivalentOf(data, keys, useDefault);
+            out += std::to_string(keyNumber(key)) + '\t' + equivalent + '\t' + plainLine(data, keys) + "\r\n";
+        }
+    }
+    return out;
+}
+
+bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, const std::string& path, Asker& asker)
+{
+    if (!writeSaved(path, exportItems(db, spec, filter))) {
+        asker.error(FormatMsg(461, path));
+        return false;
+    }
+    return true;
+}
+
+std::string withFilterExtension(const std::string& path, const ItemFileSpec& spec, int filter)
+{
+    const std::string ext = filter == FilterRecord ? spec.recordExtension
+                            : filter == FilterText ? std::string(".txt")
+                                                   : spec.exchangeExtension;
+    if (ext.empty() || endsWithLower(path, ext))
+        return path;
+    return path + ext;
+}
+
+} // namespace kezo::inner

@@ -1,0 +1,98 @@
+#pragma once
+// Whole item lists to and from files: the record file (.zst for stops), the editors' text file (.txt, TAB and
+// "@" block layouts), the stop text file of the database program (.zs), and the building of an imported text
+// into an autoformatted record. The ZPD/ZPF name import (zpdnames.h) builds on the same importer.
+#include "common/core/asker.h"
+#include "inner/core/edzast.h"
+#include "inner/core/itemlist.h"
+#include "inner/core/paneldatabase.h"
+
+#include <string>
+#include <string_view>
+
+namespace kezo::inner {
+
+// What differs between the kinds of item files.
+struct ItemFileSpec {
+    ItemKind kind = ItemKind::Stops;
+    int window = WinStop;           // display window whose width autoformat fits
+    MnemoEditor editor = MnemoEditor::Stop;
+    bool unnumbered = true;         // "XXXX" is a valid key
+    int maxNumber = 9999;
+    int recordProgressText = 277;   // "Vstup zastávek"
+    int recordErrorText = 448;      // "Chyba v databázi zastávek"
+    int overwriteText = 405;        // "Zastávka $ již existuje! |Přepsat ji?"
+    std::string recordExtension = ".zst";
+    std::string exchangeExtension = ".zs";
+
+    static ItemFileSpec stops() { return {}; }
+};
+
+// The text layout of a kind's display window from the panel database.
+TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor);
+
+// Export filters of the stop editor (1-based as in the save dialog).
+enum ItemFilter { FilterRecord = 1, FilterText = 2, FilterExchange = 3, FilterHex = 4, FilterBin = 5, FilterDataSet = 6 };
+
+// One import into one list, with the editor's overwrite answers and the main window's stop flag.
+class ItemImporter {
+public:
+    ItemImporter(PanelDatabase& db, const ItemFileSpec& spec, Asker& asker, ProgressHost& host);
+
+    ItemList& list() { return m_db.list(m_spec.kind); }
+    const ItemFileSpec& spec() const { return m_spec; }
+
+    // Clears the remembered "all" answer and the stop flag (the start of every import).
+    void startImport();
+    // ConfirmReplace: true when `key` may be stored; on overwrite the old entry is removed.
+    bool confirmReplace(const std::string& key, bool ask);
+    // AddImported: builds the autoformatted record (texts in Windows characters, further lines separated by LF)
+    // and adds it.
+    void addImported(const std::string& key, const std::string& firstLine, const std::string& equivalent,
+                     const std::string& furtherLines);
+    // Record bytes AddImported would build (without the equivalent).
+    std::string buildImported(const std::string& firstLine, const std::string& furtherLines) const;
+
+    // Readers. `append` false ("Načíst") empties the list once the file has been read from disk. False when the
+    // file could not be opened or reading ended with an error (already reported through the asker); what was
+    // read before stays. `autoformatOn` tells the caller how to leave the editor's AUTOFORMÁT box.
+    bool readRecordFile(const std::string& path, bool append, bool& autoformatOn);
+    bool readTextFile(const std::string& path, bool append, bool& autoformatOn);
+    // From bytes already read (the file name only serves the layout choice and the messages).
+    bool readRecordBytes(std::string_view bytes, bool append);
+    bool readTextBytes(std::string_view bytes, const std::string& path, bool append);
+
+    // The bad-number question; false (stop) on No.
+    bool askBadNumber(const std::string& where);
+
+    Asker& asker() { return m_asker; }
+    ProgressHost& host() { return m_host; }
+    PanelDatabase& db() { return m_db; }
+
+private:
+    bool readTabLayout(std::string_view bytes);
+    bool readBlockLayout(std::string_view bytes);
+    bool readExchangeLayout(std::string_view bytes);
+    // Number of a text line's number field; -1 invalid, 10000 for "XXXX".
+    int parseNumber(std::string_view field) const;
+    void progress(size_t pos, size_t size);
+
+    PanelDatabase& m_db;
+    ItemFileSpec m_spec;
+    Asker& m_asker;
+    ProgressHost& m_host;
+    OverwriteSession m_session;
+};
+
+// The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).
+std::string exportItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter);
+// Writes them through a save file; false with message 461 through the asker when the file cannot be written.
+bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, const std::string& path, Asker& asker);
+
+// Appends the filter's extension unless the path already ends with it (compared in lower case).
+std::string withFilterExtension(const std::string& path, const ItemFileSpec& spec, int filter);
+
+// Text helpers of the readers: lines end at CR LF, a lone LF or CR, and at the byte 0x1A.
+std::vector<std::string> readerLines(std::string_view bytes);
+
+} // namespace kezo::inner
