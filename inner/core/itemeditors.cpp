@@ -1,0 +1,131 @@
+#include "inner/core/itemeditors.h"
+
+#include "inner/core/paneldatabase.h"
+#include "inner/core/strings.h"
+
+namespace kezo::inner {
+
+int replaceQuestionId(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Lines: return 406;
+    case ItemKind::Destinations: return 403;
+    case ItemKind::Stops: return 405;
+    case ItemKind::Mim: break;
+    }
+    return 404;
+}
+
+namespace {
+
+// Shared answer handling; returns whether to replace.
+template <typename All>
+bool answer(Asker& asker, ProgressHost& host, All& all, const std::string& question)
+{
+    if (all == All::OverwriteEvery)
+        return true;
+    if (all == All::SkipEvery)
+        return false;
+    switch (asker.askOverwrite(question)) {
+    case OverwriteReply::Overwrite: return true;
+    case OverwriteReply::Skip: return false;
+    case OverwriteReply::OverwriteAll: all = All::OverwriteEvery; return true;
+    case OverwriteReply::SkipAll: all = All::SkipEvery; return false;
+    case OverwriteReply::Storno: break;
+    }
+    host.StopImport = true;
+    return false;
+}
+
+} // namespace
+
+bool ReplaceConfirmer::ConfirmReplace(std::string_view key, bool ask, std::string_view shownKey)
+{
+    int index = -1;
+    if (!m_list.FindItem(key, index))
+        return true;
+    if (!ask)
+        return false;
+    if (!answer(m_asker, m_host, m_all, FormatMsg(m_questionId, shownKey.empty() ? key : shownKey)))
+        return false;
+    m_list.remove(index);
+    return true;
+}
+
+bool SupplementaryReplaceConfirmer::ConfirmReplace(int number, bool ask)
+{
+    if (number < 1 || number > kSupplementaryMax)
+        return false;
+    const bool exists = m_db.SupplementaryHighest != 0 && !m_db.SupplementaryTexts[size_t(number)].empty();
+    if (!exists)
+        return true;
+    if (!ask)
+        return false;
+    if (!answer(m_asker, m_host, m_all, FormatMsg(500, std::to_string(number))))
+        return false;
+    m_db.setSupplementaryText(number, {});
+    return true;
+}
+
+StandardImportEditors::StandardImportEditors(PanelDatabase& db, Asker& asker, ProgressHost& host)
+    : m_items{ReplaceConfirmer(db.LINKY, 406, asker, host), ReplaceConfirmer(db.CILE, 403, asker, host),
+              ReplaceConfirmer(db.ZASTAVKY, 405, asker, host), ReplaceConfirmer(db.MIM, 404, asker, host)},
+      m_supplementary(db, asker, host)
+{
+}
+
+bool StandardImportEditors::ConfirmReplace(ItemKind kind, std::string_view key, bool ask)
+{
+    return confirmer(kind).ConfirmReplace(key, ask);
+}
+
+bool StandardImportEditors::ConfirmReplaceSupplementary(int number, bool ask)
+{
+    return m_supplementary.ConfirmReplace(number, ask);
+}
+
+void StandardImportEditors::beginImport(ItemKind kind)
+{
+    confirmer(kind).clearAnswerForAll();
+    if (uncheckAutoformat)
+        uncheckAutoformat(kind);
+}
+
+void StandardImportEditors::beginSupplementaryImport()
+{
+    m_supplementary.clearAnswerForAll();
+}
+
+bool EditorsImport::ConfirmReplace(ItemKind kind, std::string_view key, bool ask)
+{
+    if (TextItemEditor* e = m_editors.text[size_t(kind)])
+        return e->ConfirmReplace(key, ask);
+    return m_fallback.ConfirmReplace(kind, key, ask);
+}
+
+bool EditorsImport::ConfirmReplaceSupplementary(int number, bool ask)
+{
+    if (m_editors.supplementary)
+        return m_editors.supplementary->ConfirmReplace(number, ask);
+    return m_fallback.ConfirmReplaceSupplementary(number, ask);
+}
+
+void EditorsImport::beginImport(ItemKind kind)
+{
+    if (TextItemEditor* e = m_editors.text[size_t(kind)]) {
+        e->clearAnswerForAll();
+        e->setAutoformatChecked(false);
+    } else {
+        m_fallback.beginImport(kind);
+    }
+}
+
+void EditorsImport::beginSupplementaryImport()
+{
+    if (m_editors.supplementary)
+        m_editors.supplementary->clearAnswerForAll();
+    else
+        m_fallback.beginSupplementaryImport();
+}
+
+} // namespace kezo::inner

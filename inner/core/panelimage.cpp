@@ -1,0 +1,1150 @@
+#include "inner/core/panelimage.h"
+
+#include "common/core/intelhex.h"
+#include "inner/core/strings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <bitset>
+
+namespace kezo::inner {
+
+namespace {
+
+uint32_t align32(uint32_t a)
+{
+    return (a + 31u) & ~31u;
+}
+
+void putU16be(ConfigBuffer& h, size_t at, uint16_t v)
+{
+    h[at] = uint8_t(v >> 8);
+    h[at + 1] = uint8_t(v);
+}
+
+uint16_t getU16be(const ConfigBuffer& h, size_t at)
+{
+    return uint16_t(h[at] << 8 | h[at + 1]);
+}
+
+void pushU16le(std::vector<uint8_t>& out, size_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void pushText(std::vector<uint8_t>& out, std::string_view s)
+{
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+std::string sectionName(std::string_view letters)
+{
+    std::string s = std::string(letters) + ": " + kAppTitle + " - " + kProgramVersion;
+    return s.substr(0, kNameMax);
+}
+
+// Header slot offsets of each section in the two header kinds (0 = no slot).
+struct Slots {
+    size_t fnt, lin, cil3, cil4, zst, mim, cyk, dop, codeTable, formatStrings;
+};
+constexpr Slots kSlots1xx{8, 10, 12, 0, 14, 0, 0, 0, 18, 27};
+constexpr Slots kSlots2x{9, 11, 13, 15, 17, 19, 21, 23, 25, 27};
+
+std::vector<uint8_t> fontSection(const PanelDatabase& db)
+{
+    std::vector<uint8_t> out;
+    for (int f = 0; f < kFontCount; ++f) {
+        if (!db.fontHasGlyphs(f))
+            continue;
+        out.push_back(uint8_t(0xE0 + f));
+        const size_t lengthAt = out.size();
+        out.push_back(0);
+        out.push_back(0);
+        int last = -1;
+        for (int c = 32; c <= 255; ++c) {
+            const Glyph& g = db.Fonts[size_t(f)][size_t(c)];
+            if (!isGlyphCode(c) || !g.defined())
+                continue;
+            out.push_back(uint8_t(c));
+            out.push_back(uint8_t(g.columnBytes()));
+            out.push_back(uint8_t(g.height()));
+            const auto cols = g.columns();
+            out.insert(out.end(), cols.begin(), cols.end());
+            last = c;
+        }
+        if (last != 255) {
+            out.push_back(0xFF);
+            out.push_back(0x00);
+        }
+        const size_t length = out.size() - lengthAt - 2;
+        out[lengthAt] = uint8_t(length >> 8);
+        out[lengthAt + 1] = uint8_t(length);
+    }
+    if (!out.empty()) {
+        out.push_back(0xFF);
+        out.push_back(0x00);
+        for (int c = 33; c <= 175; ++c)
+            out.push_back(db.KeyTable[size_t(c)]);
+        for (int c = 240; c <= 255; ++c)
+            out.push_back(db.KeyTable[size_t(c)]);
+        out.push_back(0xFF);
+    }
+    return out;
+}
+
+// False when a record is longer than its 16-bit length can say.
+bool recordSection(const ItemList& list, bool threeCharKeys, std::vector<uint8_t>& out)
+{
+    for (const std::string& e : list.entries()) {
+        const std::string_view data = entryData(e);
+        if (data.empty())
+            continue;
+        if (data.size() > 0xFFFF)
+            return false;
+        const std::string_view key = entryKey(e);
+        pushText(out, threeCharKeys ? key.substr(1) : key);
+        pushU16le(out, data.size());
+        pushText(out, data);
+    }
+    out.push_back(0xFF);
+    return true;
+}
+
+std::vector<uint8_t> cycleSection(const PanelDatabase& db)
+{
+    std::vector<uint8_t> out;
+    for (int c = 0; c < kCycleCount; ++c) {
+        int n = 0;
+        for (int s = 1; s <= kCycleSteps; ++s)
+            if (db.cycleHalf(c, 1, s).inUse() || db.cycleHalf(c, 2, s).inUse())
+                n = s;
+        if (n == 0)
+            continue;
+        std::vector<uint8_t> body;
+        for (int s = 1; s <= n; ++s)
+            for (int side = 1; side <= 2; ++side) {
+                const CycleHalf& h = db.cycleHalf(c, side, s);
+                if (h.inUse()) {
+                    body.insert(body.end(), {h.Width, h.SupplementaryText, h.InfoCode, h.Duration,
+                                             uint8_t((h.StartEffect & 0x0F) << 4 | (h.EndEffect & 0x0F))});
+                } else {
+                    body.push_back(0);
+                }
+            }
+        body.push_back(0xFF);
+        for (int s = 1; s <= n; ++s)
+            for (int side = 1; side <= 2; ++side) {
+                const std::string ident = db.cycleHalf(c, side, s).Ident.substr(0, kIdentMax);
+                body.push_back(uint8_t(ident.size()));
+                pushText(body, ident);
+            }
+        out.push_back(uint8_t(c));
+        pushU16le(out, body.size());
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    if (!out.empty())
+        out.push_back(0xFF);
+    return out;
+}
+
+std::vector<uint8_t> supplementarySection(const PanelDatabase& db)
+{
+    std::vector<uint8_t> out;
+    for (int n = 1; n <= db.SupplementaryHighest && n <= kSupplementaryMax; ++n) {
+        const std::string& t = db.SupplementaryTexts[size_t(n)];
+        if (t.empty())
+            continue;
+        const std::string text = t.substr(0, 0xFFFE);
+        out.push_back(uint8_t(n));
+        pushU16le(out, text.size() + 1);
+        pushText(out, text);
+        out.push_back(0x0D);
+    }
+    out.push_back(0xFF);
+    return out;
+}
+
+std::vector<uint8_t> formatStringSection(const PanelDatabase& db, uint32_t dataAddress)
+{
+    std::vector<uint8_t> out;
+    for (int j = 0; j < 10; ++j) {
+        const std::string& s = db.FormatStrings.Strings[size_t(j)];
+        if (s.empty())
+            continue;
+        // The length is one byte: a longer string is cut so that the reader stays in step.
+        const std::string t = s.substr(0, 255);
+        out.push_back(uint8_t('0' + j));
+        out.push_back(uint8_t(t.size()));
+        pushText(out, t);
+    }
+    // No end mark, the reader stops at the gap or the filling; data ending on a boundary gets one so that the
+    // next name record is not taken for strings.
+    if (!out.empty() && (dataAddress + out.size()) % 32 == 0)
+        out.push_back(0xFF);
+    return out;
+}
+
+uint8_t commandBits(const PanelDatabase& db, std::initializer_list<int> commands)
+{
+    uint8_t v = 0;
+    int bit = 0;
+    for (int c : commands) {
+        if (c >= 0 && db.IbisCommands[size_t(c)])
+            v = uint8_t(v | (1 << bit));
+        ++bit;
+    }
+    return v;
+}
+
+void readCommandBits(PanelDatabase& db, uint8_t v, std::initializer_list<int> commands)
+{
+    int bit = 0;
+    for (int c : commands) {
+        if (c >= 0)
+            db.IbisCommands[size_t(c)] = (v >> bit) & 1;
+        ++bit;
+    }
+}
+
+void fillHeader(const PanelDatabase& db, ImageContainer container, ConfigBuffer& h)
+{
+    const bool v1 = db.FwVersion == 1;
+    const bool hex = container == ImageContainer::IntelHex;
+    h[0] = v1 ? kDatabaseType1xx : kDatabaseType2x;
+    h[1] = hex ? 0 : db.LineWindow[2];
+    h[2] = db.DestWindow[3];
+    const Slots& sl = v1 ? kSlots1xx : kSlots2x;
+    for (size_t at : {sl.fnt, sl.lin, sl.cil3, sl.cil4, sl.zst, sl.mim, sl.cyk, sl.dop})
+        if (at)
+            putU16be(h, at, kAbsent);
+    putU16be(h, sl.codeTable, hex ? 0 : kAbsent);
+    putU16be(h, sl.formatStrings, v1 ? 0 : kAbsent);
+    auto encodeVersion = [&](size_t at) {
+        for (size_t i = 0; i < kDataVersionMax; ++i)
+            h[at + i] = i < db.DataVersion.size() ? db.TbkEncode(uint8_t(db.DataVersion[i])) : 0x0D;
+    };
+    if (v1) {
+        h[3] = commandBits(db, {Ibis_l, Ibis_z, Ibis_x, -1, -1, Ibis_v, Ibis_zI, Ibis_a});
+        h[4] = uint8_t(0x80 | commandBits(db, {Ibis_aA, Ibis_aV, Ibis_u, Ibis_e}));
+        h[5] = uint8_t(0xE0 + (db.DefaultFont & 0x0F));
+        h[6] = db.DefaultSpacing;
+        h[7] = db.Interval;
+        h[16] = h[17] = 0;
+        std::fill(h.begin() + 20, h.begin() + 27, 0);
+        h[29] = uint8_t(db.CycleDelay * 2);
+        h[30] = db.PanelType;
+        encodeVersion(31);
+    } else {
+        h[3] = commandBits(db, {Ibis_l, Ibis_z, Ibis_x, Ibis_xA, Ibis_xB, Ibis_zC, Ibis_zD, Ibis_v});
+        h[4] = commandBits(db, {Ibis_zI, Ibis_zM, Ibis_zN, Ibis_aA, Ibis_u, Ibis_e, Ibis_xC, Ibis_a});
+        h[5] = uint8_t(0x80 | commandBits(db, {Ibis_aV, Ibis_lA}));
+        h[6] = uint8_t(0xE0 + (db.DefaultFont & 0x0F));
+        h[7] = db.DefaultSpacing;
+        h[8] = db.Interval;
+        h[29] = db.TariffDigits;
+        h[30] = db.CycleDelay;
+        h[31] = db.PanelType;
+        std::fill(h.begin() + 32, h.begin() + 42, 0);
+        encodeVersion(42);
+    }
+    h[63] = 0xFF;
+}
+
+// Lays out the sections after the header, as the writer walks them.
+class Layout {
+public:
+    explicit Layout(PanelImage& img) : m_img(img) {}
+
+    bool put(std::vector<uint8_t> bytes)
+    {
+        if (bytes.empty())
+            return true;
+        if (uint64_t(m_cur) + bytes.size() > kImageLimit)
+            return fail(433);
+        m_img.blocks.push_back({m_cur, std::move(bytes)});
+        m_cur += uint32_t(m_img.blocks.back().bytes.size());
+        return true;
+    }
+    // Name record, then the data address (0 on an error).
+    uint32_t name(std::string_view text)
+    {
+        m_cur = align32(m_cur);
+        if (m_cur >= kImageLimit) {
+            fail(433);
+            return 0;
+        }
+        if (!put(std::vector<uint8_t>(text.begin(), text.end())))
+            return 0;
+        m_cur = align32(m_cur);
+        if (m_cur >= kTableAddressLimit) {
+            fail(435);
+            return 0;
+        }
+        return m_cur;
+    }
+    uint32_t cur() const { return m_cur; }
+    bool fail(int id)
+    {
+        if (!m_img.errorId)
+            m_img.errorId = id;
+        return false;
+    }
+
+private:
+    PanelImage& m_img;
+    uint32_t m_cur = 64;
+};
+
+} // namespace
+
+PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, const ConfigBuffer& previous)
+{
+    PanelImage img;
+    img.header = previous;
+    fillHeader(db, container, img.header);
+    const bool v1 = db.FwVersion == 1;
+    const Slots& sl = v1 ? kSlots1xx : kSlots2x;
+    Layout lay(img);
+    auto slot = [&](size_t at, uint32_t address) {
+        if (at)
+            putU16be(img.header, at, uint16_t(address));
+    };
+
+    if (!db.FormatStrings.Name.empty()) {
+        const uint32_t a = lay.name(db.FormatStrings.Name.substr(0, kNameMax));
+        if (!a || !lay.put(formatStringSection(db, a)))
+            return img;
+        slot(sl.formatStrings, a);
+    }
+    if (!db.CodeTable.Name.empty()) {
+        const uint32_t a = lay.name(db.CodeTable.Name.substr(0, kNameMax));
+        if (!a || !lay.put(std::vector<uint8_t>(db.CodeTable.Codes.begin(), db.CodeTable.Codes.end())))
+            return img;
+        slot(sl.codeTable, a);
+    }
+    if (db.PanelType == 2 && db.FwVersion > 1) {
+        const uint32_t a = lay.name(sectionName("CYK"));
+        if (!a)
+            return img;
+        std::vector<uint8_t> data = cycleSection(db);
+        const bool any = !data.empty();
+        if (!lay.put(std::move(data)))
+            return img;
+        if (any)
+            slot(sl.cyk, a);
+    }
+    if (db.SupplementaryHighest > 0 && db.FwVersion > 1 &&
+        (container == ImageContainer::Binary || db.PanelType != 0)) {
+        const uint32_t a = lay.name(sectionName("DOP"));
+        if (!a || !lay.put(supplementarySection(db)))
+            return img;
+        slot(sl.dop, a);
+    }
+    {
+        const uint32_t a = lay.name(sectionName("FNT"));
+        if (!a)
+            return img;
+        std::vector<uint8_t> data = fontSection(db);
+        if (data.empty()) {
+            lay.fail(436);
+            return img;
+        }
+        if (!lay.put(std::move(data)))
+            return img;
+        slot(sl.fnt, a);
+    }
+    struct ListSection {
+        const char* letters;
+        const ItemList& list;
+        bool threeChar;
+    };
+    const bool zC = db.ibisEnabled(Ibis_zC);
+    const ListSection lists[] = {{"MIM", db.MIM, false}, {"LIN", db.LINKY, true}, {"CIL", db.CILE, !zC},
+                                 {"ZST", db.ZASTAVKY, false}};
+    for (const ListSection& ls : lists) {
+        if (ls.list.empty())
+            continue;
+        const uint32_t a = lay.name(sectionName(ls.letters));
+        if (!a)
+            return img;
+        std::vector<uint8_t> data;
+        if (!recordSection(ls.list, ls.threeChar, data)) {
+            lay.fail(433);
+            return img;
+        }
+        if (!lay.put(std::move(data)))
+            return img;
+        const std::string_view letters = ls.letters;
+        if (letters == "MIM") {
+            slot(sl.mim, a);
+        } else if (letters == "LIN") {
+            slot(sl.lin, a);
+        } else if (letters == "ZST") {
+            slot(sl.zst, a);
+        } else if (v1) {
+            slot(sl.cil3, a);
+        } else {
+            // One slot only, the one whose key width the records have.
+            slot(zC ? sl.cil4 : sl.cil3, a);
+        }
+    }
+    return img;
+}
+
+std::string panelImageHex(const PanelImage& image)
+{
+    ihex::Writer w(kImageLimit, 32);
+    w.write(0, std::span<const uint8_t>(image.header));
+    for (const ImageBlock& b : image.blocks)
+        w.write(b.address, b.bytes);
+    w.end();
+    return w.text();
+}
+
+std::vector<uint8_t> panelImageBin(const PanelImage& image)
+{
+    std::vector<uint8_t> out(image.header.begin(), image.header.end());
+    for (const ImageBlock& b : image.blocks) {
+        if (b.address > out.size())
+            out.resize(b.address, 0xFF);
+        out.insert(out.end(), b.bytes.begin(), b.bytes.end());
+    }
+    return out;
+}
+
+bool WritePanelImage(const PanelDatabase& db, const std::string& fileName, ImageContainer container, Asker& asker,
+                     ConfigBuffer* configBuffer)
+{
+    const PanelImage img = buildPanelImage(db, container, configBuffer ? *configBuffer : ConfigBuffer{});
+    if (!img.ok()) {
+        asker.error(resText(img.errorId));
+        return false;
+    }
+    QByteArray bytes;
+    if (container == ImageContainer::IntelHex) {
+        const std::string text = panelImageHex(img);
+        bytes = QByteArray(text.data(), qsizetype(text.size()));
+    } else {
+        const std::vector<uint8_t> bin = panelImageBin(img);
+        bytes = QByteArray(reinterpret_cast<const char*>(bin.data()), qsizetype(bin.size()));
+    }
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        asker.error(FormatMsg(461, fileName));
+        return false;
+    }
+    if (configBuffer)
+        *configBuffer = img.header;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+std::array<uint32_t, 11> sectionAddresses(const ConfigBuffer& h)
+{
+    std::array<uint32_t, 11> a{};
+    if (h[0] == kDatabaseType1xx) {
+        a[1] = getU16be(h, 8);
+        a[2] = getU16be(h, 10);
+        a[3] = getU16be(h, 12);
+        a[5] = getU16be(h, 14);
+        a[6] = getU16be(h, 18);
+    } else {
+        for (int k = 1; k <= 10; ++k) {
+            static constexpr size_t at[11] = {0, 9, 11, 13, 15, 17, 25, 23, 21, 27, 19};
+            a[size_t(k)] = getU16be(h, at[k]);
+        }
+    }
+    for (uint32_t& v : a)
+        if (v == 0x003F || v == 0x004F)
+            v = 0;
+    for (int k : {6, 9})
+        if (a[size_t(k)])
+            a[size_t(k)] = a[size_t(k)] >= 32 ? a[size_t(k)] - 32 : 0;
+    return a;
+}
+
+void applyImageHeader(PanelDatabase& db, const ConfigBuffer& h)
+{
+    const bool v1 = h[0] == kDatabaseType1xx;
+    db.FwVersion = v1 ? 1 : 2;
+    db.PanelLength = uint8_t(std::min(135, h[2] + 1));
+    auto decodeVersion = [&](size_t at, size_t count) {
+        db.DataVersion.clear();
+        for (size_t i = 0; i < count && db.DataVersion.size() < kDataVersionMax; ++i)
+            if (h[at + i] != 0x0D)
+                db.DataVersion += char(db.TbkDecode(h[at + i]));
+    };
+    if (v1) {
+        readCommandBits(db, h[3], {Ibis_l, Ibis_z, Ibis_x, -1, -1, Ibis_v, Ibis_zI, Ibis_a});
+        readCommandBits(db, h[4], {Ibis_aA, Ibis_aV, Ibis_u, Ibis_e});
+        db.DefaultFont = h[5] & 0x0F;
+        db.DefaultSpacing = h[6];
+        db.Interval = h[7];
+        db.CycleDelay = uint8_t(std::max(1, (h[29] + 1) / 2));
+        db.PanelType = std::min<uint8_t>(h[30], 2);
+        decodeVersion(31, 15);
+    } else {
+        readCommandBits(db, h[3], {Ibis_l, Ibis_z, Ibis_x, Ibis_xA, Ibis_xB, Ibis_zC, Ibis_zD, Ibis_v});
+        readCommandBits(db, h[4], {Ibis_zI, Ibis_zM, Ibis_zN, Ibis_aA, Ibis_u, Ibis_e, Ibis_xC, Ibis_a});
+        readCommandBits(db, h[5], {Ibis_aV, Ibis_lA});
+        db.DefaultFont = h[6] & 0x0F;
+        db.DefaultSpacing = h[7];
+        db.Interval = h[8];
+        db.TariffDigits = h[29];
+        db.CycleDelay = std::max<uint8_t>(h[30], 1);
+        db.PanelType = std::min<uint8_t>(h[31], 2);
+        decodeVersion(42, 16);
+    }
+}
+
+void refineFirmware(PanelDatabase& db)
+{
+    if (db.FwVersion == 1)
+        return;
+    bool v209 = false, v206 = false, v212 = false;
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops, ItemKind::Mim})
+        for (const std::string& e : db.list(k).entries()) {
+            const std::string_view d = entryData(e);
+            if (d.find("\x1Bl") != std::string_view::npos || d.find("\x1Bp") != std::string_view::npos ||
+                d.find('\x0C') != std::string_view::npos)
+                v209 = true;
+            if (d.find("\x1Bs") != std::string_view::npos)
+                v206 = true;
+            if (d.find("\x1Bt\x11") != std::string_view::npos)
+                v212 = true;
+        }
+    if (v209)
+        db.FwVersion = 4;
+    else if (v206)
+        db.FwVersion = 3;
+    if (v212 && db.PanelType == 2)
+        db.FwVersion = 6;
+}
+
+void clearForOpen(PanelDatabase& db)
+{
+    for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops, ItemKind::Mim})
+        db.list(k).clear();
+    db.clearSupplementaryTexts();
+    db.CodeTable.Name.clear();
+    db.FormatStrings = PanelFormatStrings{};
+    db.ClearCycles();
+    db.DataVersion.clear();
+    db.PreviewMode = 0;
+    db.ResetFonts(true);
+}
+
+bool isBinaryImageName(const std::string& fileName)
+{
+    return QString::fromStdString(fileName).toLower().endsWith(QStringLiteral(".bin"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+// The byte stream of an image (NextImageByte) with one byte of look-ahead: `have`, `byte`, `address`. Damaged
+// Intel HEX raises ResError 415, 416 or 417.
+class PanelImageReader::Source {
+public:
+    Source(std::string_view data, bool binary, ProgressHost& host) : m_data(data), m_binary(binary), m_host(host) {}
+
+    bool have = false;
+    uint8_t byte = 0;
+    uint32_t address = 0;
+
+    bool advance()
+    {
+        if (m_ended) {
+            have = false;
+            return false;
+        }
+        if (m_binary) {
+            if (m_pos >= m_data.size())
+                return end();
+            byte = uint8_t(m_data[m_pos]);
+            address = uint32_t(m_pos);
+            ++m_pos;
+            if ((m_pos & 0xFF) == 0)
+                m_host.setProgress(progressPosition(m_pos, m_data.size()));
+            have = true;
+            return true;
+        }
+        while (m_index >= m_record.size()) {
+            if (!nextLine())
+                return end();
+        }
+        byte = m_record[m_index];
+        address = m_bank * 0x10000u + m_recordAddress + uint32_t(m_index);
+        ++m_index;
+        have = true;
+        return true;
+    }
+
+    // Section reading: the current byte is taken when it follows the last one taken.
+    void beginSection() { m_last = address - 1; }
+    bool contiguous() const { return have && address == m_last + 1; }
+    bool get(uint8_t& b)
+    {
+        if (!contiguous())
+            return false;
+        b = byte;
+        m_last = address;
+        advance();
+        return true;
+    }
+    bool get(size_t n, std::string& out)
+    {
+        out.clear();
+        uint8_t b = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!get(b))
+                return false;
+            out += char(b);
+        }
+        return true;
+    }
+    bool getU16le(unsigned& v)
+    {
+        uint8_t lo = 0, hi = 0;
+        if (!get(lo) || !get(hi))
+            return false;
+        v = unsigned(lo | hi << 8);
+        return true;
+    }
+    bool getU16be(unsigned& v)
+    {
+        uint8_t lo = 0, hi = 0;
+        if (!get(hi) || !get(lo))
+            return false;
+        v = unsigned(lo | hi << 8);
+        return true;
+    }
+
+private:
+    bool end()
+    {
+        m_ended = true;
+        have = false;
+        return false;
+    }
+
+    // Reads the next record line; false at the end of the image (end record, a bank other than 1).
+    bool nextLine()
+    {
+        std::string_view line;
+        do {
+            if (m_pos >= m_data.size())
+                throw ResError(415);
+            size_t e = m_pos;
+            while (e < m_data.size() && m_data[e] != '\r' && m_data[e] != '\n')
+                ++e;
+            line = m_data.substr(m_pos, e - m_pos);
+            if (e < m_data.size() && m_data[e] == '\r' && e + 1 < m_data.size() && m_data[e + 1] == '\n')
+                ++e;
+            m_pos = e + 1;
+            m_host.setProgress(progressPosition(std::min(m_pos, m_data.size()), m_data.size()));
+        } while (line.empty());
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (line[0] != ':')
+            throw ResError(416);
+        // Digits: both cases are taken; the line must be as long as its count byte says.
+        auto byteAt = [&](size_t i, uint8_t& v) {
+            char two[2] = {line[1 + 2 * i], line[2 + 2 * i]};
+            for (char& c : two)
+                if (c >= 'a' && c <= 'f')
+                    c = char(c - 'a' + 'A');
+            return ihex::hexByte(std::string_view(two, 2), v);
+        };
+        uint8_t count = 0;
+        if (line.size() < 11 || !byteAt(0, count))
+            throw ResError(416);
+        const size_t total = size_t(count) + 5;
+        if (line.size() != 1 + 2 * total)
+            throw ResError(416);
+        std::vector<uint8_t> raw(total);
+        uint8_t sum = 0;
+        for (size_t i = 0; i < total; ++i) {
+            if (!byteAt(i, raw[i]))
+                throw ResError(416);
+            sum = uint8_t(sum + raw[i]);
+        }
+        if (sum != 0)
+            throw ResError(417);
+        const uint8_t type = raw[3];
+        m_record.clear();
+        m_index = 0;
+        if (type == ihex::EndOfFile)
+            return false;
+        if (type == ihex::ExtendedSegment) {
+            // The bank is the first digit of the data.
+            const int bank = line.size() > 9 ? line[9] - '0' : -1;
+            if (bank != 1)
+                return false;
+            m_bank = 1;
+            return true;
+        }
+        m_recordAddress = uint32_t(raw[1] << 8 | raw[2]);
+        m_record.assign(raw.begin() + 4, raw.end() - 1);
+        return true;
+    }
+
+    std::string_view m_data;
+    bool m_binary;
+    ProgressHost& m_host;
+    size_t m_pos = 0;
+    bool m_ended = false;
+    uint32_t m_bank = 0;
+    uint32_t m_recordAddress = 0;
+    std::vector<uint8_t> m_record;
+    size_t m_index = 0;
+    uint32_t m_last = 0;
+};
+
+bool PanelImageReader::ReadPanelImage(const std::string& fileName, ImageSection kind, bool append, bool binary)
+{
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_host.hideProgress();
+        m_asker.error(FormatMsg(461, fileName));
+        return false;
+    }
+    // The largest image is 128 KB; as Intel HEX with generous line ends it stays far below this.
+    constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
+    if (file.size() > kMaxFileSize) {
+        m_host.hideProgress();
+        m_asker.error(FormatMsg(455, fileName));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return readImage(std::string_view(bytes.constData(), size_t(bytes.size())), fileName, kind, append, binary);
+}
+
+bool PanelImageReader::readImage(std::string_view bytes, const std::string& fileName, ImageSection kind, bool append,
+                                 bool binary)
+{
+    m_host.setProgress(0);
+    m_host.StopImport = false;
+    m_askBeforeReplace = kind != ImageSection::All;
+    Source src(bytes, binary, m_host);
+    bool result = true;
+    try {
+        src.advance();
+        if (!src.have || src.address != 0 || (src.byte != kDatabaseType1xx && src.byte != kDatabaseType2x)) {
+            m_host.hideProgress();
+            m_asker.error(resText(418) + "\r" + fileName);
+            return false;
+        }
+        m_config[0] = src.byte;
+        for (uint32_t i = 1; i < 64; ++i) {
+            if (!src.advance() || src.address != i) {
+                m_host.hideProgress();
+                m_asker.error(FormatMsg(419, fileName));
+                return false;
+            }
+            m_config[i] = src.byte;
+        }
+        if (kind == ImageSection::All) {
+            m_db.CodeTable.Name.clear();
+            m_db.FormatStrings.Name.clear();
+            if (beforeOpenSections)
+                beforeOpenSections();
+        }
+        const std::array<uint32_t, 11> addresses = sectionAddresses(m_config);
+        std::bitset<11> done;
+        src.advance();
+        while (src.have) {
+            // NextImageSection: a section at the current address (lowest kind first), else the nearest above.
+            int next = 0;
+            for (int k = 1; k <= 10 && !next; ++k)
+                if (!done[size_t(k)] && addresses[size_t(k)] && addresses[size_t(k)] == src.address)
+                    next = k;
+            if (!next) {
+                uint32_t best = 0xFFFF;
+                for (int k = 1; k <= 10; ++k) {
+                    const uint32_t a = addresses[size_t(k)];
+                    if (!done[size_t(k)] && a > src.address && a < best) {
+                        best = a;
+                        next = k;
+                    }
+                }
+            }
+            if (!next)
+                break;
+            const uint32_t target = addresses[size_t(next)];
+            while (src.have && src.address < target)
+                src.advance();
+            if (!src.have)
+                break;
+            if (src.address != target)
+                continue; // not where the header says: look further up
+            done.set(size_t(next));
+            const auto sectionKind = ImageSection(next);
+            if (kind != ImageSection::All && sectionKind != kind)
+                continue;
+            src.beginSection();
+            if (!readSection(src, kind == ImageSection::All ? sectionKind : kind, append) || m_host.StopImport)
+                break;
+        }
+        // An Intel HEX file must still reach its end record: a cut file is reported, not taken as whole.
+        if (!binary && !m_host.StopImport)
+            while (src.advance()) {
+            }
+    } catch (const ResError& e) {
+        // A damaged Intel HEX line: what was read before stays.
+        m_asker.error(e.what());
+        result = false;
+    }
+    m_host.hideProgress();
+    return result;
+}
+
+namespace {
+
+ItemKind itemKindOf(ImageSection k)
+{
+    switch (k) {
+    case ImageSection::Lines: return ItemKind::Lines;
+    case ImageSection::Destinations3:
+    case ImageSection::Destinations4: return ItemKind::Destinations;
+    case ImageSection::Stops: return ItemKind::Stops;
+    default: break;
+    }
+    return ItemKind::Mim;
+}
+
+int sectionErrorId(ImageSection k)
+{
+    switch (k) {
+    case ImageSection::Lines: return 446;
+    case ImageSection::Destinations3:
+    case ImageSection::Destinations4: return 447;
+    case ImageSection::Stops: return 448;
+    case ImageSection::Mim: return 445;
+    case ImageSection::FormatStrings: return 451;
+    case ImageSection::Supplementary: return 452;
+    case ImageSection::Cycles: return 453;
+    case ImageSection::Fonts: return 454;
+    default: break;
+    }
+    return 419;
+}
+
+} // namespace
+
+// The reading kind is the section's own kind when the whole image is read; `m_readingAll` tells the text kinds
+// whether to ask before replacing.
+bool PanelImageReader::readSection(Source& src, ImageSection kind, bool append)
+{
+    switch (kind) {
+    case ImageSection::Fonts: return readFonts(src);
+    case ImageSection::Lines:
+    case ImageSection::Destinations3:
+    case ImageSection::Destinations4:
+    case ImageSection::Stops:
+    case ImageSection::Mim: return readRecords(src, kind, append);
+    case ImageSection::CodeTable:
+    case ImageSection::FormatStrings: return readNamed(src, kind, append);
+    case ImageSection::Supplementary: return readSupplementary(src);
+    case ImageSection::Cycles: return readCycles(src);
+    case ImageSection::All: break;
+    }
+    return true;
+}
+
+bool PanelImageReader::readFonts(Source& src)
+{
+    m_db.ResetFonts(true);
+    auto damaged = [&] {
+        m_asker.error(resText(454));
+        return src.have;
+    };
+    auto store = [&](int font, int code, uint8_t n, uint8_t height, const std::string& cols) {
+        Glyph g;
+        g.record()[0] = n;
+        g.record()[1] = height;
+        std::copy(cols.begin(), cols.end(), g.record().begin() + 2);
+        m_db.Fonts[size_t(font & 0x0F)][size_t(code)] = g;
+    };
+    uint8_t b = 0;
+    bool terminated = false;
+    if (src.byte >= 0xE0 && src.byte <= 0xEF) {
+        while (src.contiguous() && src.byte != 0xFF) {
+            uint8_t head = 0;
+            unsigned length = 0;
+            src.get(head);
+            if (!src.getU16be(length))
+                return damaged();
+            unsigned count = 0;
+            for (;;) {
+                uint8_t code = 0, n = 0, height = 0;
+                std::string cols;
+                if (!src.get(code) || !src.get(n))
+                    return damaged();
+                count += 2;
+                if (n != 0) {
+                    if (!src.get(height) || !src.get(n, cols))
+                        return damaged();
+                    count += 1u + n;
+                    store(head, code, n, height, cols);
+                }
+                if (code == 0xFF || count >= length)
+                    break;
+            }
+        }
+        terminated = src.contiguous() && src.get(b);
+    } else {
+        // The older layout: one record per glyph, every record stored.
+        while (src.contiguous()) {
+            uint8_t code = 0, font = 0, n = 0, height = 0;
+            std::string cols;
+            src.get(code);
+            if (code == 0xFF) {
+                terminated = true;
+                break;
+            }
+            if (!src.get(font) || !src.get(n) || !src.get(height) || !src.get(n, cols))
+                return damaged();
+            store(font, code, n, height, cols);
+        }
+    }
+    // After the terminating 0xFF: a 0 and the key table.
+    if (terminated && src.contiguous() && src.byte == 0x00) {
+        src.get(b);
+        for (int c = 33; c <= 255; ++c) {
+            if (!isGlyphCode(c) || c == 32)
+                continue;
+            if (!src.get(b))
+                break;
+            m_db.KeyTable[size_t(c)] = b;
+        }
+    }
+    return src.have;
+}
+
+bool PanelImageReader::readRecords(Source& src, ImageSection kind, bool append)
+{
+    const ItemKind ik = itemKindOf(kind);
+    ItemList& list = m_db.list(ik);
+    m_editors.beginImport(ik);
+    if (!append)
+        list.clear();
+    const bool ask = m_askBeforeReplace;
+    const size_t keyLength = (kind == ImageSection::Lines || kind == ImageSection::Destinations3) ? 3 : 4;
+    std::string lastKey = "...";
+    auto damaged = [&] {
+        m_asker.error(resText(sectionErrorId(kind)) + "\r" + FormatMsg(449, lastKey));
+        return src.have;
+    };
+    while (src.contiguous() && src.byte != 0xFF) {
+        std::string key;
+        uint8_t c = 0;
+        for (size_t i = 0; i < keyLength; ++i) {
+            if (!src.contiguous())
+                return damaged();
+            c = src.byte;
+            const bool digit = c >= '0' && c <= '9';
+            const bool x = c == 'X' && (kind == ImageSection::Stops || kind == ImageSection::Mim);
+            if (!digit && !x)
+                return damaged();
+            src.get(c);
+            key += char(c);
+        }
+        if (kind == ImageSection::Stops && key.find('X') != std::string::npos && key != kUnnumberedKey)
+            return damaged();
+        unsigned length = 0;
+        std::string data;
+        if (!src.getU16le(length) || !src.get(length, data))
+            return damaged();
+        const std::string key4 = keyLength == 3 ? "0" + key : key;
+        lastKey = key;
+        if (m_editors.ConfirmReplace(ik, key4, ask) && !data.empty()) {
+            KeepFirstLine(data);
+            list.insert(key4, data);
+        }
+        if (m_host.StopImport || !src.have)
+            return false;
+    }
+    return src.have;
+}
+
+bool PanelImageReader::readNamed(Source& src, ImageSection kind, bool append)
+{
+    // The name runs to a 0xFF, a gap or the data address that the header gives.
+    const uint32_t dataAddress = src.address + 32;
+    std::string name;
+    uint8_t b = 0;
+    while (src.contiguous() && src.byte != 0xFF && src.address < dataAddress) {
+        src.get(b);
+        name += char(b);
+    }
+    while (src.have && src.byte == 0xFF && src.address < dataAddress)
+        src.advance();
+    if (!src.have)
+        return false;
+    src.beginSection();
+    name = name.substr(0, kNameMax);
+    if (kind == ImageSection::CodeTable) {
+        std::string codes;
+        if (!src.get(128, codes)) {
+            m_asker.error(resText(428));
+            return false;
+        }
+        PanelCodeTable* target = append ? dialogCodeTable : &m_db.CodeTable;
+        if (target) {
+            std::copy(codes.begin(), codes.end(), target->Codes.begin());
+            target->Name = name;
+        }
+        return src.have;
+    }
+    PanelFormatStrings scratch;
+    PanelFormatStrings* target = append ? (dialogFormatStrings ? dialogFormatStrings : &scratch)
+                                        : &m_db.FormatStrings;
+    *target = PanelFormatStrings{};
+    int lastIndex = 0;
+    while (src.contiguous() && src.byte != 0xFF) {
+        if (src.byte < '0' || src.byte > '9') {
+            m_asker.error(resText(451) + "\r" + FormatMsg(449, std::to_string(lastIndex)));
+            return src.have;
+        }
+        uint8_t index = 0, length = 0;
+        std::string text;
+        src.get(index);
+        lastIndex = index - '0';
+        if (!src.get(length) || !src.get(length, text)) {
+            m_asker.error(resText(451) + "\r" + FormatMsg(449, std::to_string(lastIndex)));
+            return src.have;
+        }
+        target->Strings[size_t(lastIndex)] = text;
+        target->Name = name;
+        if (m_host.StopImport)
+            return false;
+    }
+    return src.have;
+}
+
+bool PanelImageReader::readSupplementary(Source& src)
+{
+    m_db.clearSupplementaryTexts();
+    m_editors.beginSupplementaryImport();
+    int last = 0;
+    auto damaged = [&] {
+        m_asker.error(resText(452) + "\r" + FormatMsg(449, last ? std::to_string(last) : std::string("...")));
+        return src.have;
+    };
+    while (src.contiguous() && src.byte != 0xFF) {
+        uint8_t n = 0;
+        unsigned length = 0;
+        std::string raw;
+        src.get(n);
+        if (n < 1 || n > kSupplementaryMax || !src.getU16le(length) || !src.get(length, raw))
+            return damaged();
+        std::string text;
+        for (char c : raw)
+            if (c != '\r')
+                text += c;
+        if (m_editors.ConfirmReplaceSupplementary(n, m_askBeforeReplace))
+            m_db.setSupplementaryText(n, text);
+        last = n;
+        if (m_host.StopImport || !src.have)
+            return false;
+    }
+    return src.have;
+}
+
+bool PanelImageReader::readCycles(Source& src)
+{
+    m_db.ClearCycles();
+    int last = -1;
+    auto damaged = [&] {
+        m_asker.error(resText(453) + "\r" + FormatMsg(449, last >= 0 ? std::to_string(last) : std::string("...")));
+        return src.have;
+    };
+    while (src.contiguous() && src.byte != 0xFF) {
+        uint8_t cycle = 0;
+        unsigned length = 0;
+        src.get(cycle);
+        if (cycle >= kCycleCount || !src.getU16le(length))
+            return damaged();
+        unsigned used = 0;
+        auto take = [&](uint8_t& b) {
+            if (used >= length || !src.get(b))
+                return false;
+            ++used;
+            return true;
+        };
+        // Step entries, left then right, until 0xFF.
+        int step = 1, side = 1;
+        uint8_t b = 0;
+        for (;;) {
+            if (!take(b))
+                return damaged();
+            if (b == 0xFF)
+                break;
+            CycleHalf h;
+            h.Width = b;
+            if (b != 0) {
+                uint8_t effects = 0;
+                if (!take(h.SupplementaryText) || !take(h.InfoCode) || !take(h.Duration) || !take(effects))
+                    return damaged();
+                h.StartEffect = effects >> 4;
+                h.EndEffect = effects & 0x0F;
+            }
+            if (step <= kCycleSteps)
+                m_db.cycleHalf(cycle, side, step) = h;
+            if (++side > 2) {
+                side = 1;
+                ++step;
+            }
+        }
+        // Idents, left then right, for steps 1, 2, ... until the body is used up.
+        step = 1;
+        side = 1;
+        while (used < length) {
+            uint8_t n = 0;
+            if (!take(n))
+                return damaged();
+            if (n == 0xFF)
+                break;
+            std::string ident;
+            for (uint8_t i = 0; i < n; ++i) {
+                if (!take(b))
+                    return damaged();
+                ident += char(b);
+            }
+            if (step <= kCycleSteps)
+                m_db.cycleHalf(cycle, side, step).Ident = ident.substr(0, kIdentMax);
+            if (++side > 2) {
+                side = 1;
+                ++step;
+            }
+        }
+        last = cycle;
+        if (m_host.StopImport)
+            return false;
+        if (!src.have)
+            return false;
+    }
+    return src.have;
+}
+
+bool openPanelDatabase(PanelDatabase& db, const std::string& fileName, bool binary, ImportEditors& editors,
+                       ProgressHost& host, Asker& asker)
+{
+    host.showProgress(resText(274));
+    PanelImageReader reader(db, editors, host, asker);
+    reader.beforeOpenSections = [&] { clearForOpen(db); };
+    if (!reader.ReadPanelImage(fileName, ImageSection::All, false, binary))
+        return false;
+    applyImageHeader(db, reader.configBuffer());
+    refineFirmware(db);
+    return true;
+}
+
+} // namespace kezo::inner
