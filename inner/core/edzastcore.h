@@ -1,0 +1,113 @@
+#pragma once
+// The stop editor without its window: the record being edited in its two forms (TEXT page and MNEMO rows), the
+// store rules (ULOŽ and the silent store), delete one and all, undo, the number box, the equivalent and the
+// imports and exports. The form mirrors this state in its controls.
+#include "common/core/asker.h"
+#include "inner/core/edzast.h"
+#include "inner/core/edzasthost.h"
+#include "inner/core/itemfiles.h"
+#include "inner/core/paneldatabase.h"
+#include "inner/core/zpdnames.h"
+
+#include <string>
+#include <vector>
+
+namespace kezo::inner {
+
+class StopEditorCore {
+public:
+    StopEditorCore(PanelDatabase& db, ItemEditorHost& host, Asker& asker);
+
+    // --- state (TFormEdZAST fields) ---
+    std::string RecordData = "\r"; // working record bytes
+    std::string UndoData = "\r";
+    bool Modified = false;
+    TextPage Page;                  // TEXT page: text, font, spacing, centred, column, running, inversion, AF
+    std::vector<std::string> Grid;  // MNEMO rows
+    int GridRow = 0;
+    bool MnemoPage = false;         // the MNEMO page is the active page
+    bool PreviewVisible = false;    // ButtonUKAZKA
+    bool UndoEnabled = false;       // MenuZpet, PopMenuZpet
+    bool DataMenusEnabled = false;  // EnableDataMenus
+    bool DeleteOneEnabled = false;  // MenuVymazatJednu, PopMenuVymazZAST
+    std::string EditN;              // number box: digits or X's
+    int UpDownN = 0;
+    std::string Ekvi;               // equivalent box (Windows characters)
+    bool EkviDefault = true;        // SpeedButtonEKVI down
+    std::string StoreError;         // message of the last failed silent store
+    bool FocusNumber = false;       // PageControl1.Tag: the next page change focuses EditN
+
+    static constexpr ItemKind kKind = ItemKind::Stops;
+    static constexpr int kWindow = WinStop;
+
+    PanelDatabase& db() { return m_db; }
+    ItemEditorHost& host() { return m_host; }
+    ItemImporter& importer() { return m_importer; }
+    ItemList& list() { return m_db.ZASTAVKY; }
+    TextLayout layout() const;
+    KeyMap keys() const { return KeyMap(m_db.KeyTable); }
+    bool equivalentsOn() const { return m_db.EquivalentsMode == 1; }
+
+    // --- showing records ---
+    void ShowRecord(int number, const std::string& item);
+    void ClearForm();
+    void Undo();
+    // ShowEquivalentOf: the equivalent box for item bytes (nothing with equivalents off).
+    void ShowEquivalentOf(const std::string& item);
+    // ShowEquivalent: the button goes down and, when shown, the box gets the record's default equivalent.
+    void ShowEquivalent(bool show);
+    // The plain-text length used as halt position when a record is shown at activation.
+    int plainLength() const { return int(plainLine(RecordData, keys()).size()); }
+    void preview(int row, int halt);
+
+    // --- editing ---
+    // RebuildFromText after a TEXT page change; gives the halt position.
+    int RebuildFromText(int row = -1);
+    // A TEXT page control changed the record: modified, undo enabled, rebuild.
+    int textChanged(int row = -1);
+    // A grid cell or the grid's rows changed.
+    int gridChanged();
+    // Leaving the MNEMO page: true when the TEXT page can hold the grid (else the caller asks 463/464).
+    bool textPageHoldsGrid();
+    // The equivalent box after an edit (default refilled while the button is down).
+    void refreshDefaultEquivalent();
+
+    // --- number box ---
+    // Whether a typed character is taken into EditN (digits, Backspace; "X" only for panel type 0).
+    static bool acceptsKey(char c, const std::string& current, int panelType);
+    // The four-character key of EditN ("XXXX" for X's); empty when EditN is empty.
+    std::string keyOfNumberBox() const;
+    static bool isUnnumbered(const std::string& editN);
+    // zobraz: shows the record of EditN or prepares a new one; true when it exists.
+    bool ShowByNumber();
+    // UpDownN: one step through the existing stops.
+    void Step(bool up);
+
+    // --- storing and deleting ---
+    bool Store();                          // ULOŽ; false when nothing was stored
+    bool StoreRecord(std::string& error);  // the silent store of the store-before-switch protocol
+    bool DeleteOne();
+    bool DeleteAll();                      // MenuVymazatVsechnyClick
+    void EnableDataMenus(bool on);
+
+    // --- files ---
+    // MenuCTIClick after the dialog: filter 1-6, append false for Načíst. Gives whether the reader succeeded.
+    bool Import(const std::string& path, int filter, bool append);
+    // MenuUlozJakoClick after the dialog: asks before replacing an existing file.
+    bool Export(const std::string& path, int filter);
+
+    // Store first when changes are kept without asking (before import, export, new record).
+    void storeIfAutomatic();
+
+private:
+    void bringIn(int index); // the list entry at `index` into the editor as by ShowRecord
+    bool lengthQuestion();
+    void afterImport();
+
+    PanelDatabase& m_db;
+    ItemEditorHost& m_host;
+    Asker& m_asker;
+    ItemImporter m_importer;
+};
+
+} // namespace kezo::inner
