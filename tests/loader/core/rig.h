@@ -1,0 +1,96 @@
+#pragma once
+// The loader's link stack wired to a simulated line, with recording message boxes, progress and sleeps.
+#include "loader/core/devicelink.h"
+#include "simdevice.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kezo::loader::test {
+
+class RecordingPrompts : public Prompts {
+public:
+    std::vector<Prompt> shown;
+    std::deque<Reply> replies;
+    Reply show(const Prompt& p) override
+    {
+        shown.push_back(p);
+        if (!replies.empty()) {
+            const Reply r = replies.front();
+            replies.pop_front();
+            return r;
+        }
+        return p.buttons == Buttons::YesNo ? Reply::Yes : Reply::Ok;
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> t;
+        for (const auto& p : shown)
+            t.push_back(p.text);
+        return t;
+    }
+};
+
+class RecordingProgress : public Progress {
+public:
+    std::vector<std::string> captions, texts;
+    int position = 0, maximum = 32, steps = 0, closes = 0, repaints = 0;
+    void setCaption(std::string_view c) override { captions.emplace_back(c); }
+    void setInfoText(std::string_view t) override
+    {
+        texts.emplace_back(t);
+        position = 0;
+    }
+    void setMaximum(int m) override { maximum = m; }
+    void setPosition(int p) override { position = p; }
+    void step() override
+    {
+        ++steps;
+        if (position < maximum)
+            ++position;
+    }
+    void close() override { ++closes; }
+    void repaintDialogs() override { ++repaints; }
+};
+
+// Records the sleeps instead of waiting.
+class FakeSleeper : public Sleeper {
+public:
+    long long total = 0;
+    std::vector<int> sleeps;
+    void sleep(int ms) override
+    {
+        total += ms;
+        sleeps.push_back(ms);
+    }
+};
+
+// Makes sure Qt has its application object (the serial port wants one).
+void ensureCoreApp();
+
+struct Rig {
+    explicit Rig(double timeoutScale = 0.2);
+    sim::Line line;
+    QtSerialLink port;
+    RecordingPrompts prompts;
+    RecordingProgress progress;
+    FakeSleeper sleeper;
+    PeriferieTable periferie = makePeriferie();
+    ComLink com;
+    DeviceLink link;
+
+    // Opens the port the way the main window's first set-up does, and identifies the local device.
+    void identify();
+    // Bytes the loader sent, unit by unit.
+    std::vector<std::vector<uint8_t>> fromLoader() { return line.sent(true); }
+    std::vector<std::vector<uint8_t>> toLoader() { return line.sent(false); }
+};
+
+std::vector<uint8_t> bytes(std::initializer_list<int> v);
+std::vector<uint8_t> frameOf(std::initializer_list<int> data);
+std::vector<uint8_t> telegramOf(const std::string& text);
+
+} // namespace kezo::loader::test
