@@ -55,16 +55,16 @@ TEST_F(ComFixture, UnknownPortCannotBeOpened)
 
 TEST_F(ComFixture, ReadTimeoutsFollowTheConstantAndTheInterByteLimit)
 {
-    ASSERT_EQ(rig.com.openComPort8N1(1, 115200, 150), code::Ok);
+    ASSERT_EQ(rig.com.openComPort8N1(1, 115200, 400), code::Ok);
     uint8_t b = 0;
     QElapsedTimer t;
     t.start();
     // One byte asked on a silent line: constant + 20 ms per byte.
     EXPECT_EQ(rig.com.readByte(b), code::Timeout);
-    EXPECT_GE(t.elapsed(), 165);
-    EXPECT_LT(t.elapsed(), 400);
+    EXPECT_GE(t.elapsed(), 415);
+    EXPECT_LT(t.elapsed(), 1000);
 
-    // A block read ends about 20 ms after the last byte, long before its total limit (150 + 257 * 20 ms).
+    // A block read ends about 20 ms after the last byte, long before its total limit (400 + 257 * 20 ms).
     ASSERT_EQ(rig.com.sendFrame(bytes({0x02, 0x00, 0x80, 0x00, 0x04})), code::Ok);
     EXPECT_EQ(rig.com.readReply(), code::Ok);
     uint8_t buf[16];
@@ -72,16 +72,16 @@ TEST_F(ComFixture, ReadTimeoutsFollowTheConstantAndTheInterByteLimit)
     t.restart();
     EXPECT_EQ(rig.com.receiveFrameBlock(buf, size), code::Ok);
     EXPECT_EQ(size, 4);
-    EXPECT_LT(t.elapsed(), 150);
+    EXPECT_LT(t.elapsed(), 350);
 
     // Wait mode: no inter-byte limit, the block read runs to its constant.
-    ASSERT_EQ(rig.com.openComPortWait(1, 115200, 150), code::Ok);
+    ASSERT_EQ(rig.com.openComPortWait(1, 115200, 400), code::Ok);
     ASSERT_EQ(rig.com.sendFrameAndWait(bytes({0x02, 0x00, 0x80, 0x00, 0x04})), code::Ok);
     size = 16;
     t.restart();
     EXPECT_EQ(rig.com.receiveFrameBlock(buf, size), code::Ok);
     EXPECT_EQ(size, 4);
-    EXPECT_GE(t.elapsed(), 140);
+    EXPECT_GE(t.elapsed(), 390);
 }
 
 TEST_F(ComFixture, ReplyBytesGiveTheirCodes)

@@ -4,6 +4,9 @@
 #include "simdevice.h"
 
 #include <QCoreApplication>
+#include <QThread>
+
+#include <deque>
 
 #include <memory>
 #include <string>
@@ -56,15 +59,19 @@ public:
     void repaintDialogs() override { ++repaints; }
 };
 
-// Records the sleeps instead of waiting.
+// Records the sleeps and waits only a tenth of them (the simulated device still sees the pauses between a
+// command and the next change of line speed).
 class FakeSleeper : public Sleeper {
 public:
     long long total = 0;
     std::vector<int> sleeps;
+    double scale = 0.1;
     void sleep(int ms) override
     {
         total += ms;
         sleeps.push_back(ms);
+        if (ms > 0 && scale > 0)
+            QThread::msleep(unsigned(ms * scale) + 1);
     }
 };
 
