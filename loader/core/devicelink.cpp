@@ -31,18 +31,22 @@ std::string fillS(std::string_view tmpl, std::initializer_list<std::string_view>
     return out;
 }
 
-DeviceLink::DeviceLink(ComLink& com, PeriferieTable& periferie, Prompts& prompts, Progress& progress,
+DeviceLink::DeviceLink(ComLink& com, kzloader::DeviceTables& tables, Prompts& prompts, Progress& progress,
                        Sleeper& sleeper)
-    : m_com(com), m_periferie(periferie), m_prompts(prompts), m_progress(progress), m_sleeper(sleeper)
+    : m_com(com), m_tables(tables), m_prompts(prompts), m_progress(progress), m_sleeper(sleeper)
 {
+}
+
+kzloader::TZarizeni& DeviceLink::device(int a)
+{
+    return m_tables.Periferie[size_t(std::clamp(a, 0, kzloader::LocalAddress))].Zarizeni;
 }
 
 std::string DeviceLink::modelName(int a) const
 {
-    if (a < 0 || a > kLocalDevice)
+    if (a < 0 || a > kzloader::LocalAddress)
         return {};
-    const auto& z = m_periferie[size_t(a)].Zarizeni;
-    return zebEdition ? z.TypOEM : z.Typ;
+    return kzloader::ShownName(m_tables.Periferie[size_t(a)].Zarizeni, zebEdition).toStdString();
 }
 
 uint8_t DeviceLink::reopenPort(int32_t baud, int timeoutMs)
@@ -174,7 +178,7 @@ void DeviceLink::identifyLocalDevice()
     setLinkState(link::Bus);
     const uint8_t ask[] = {0x08, 0xD0, 0x9F, 0x06};
     uint8_t rc = m_com.sendFrameAndWait(ask);
-    auto& local = m_periferie[kLocalDevice];
+    auto& local = m_tables.Periferie[kzloader::LocalAddress];
     if (rc != code::Ok) {
         const uint8_t relay[] = {0x21};
         rc = m_com.sendFrameAndWait(relay);
@@ -186,8 +190,8 @@ void DeviceLink::identifyLocalDevice()
         if (m_com.receiveFrame(buf, size) == code::Ok && size > 1 && size >= 6
             && std::memcmp(buf, "Hlasic", 6) == 0) {
             setLinkState(link::Announcer);
-            local.Zarizeni.Typ = "KZ 200";
-            local.Zarizeni.Druh = kind::Announcer;
+            local.Zarizeni.Typ = QStringLiteral("KZ 200");
+            local.Zarizeni.Druh = kzloader::KindAnnouncer;
         }
     }
     if (linkState() == link::Bus) {
@@ -310,9 +314,9 @@ uint8_t DeviceLink::openPanel(int a)
     }
     SessionOpen = true;
     m_sleeper.sleep(100);
-    const auto& z = m_periferie[size_t(std::clamp(a, 0, kLocalDevice))].Zarizeni;
+    const auto& z = device(a);
     if (linkState() == link::Relay) {
-        sendCommand({frame::Local, 0x29, 0x00, uint8_t(z.Druh == kind::Panel9600 ? 150 : 147)}, Shape::Own);
+        sendCommand({frame::Local, 0x29, 0x00, uint8_t(z.Druh == kzloader::KindPanel9600 ? 150 : 147)}, Shape::Own);
     } else {
         CurrentBaud = z.Rychlost == 19200 ? 19200 : 9600;
         reopenPort(int32_t(CurrentBaud), 350);
@@ -371,8 +375,8 @@ uint8_t DeviceLink::readPanelHeader(int a, int page, bool closeFlag)
 {
     const int failReason = closeFlag ? 1 : 0;
     const int shortReason = closeFlag ? 2 : 0;
-    const auto& z = m_periferie[size_t(std::clamp(a, 0, kLocalDevice))].Zarizeni;
-    if (z.Druh == kind::Announcer) {
+    const auto& z = device(a);
+    if (z.Druh == kzloader::KindAnnouncer) {
         auto readInto = [&](std::initializer_list<uint8_t> cmd, int offset) {
             uint8_t rc = sendCommand(cmd, Shape::Own);
             if (rc != code::Ok)
@@ -402,9 +406,9 @@ uint8_t DeviceLink::readPanelHeader(int a, int page, bool closeFlag)
 
 uint8_t DeviceLink::readHeaderBlocks(int a, int page, int failReason, int shortReason)
 {
-    const auto& z = m_periferie[size_t(std::clamp(a, 0, kLocalDevice))].Zarizeni;
-    const bool kz170 = z.Druh == kind::Kz170;
-    const bool typeByteOnly = page == 0 && z.Typ != "KZ 110" && z.Typ != "KZ 120";
+    const auto& z = device(a);
+    const bool kz170 = z.Druh == kzloader::KindKz170;
+    const bool typeByteOnly = page == 0 && z.Typ != QLatin1String("KZ 110") && z.Typ != QLatin1String("KZ 120");
     for (int pass = 0; pass < 2; ++pass) {
         // Address bytes low, middle, high.
         uint8_t addr[3] = {0, 0, 0};
@@ -415,7 +419,7 @@ uint8_t DeviceLink::readHeaderBlocks(int a, int page, int failReason, int shortR
             addr[1] = uint8_t(start >> 8);
             first = kz170 ? 3 : 0;
         } else {
-            addr[2] = (z.Druh == kind::Flash19200 || z.Druh == kind::Flash9600) ? 0x02 : 0x00;
+            addr[2] = (z.Druh == kzloader::KindFlash19200 || z.Druh == kzloader::KindFlash9600) ? 0x02 : 0x00;
         }
         bool again = false;
         for (int block = first; block <= 7; ++block) {

@@ -3,7 +3,7 @@
 // a panel in its service session, or a frame to the local device that relays it), the link state, the local
 // device's identification, typed IBIS commands and the panel sessions.
 #include "loader/core/comlink.h"
-#include "loader/core/devices.h"
+#include "loader/core/devices.h" // kzloader::DeviceTables
 #include "loader/core/framing.h"
 #include "loader/core/linkui.h"
 
@@ -43,10 +43,11 @@ std::string fillS(std::string_view tmpl, std::initializer_list<std::string_view>
 
 class DeviceLink {
 public:
-    DeviceLink(ComLink& com, PeriferieTable& periferie, Prompts& prompts, Progress& progress, Sleeper& sleeper);
+    DeviceLink(ComLink& com, kzloader::DeviceTables& tables, Prompts& prompts, Progress& progress, Sleeper& sleeper);
 
     ComLink& com() { return m_com; }
-    PeriferieTable& periferie() { return m_periferie; }
+    kzloader::DeviceTables& tables() { return m_tables; }
+    kzloader::TZarizeni& device(int a);
     Prompts& prompts() { return m_prompts; }
     Progress& progress() { return m_progress; }
     Sleeper& sleeper() { return m_sleeper; }
@@ -103,7 +104,7 @@ private:
     uint8_t readHeaderBlocks(int a, int page, int failReason, int shortReason);
 
     ComLink& m_com;
-    PeriferieTable& m_periferie;
+    kzloader::DeviceTables& m_tables;
     Prompts& m_prompts;
     Progress& m_progress;
     Sleeper& m_sleeper;

@@ -1,5 +1,6 @@
 // Device commands and panel sessions end to end against simulated devices.
 #include "loader/core/framing.h"
+#include "loader/core/scanlinkadapter.h"
 #include "rig.h"
 
 #include <QThread>
@@ -32,7 +33,7 @@ struct BusPanel : ::testing::Test {
     {
         panel = &rig.line.addPanel(address, druh, speed);
         panel->setHeader("PANEL KZ 210 V3.1", 0xAB);
-        auto& z = rig.periferie[size_t(address)].Zarizeni;
+        auto& z = rig.tables.Periferie[size_t(address)].Zarizeni;
         z.Druh = druh;
         z.Typ = typ;
         z.Rychlost = int16_t(speed);
@@ -54,13 +55,13 @@ TEST(Identify, EachLocalDeviceKind)
         std::vector<std::vector<uint8_t>> sent;
         std::vector<std::vector<uint8_t>> received;
     } cases[] = {
-        {"plain bus", std::nullopt, link::Bus, 1200, 0, "KZ 100", kind::Computer,
+        {"plain bus", std::nullopt, link::Bus, 1200, 0, "KZ 100", kzloader::KindComputer,
          {frameOf({0x08, 0xD0, 0x9F, 0x06}), frameOf({0x21})}, {}},
-        {"KZ 100", LocalModel::Kz100, link::Relay, 115200, 1, "KZ 100", kind::Computer,
+        {"KZ 100", LocalModel::Kz100, link::Relay, 115200, 1, "KZ 100", kzloader::KindComputer,
          {frameOf({0x08, 0xD0, 0x9F, 0x06}), frameOf({0x21})}, {bytes({'E'}), bytes({'O'})}},
-        {"KZ 230", LocalModel::Kz230, link::Relay, 115200, 1, "KZ 100", kind::Computer,
+        {"KZ 230", LocalModel::Kz230, link::Relay, 115200, 1, "KZ 100", kzloader::KindComputer,
          {frameOf({0x08, 0xD0, 0x9F, 0x06}), frameOf({0x21})}, {bytes({'E'}), bytes({'E'})}},
-        {"KZ 200", LocalModel::Kz200, link::Announcer, 115200, 1, "KZ 200", kind::Announcer,
+        {"KZ 200", LocalModel::Kz200, link::Announcer, 115200, 1, "KZ 200", kzloader::KindAnnouncer,
          {frameOf({0x08, 0xD0, 0x9F, 0x06})},
          {[] {
              auto v = bytes({'O'});
@@ -79,9 +80,9 @@ TEST(Identify, EachLocalDeviceKind)
         settle();
         EXPECT_EQ(rig.link.linkState(), c.state);
         EXPECT_EQ(rig.link.CurrentBaud, c.baud);
-        EXPECT_EQ(rig.periferie[kLocalDevice].Pritomen, c.present);
-        EXPECT_EQ(rig.periferie[kLocalDevice].Zarizeni.Typ, c.typ);
-        EXPECT_EQ(rig.periferie[kLocalDevice].Zarizeni.Druh, c.druh);
+        EXPECT_EQ(rig.tables.Periferie[kzloader::LocalAddress].Pritomen, c.present);
+        EXPECT_EQ(rig.tables.Periferie[kzloader::LocalAddress].Zarizeni.Typ, c.typ);
+        EXPECT_EQ(rig.tables.Periferie[kzloader::LocalAddress].Zarizeni.Druh, c.druh);
         EXPECT_EQ(rig.fromLoader(), c.sent);
         EXPECT_EQ(rig.toLoader(), c.received);
         for (const auto& u : rig.line.log())
@@ -96,7 +97,7 @@ TEST(SendCommand, BusAndRelayForms)
         Rig rig;
         rig.link.setLinkState(link::Bus);
         rig.link.CurrentBaud = 9600;
-        rig.line.addPanel(1, kind::Panel9600, 9600).serviceMode = true;
+        rig.line.addPanel(1, kzloader::KindPanel9600, 9600).serviceMode = true;
         ASSERT_EQ(rig.link.reopenPort(9600, 350), code::Ok);
         EXPECT_EQ(rig.link.sendCommand({0x11, 0x01, 0x0F}, Shape::Service), code::Ok);
         EXPECT_EQ(rig.fromLoader(), Units{bytes({0x01, 0x0F, 0xF0})});
@@ -153,7 +154,7 @@ TEST(SendCommand, RefusalDuringUploadThroughRelayResynchronises)
 
 TEST_F(BusPanel, SessionOverThePlainBus)
 {
-    setUpPanel(3, kind::Panel19200, "KZ 110");
+    setUpPanel(3, kzloader::KindPanel19200, "KZ 110");
     rig.identify();
     ASSERT_EQ(rig.link.linkState(), link::Bus);
     EXPECT_TRUE(rig.link.selectIbisAddress(3));
@@ -198,7 +199,7 @@ TEST_F(BusPanel, SessionOverThePlainBus)
 
 TEST_F(BusPanel, SessionThroughAKz100)
 {
-    setUpPanel(5, kind::Panel9600, "KZ 120", 9600);
+    setUpPanel(5, kzloader::KindPanel9600, "KZ 120", 9600);
     rig.line.setLocal(LocalModel::Kz100);
     rig.identify();
     ASSERT_EQ(rig.link.linkState(), link::Relay);
@@ -230,7 +231,7 @@ TEST_F(BusPanel, SessionThroughAKz100)
 
 TEST_F(BusPanel, HeaderReadsTypeByteOnlyAndFallsBackToTheSecondAddress)
 {
-    setUpPanel(2, kind::Panel19200, "KZ 210");
+    setUpPanel(2, kzloader::KindPanel19200, "KZ 210");
     // No "PANEL" at 0x1FD0: the header is read again from 0x9FD0.
     std::fill(panel->ram.begin() + 0x1FD0, panel->ram.begin() + 0x2000, 0x00);
     const std::string h = "PANEL KZ 210 V2";
@@ -259,7 +260,7 @@ TEST_F(BusPanel, HeaderReadsTypeByteOnlyAndFallsBackToTheSecondAddress)
 
 TEST_F(BusPanel, SilentOrRefusingPanelClosesWithItsMessage)
 {
-    setUpPanel(10, kind::Panel19200, "KZ 210");
+    setUpPanel(10, kzloader::KindPanel19200, "KZ 210");
     rig.identify();
     panel->silent = true;
     // Telegrams have no reply: opening succeeds, the test command times out.
@@ -282,7 +283,7 @@ TEST_F(BusPanel, SilentOrRefusingPanelClosesWithItsMessage)
 
 TEST_F(BusPanel, OpenFailureOnAClosedPortGives80)
 {
-    setUpPanel(1, kind::Panel19200, "KZ 210");
+    setUpPanel(1, kzloader::KindPanel19200, "KZ 210");
     rig.identify();
     rig.com.setPathResolver([](int) { return QStringLiteral("/nonexistent/tty"); });
     EXPECT_EQ(rig.link.openPanel(1), code::SessionFailed);
@@ -292,7 +293,7 @@ TEST_F(BusPanel, OpenFailureOnAClosedPortGives80)
 
 TEST_F(BusPanel, StoredFileNames)
 {
-    setUpPanel(4, kind::Panel19200, "KZ 210");
+    setUpPanel(4, kzloader::KindPanel19200, "KZ 210");
     rig.identify();
     ASSERT_EQ(rig.link.readPanelHeader(4, 0, true), code::Ok);
     const struct {
@@ -324,7 +325,7 @@ TEST_F(BusPanel, StoredFileNames)
 
 TEST_F(BusPanel, PreparationSends256CommandsAndSteps32Times)
 {
-    setUpPanel(6, kind::Panel19200, "KZ 210");
+    setUpPanel(6, kzloader::KindPanel19200, "KZ 210");
     rig.identify();
     ASSERT_EQ(rig.link.openPanel(6), code::Ok);
     rig.line.clearLog();
@@ -343,7 +344,7 @@ TEST_F(BusPanel, PreparationSends256CommandsAndSteps32Times)
 TEST(IbisCommands, AddressCharactersAnswersAndEscapes)
 {
     Rig rig;
-    rig.line.addPanel(10, kind::Panel19200);
+    rig.line.addPanel(10, kzloader::KindPanel19200);
     rig.identify();
     ASSERT_EQ(rig.link.linkState(), link::Bus);
     rig.line.clearLog();
@@ -373,7 +374,7 @@ TEST(IbisCommands, ThroughRelayAndAnnouncerKinds)
     {
         Rig rig;
         rig.line.setLocal(LocalModel::Kz100);
-        rig.line.addPanel(1, kind::Panel19200);
+        rig.line.addPanel(1, kzloader::KindPanel19200);
         rig.identify();
         rig.line.clearLog();
         EXPECT_EQ(rig.link.sendIbisCommand("a1"), "a1");
@@ -419,13 +420,41 @@ TEST(Announcer, HeaderPages)
         rig.line.localRam[0x200 + i] = uint8_t(i + 101);
     }
     rig.identify();
-    rig.periferie[kLocalDevice].Zarizeni.Druh = kind::Announcer;
-    ASSERT_EQ(rig.link.readPanelHeader(kLocalDevice, 0, true), code::Ok);
+    rig.tables.Periferie[kzloader::LocalAddress].Zarizeni.Druh = kzloader::KindAnnouncer;
+    ASSERT_EQ(rig.link.readPanelHeader(kzloader::LocalAddress, 0, true), code::Ok);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rig.link.PanelHeader.data()), 6), "Hlasic");
-    ASSERT_EQ(rig.link.readPanelHeader(kLocalDevice, 1, true), code::Ok);
+    ASSERT_EQ(rig.link.readPanelHeader(kzloader::LocalAddress, 1, true), code::Ok);
     EXPECT_EQ(rig.link.PanelHeader[0], 1);
     EXPECT_EQ(rig.link.PanelHeader[29], 30);
     EXPECT_EQ(rig.link.PanelHeader[30], 101);
     EXPECT_EQ(rig.link.PanelHeader[59], 130);
-    EXPECT_EQ(rig.link.openPanel(kLocalDevice), code::Ok); // no sessions with the announcer
+    EXPECT_EQ(rig.link.openPanel(kzloader::LocalAddress), code::Ok); // no sessions with the announcer
+}
+
+TEST(ScanAdapter, SearchCommandsTakeTheirShapeOnTheBus)
+{
+    EXPECT_EQ(DeviceScanLink::shapeOf(bytes({0x11, 0x06, 0x01, 0x21, 0, 0, 0, 0})), Shape::Service);
+    EXPECT_EQ(DeviceScanLink::shapeOf(bytes({0x12, 0x04, 0x08, 0x00, 0x20, 0x01})), Shape::Service);
+    EXPECT_EQ(DeviceScanLink::shapeOf(bytes({0x12, 'a', '1', 0x0D})), Shape::Text);
+    EXPECT_EQ(DeviceScanLink::shapeOf(bytes({0x02, 0x06, 0x00, 0x10, 0x03})), Shape::Own);
+
+    Rig rig;
+    rig.line.addPanel(7, kzloader::KindPanel19200).setHeader("PANEL 3.00", 0x56);
+    rig.tables.Periferie[7].Zarizeni.Druh = kzloader::KindPanel19200;
+    DeviceScanLink scan(rig.link);
+    scan.setCurrentBaud(115200);
+    ASSERT_EQ(scan.reopenPort(1, 100), 0);
+    scan.identifyLocalDevice();
+    ASSERT_EQ(scan.reopenPort(1, 350), 0);
+    EXPECT_TRUE(scan.selectIbisAddress(7));
+    EXPECT_EQ(scan.sendIbisCommand("aV7"), QByteArray("aV7PANEL"));
+    ASSERT_EQ(scan.openPanel(7), 0);
+    EXPECT_EQ(scan.sendCommand({0x11, 0x06, 0x01, 0x21, 0, 0, 0, 0}), 0);
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(scan.sendCommand({0x12, 0x04, 0x08, 0x00, 0x20, 0x01}), 0);
+    EXPECT_EQ(scan.receiveAnswer(answer, 255), 0);
+    EXPECT_EQ(answer, bytes({0x56}));
+    EXPECT_TRUE(scan.sessionOpen());
+    scan.closePanel(7, 0);
+    EXPECT_FALSE(scan.sessionOpen());
 }

@@ -14,7 +14,7 @@ void ensureCoreApp()
     }
 }
 
-Rig::Rig(double timeoutScale) : com((ensureCoreApp(), port), prompts), link(com, periferie, prompts, progress, sleeper)
+Rig::Rig(double timeoutScale) : com((ensureCoreApp(), port), prompts), link(com, tables, prompts, progress, sleeper)
 {
     const QString path = QString::fromStdString(line.path());
     com.setPathResolver([path](int) { return path; });

@@ -85,7 +85,7 @@ struct Rig {
     RecordingPrompts prompts;
     RecordingProgress progress;
     FakeSleeper sleeper;
-    PeriferieTable periferie = makePeriferie();
+    kzloader::DeviceTables tables;
     ComLink com;
     DeviceLink link;
 
