@@ -1,13 +1,38 @@
+#include "common/ui/messages.h"
+#include "dbmanager/core/datamod.h"
+#include "dbmanager/core/strings.h"
+#include "dbmanager/core/workdir.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/singleinstance.h"
 
 #include <QApplication>
+
+using namespace kezo;
+using namespace kezo::dkezo;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kezo"));
     QApplication::setApplicationName(QStringLiteral("dKEZO"));
-    TFormDKezo window;
+    const QString caption = QStringLiteral("dKEZO");
+
+    const TFormDKezo::Options options = TFormDKezo::defaultOptions();
+    const QString workDir = TFormDKezo::workDirFor(options);
+    std::string error;
+    if (!prepareWorkDir(workDir, error)) {
+        showMessage(nullptr, caption, error, Buttons::Ok, Severity::Error);
+        return 1;
+    }
+    auto instance = std::make_unique<SingleInstance>();
+    if (!instance->acquire(workDir)) {
+        showMessage(nullptr, caption, text(899), Buttons::Ok, Severity::Error);
+        return 1;
+    }
+
+    TDataMod dataMod;
+    TFormDKezo window(dataMod, options);
+    window.setInstanceGuard(std::move(instance));
     window.show();
     return app.exec();
 }

@@ -355,3 +355,54 @@ TEST_F(DataModTest, FolderImportOrderInterruptAndFailures)
     EXPECT_EQ(dm.operationTitle, "Destinations reading");
     EXPECT_EQ(seen.size(), 1u);
 }
+
+#include "dbmanager/core/workdir.h"
+#include <QSettings>
+
+TEST(WorkDir, RootFromIniPrivateFolderAndCleanExit)
+{
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("dKEZO.ini");
+    const QString fallback = tmp.filePath("appdata");
+    EXPECT_EQ(workRootFromIni(ini, fallback), fallback); // no ini
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("dKEZO/dirdb", tmp.path());
+    }
+    EXPECT_EQ(workRootFromIni(ini, fallback), tmp.path());
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("dKEZO/dirdb", "D:\\data");
+    }
+    EXPECT_EQ(workRootFromIni(ini, fallback), fallback);
+
+    const QString work = workDirUnder(tmp.filePath("root"));
+    std::string error;
+    ASSERT_TRUE(prepareWorkDir(work, error)) << error;
+    EXPECT_EQ(QFileInfo(work).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    {
+        TDataMod dm;
+        dm.setWorkDir(work);
+        dm.newDatabase();
+    }
+    QFile foreign(QDir(work).filePath("notes.txt"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+    removeWorkDir(work, TDataMod::ownFileNames());
+    EXPECT_TRUE(QFile::exists(foreign.fileName())); // not ours: kept, and so is the folder
+    EXPECT_FALSE(QFile::exists(QDir(work).filePath("dkezo.sqlite")));
+    QFile::remove(foreign.fileName());
+    removeWorkDir(work, TDataMod::ownFileNames());
+    EXPECT_FALSE(QFileInfo::exists(work));
+
+    // A symbolic link in place of the folder is refused and left alone.
+    const QString target = tmp.filePath("elsewhere");
+    QDir().mkpath(target);
+    const QString link = workDirUnder(tmp.filePath("linked"));
+    QDir().mkpath(tmp.filePath("linked"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_FALSE(prepareWorkDir(link, error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos);
+    removeWorkDir(link, TDataMod::ownFileNames());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+}
