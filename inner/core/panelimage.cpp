@@ -463,6 +463,9 @@ std::array<uint32_t, 11> sectionAddresses(const ConfigBuffer& h)
     for (uint32_t& v : a)
         if (v == 0x003F || v == 0x004F)
             v = 0;
+    // Both destination slots on one table: its records have four-character keys.
+    if (a[3] && a[3] == a[4])
+        a[3] = 0;
     for (int k : {6, 9})
         if (a[size_t(k)])
             a[size_t(k)] = a[size_t(k)] >= 32 ? a[size_t(k)] - 32 : 0;

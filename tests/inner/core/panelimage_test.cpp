@@ -676,3 +676,23 @@ TEST(PanelImageReader, FirmwareRefinementAndOldFontLayout)
     EXPECT_EQ(back->KeyTable[34], 1);
     EXPECT_EQ(back->KeyTable[255], 158);
 }
+
+TEST(PanelImageReader, SectionAddressesFromTheHeader)
+{
+    ConfigBuffer h{};
+    h[0] = kDatabaseType2x;
+    for (size_t at = 9; at <= 27; at += 2)
+        h[at + 1] = 0x3F;
+    h[9] = 0x01, h[10] = 0x00;  // FNT
+    h[13] = 0x02, h[14] = 0x00; // CIL, three-digit slot
+    h[15] = 0x02, h[16] = 0x00; // and four-digit slot on the same table
+    h[25] = 0x03, h[26] = 0x20; // code table data; its name is 32 bytes before
+    h[27] = 0x00, h[28] = 0x4F; // "O" also means absent
+    const auto a = sectionAddresses(h);
+    EXPECT_EQ(a[1], 0x100u);
+    EXPECT_EQ(a[3], 0u);
+    EXPECT_EQ(a[4], 0x200u);
+    EXPECT_EQ(a[6], 0x300u);
+    EXPECT_EQ(a[9], 0u);
+    EXPECT_EQ(a[10], 0u);
+}
