@@ -696,3 +696,23 @@ TEST(PanelImageReader, SectionAddressesFromTheHeader)
     EXPECT_EQ(a[9], 0u);
     EXPECT_EQ(a[10], 0u);
 }
+
+TEST(PanelImageWriter, SmallDatabaseExactBytesFirmwareOne)
+{
+    auto db = smallDb();
+    db->FwVersion = 1;
+    Bytes expected = expectedSmallImage(true);
+    std::fill(expected.begin(), expected.begin() + 63, 0);
+    const std::pair<size_t, uint8_t> header[] = {
+        {0, 0xAA}, {2, 0x86}, {3, 0x87}, {4, 0x8E}, {5, 0xE3}, {6, 0x01}, {7, 0x0A}, {8, 0x00}, {9, 0x60},
+        {10, 0x01}, {11, 0x40}, {13, 0x3F}, {15, 0x3F}, {19, 0x3F}, {29, 2}, {30, 1}};
+    for (const auto& [at, v] : header)
+        expected[at] = v;
+    for (size_t i = 31; i < 47; ++i)
+        expected[i] = 0x0D;
+    EXPECT_EQ(panelImageBin(buildPanelImage(*db, ImageContainer::Binary)), expected);
+    const PanelImage hexImage = buildPanelImage(*db, ImageContainer::IntelHex);
+    const Bytes hexHeader(hexImage.header.begin(), hexImage.header.end());
+    expected[19] = 0; // no code table: 0x0000 in Intel HEX
+    EXPECT_EQ(hexHeader, Bytes(expected.begin(), expected.begin() + 64));
+}
