@@ -23,10 +23,10 @@ bool isEmptyValue(const QVariant& v)
 
 } // namespace
 
-uint64_t& writeGeneration(const QString& connectionName)
+uint64_t& writeGeneration(const QString& key)
 {
     static std::map<QString, uint64_t> generations;
-    return generations[connectionName];
+    return generations[key];
 }
 
 int TableDef::fieldIndex(const QString& field) const
@@ -86,12 +86,12 @@ QSqlDatabase Table::database() const
 
 uint64_t Table::generation() const
 {
-    return writeGeneration(m_connection);
+    return writeGeneration(m_connection + QLatin1Char('/') + m_def->name.toLower());
 }
 
 void Table::touch()
 {
-    ++writeGeneration(m_connection);
+    ++writeGeneration(m_connection + QLatin1Char('/') + m_def->name.toLower());
 }
 
 QSqlQuery Table::exec(const QString& sql, const QVariantList& params) const
@@ -701,9 +701,8 @@ bool Table::post()
     m_current = m_buffer;
     m_buffer.clear();
     m_state = State::Browse;
-    m_stale = true;
+    m_stale = true; // the order is read again when the cursor next moves: bulk inserts stay linear
     m_rowCache.clear();
-    ensureOrder(); // a record posted outside the range or master leaves the cursor on its neighbour
     if (afterPost)
         afterPost(*this);
     if (onModified)

@@ -236,7 +236,8 @@ private:
     uint64_t m_cacheGeneration = 0;
 };
 
-// The generation counter of one connection: bumped by every write, so other cursors know to reread.
-uint64_t& writeGeneration(const QString& connectionName);
+// The write counter of one table of one connection ("<connection>/<table>"): bumped by every write, so the
+// other cursors on that table know to read it again.
+uint64_t& writeGeneration(const QString& key);
 
 } // namespace kezo::dkezo

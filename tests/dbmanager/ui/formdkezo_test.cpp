@@ -347,3 +347,31 @@ TEST_F(MainWindowTest, WithoutTheDataSetFormatOpenSaysSo)
     EXPECT_TRUE(w.saveTarget.isEmpty());
     EXPECT_TRUE(w.currentFile.isEmpty());
 }
+
+#include "dbmanager/ui/tablemodel.h"
+
+TEST(TableModelTest, GridFollowsTheCursorAndEditsThroughTheRules)
+{
+    QTemporaryDir dir;
+    TDataMod dm;
+    dm.setWorkDir(dir.filePath("#DB#"));
+    dm.newDatabase();
+    TableModel model(dm.TableLinky, {"Cislo", "Jmeno"});
+    EXPECT_EQ(model.rowCount(), 0);
+    for (int n : {30, 10, 20}) {
+        ASSERT_TRUE(dm.TableLinky.append());
+        dm.TableLinky.setValue("Cislo", n);
+        ASSERT_TRUE(dm.TableLinky.post());
+    }
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toInt(), 10); // "bycislo" order
+    QString error;
+    model.onError = [&](const QString& e) { error = e; };
+    EXPECT_FALSE(model.setData(model.index(1, 0), 1000, Qt::EditRole)); // above 999
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(model.setData(model.index(1, 1), "Centrum", Qt::EditRole));
+    EXPECT_TRUE(model.setCurrentRow(2)); // moving on stores the edit
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::DisplayRole).toString(), "Centrum");
+    EXPECT_TRUE(dm.modified);
+    EXPECT_EQ(model.currentRow(), 2);
+}

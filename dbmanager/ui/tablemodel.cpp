@@ -1,0 +1,119 @@
+#include "dbmanager/ui/tablemodel.h"
+
+using namespace kezo::dkezo;
+
+TableModel::TableModel(Table& table, QStringList columns, QObject* parent)
+    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
+{
+    if (m_columns.isEmpty())
+        for (const FieldDef& f : table.def().fields)
+            m_columns << f.name;
+    for (const QString& c : m_columns) {
+        int source = -1;
+        for (int i = 0; i < table.columnCount(); ++i)
+            if (table.columnName(i).compare(c, Qt::CaseInsensitive) == 0)
+                source = i;
+        m_sourceColumns.push_back(source);
+    }
+    m_listener = m_table.addListener([this](Table::Event e) { onEvent(e); });
+}
+
+TableModel::~TableModel()
+{
+    m_table.removeListener(m_listener);
+}
+
+void TableModel::onEvent(Table::Event e)
+{
+    switch (e) {
+    case Table::Event::Reset:
+        beginResetModel();
+        endResetModel();
+        emit currentRowChanged(currentRow());
+        break;
+    case Table::Event::Scrolled:
+        emit currentRowChanged(currentRow());
+        break;
+    case Table::Event::RecordChanged:
+    case Table::Event::StateChanged: {
+        const int row = currentRow();
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        break;
+    }
+    }
+}
+
+bool TableModel::setCurrentRow(int row)
+{
+    try {
+        return m_table.moveTo(row);
+    } catch (const DbError& e) {
+        if (onError)
+            onError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+int TableModel::currentRow()
+{
+    return m_table.isOpen() ? m_table.recNo() - 1 : -1;
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_table.isOpen())
+        return 0;
+    return const_cast<Table&>(m_table).recordCount();
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int source = m_sourceColumns[size_t(index.column())];
+    return source < 0 ? QVariant() : const_cast<Table&>(m_table).rowValue(index.row(), source);
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < m_headers.size())
+        return m_headers[section];
+    return section < m_columns.size() ? m_columns[section] : QVariant();
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_sourceColumns[size_t(index.column())] >= 0
+        && m_sourceColumns[size_t(index.column())] < int(m_table.def().fields.size()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    try {
+        if (currentRow() != index.row() && !m_table.moveTo(index.row()))
+            return false;
+        if (!m_table.edit())
+            return false;
+        m_table.setValue(m_columns[index.column()], value);
+        return true;
+    } catch (const DbError& e) {
+        if (onError)
+            onError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A Qt item model over one cursor of the data module, for the grids of the table windows. Rows follow the
+// cursor's order, range and master record; editing a cell edits the cursor's record (stored when the cursor
+// moves to another row or on post()), so the tables' rules apply as they do for the readers.
+#include "dbmanager/core/dataset.h"
+
+#include <QAbstractTableModel>
+#include <functional>
+
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // `columns`: the fields and look-ups shown, in order (empty: every stored field).
+    explicit TableModel(kezo::dkezo::Table& table, QStringList columns = {}, QObject* parent = nullptr);
+    ~TableModel() override;
+
+    kezo::dkezo::Table& table() { return m_table; }
+    const QStringList& columns() const { return m_columns; }
+    void setHeaders(const QStringList& headers) { m_headers = headers; }
+    // Messages of refused values ("not a valid value", "key violation"); the window shows them.
+    std::function<void(const QString&)> onError;
+    // Makes row current in the cursor (a pending edit is stored first).
+    bool setCurrentRow(int row);
+    int currentRow();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    void onEvent(kezo::dkezo::Table::Event e);
+    kezo::dkezo::Table& m_table;
+    QStringList m_columns;
+    QStringList m_headers;
+    std::vector<int> m_sourceColumns;
+    int m_listener = 0;
+};
