@@ -401,6 +401,24 @@ TEST_F(EmulatorTest, CyclePlayerBuildsBothHalvesWithSeparators)
     EXPECT_NE(row(shown(), 0, 0, 39).find("###"), std::string::npos);
 }
 
+TEST_F(EmulatorTest, CycleHalfOfAnEmptyLineShowsOnlyTheSupplementaryText)
+{
+    p.PanelType = 2;
+    p.PreviewMode = 3;
+    p.FwVersion = 2;
+    p.setSupplementaryText(1, "A");
+    emu.ShowLine("", -1);
+    CycleHalf& l = p.cycleHalf(0, 1, 1);
+    l.Width = 21;
+    l.SupplementaryText = 1;
+    l.InfoCode = 1;
+    p.CurrentCycle = 0;
+    p.StepEntered = 1;
+    tick();
+    EXPECT_EQ(p.Windows[WinCycleLeft].Text, "A \r");
+    EXPECT_EQ(row(shown(), 4, 8, 12), ".#.#."); // "A" and the blank without a glyph: 3 columns centred
+}
+
 TEST_F(EmulatorTest, EmptyCycleShowsADarkPanel)
 {
     p.PanelType = 2;

@@ -86,8 +86,8 @@ TEST_F(DisplayWidgetTest, PaintsThePlaneTheCoreComputed)
     EXPECT_EQ(widget->objectName(), QStringLiteral("DrawGridP"));
     EXPECT_EQ(widget->size(), QSize(135 * 6, 8 * 6));
     const QImage img = grab();
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG"))
-        img.save(qEnvironmentVariable("KEZO_GRAB_PNG"));
+    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG")) // a look at the grid as the user sees it
+        img.save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-panel.png"));
     int lit = 0;
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 135; ++c) {
@@ -111,6 +111,8 @@ TEST_F(DisplayWidgetTest, SmallCellsAreFilledSquaresAndDemonstrationIsSilver)
     emu.ShowLine("1\r", -1);
     widget->tick();
     const QImage img = grab();
+    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG"))
+        img.scaled(img.size() * 3).save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-demo.png"));
     EXPECT_EQ(widget->size(), QSize(270, 16));
     EXPECT_EQ(img.pixelColor(10 * 2, 0), QColor(255, 0, 0)); // "1": top row lit at column 10
     EXPECT_EQ(img.pixelColor(10 * 2 + 1, 1), QColor(255, 0, 0));
