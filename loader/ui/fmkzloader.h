@@ -1,8 +1,141 @@
 #pragma once
-#include <QMainWindow>
+// KZLoader's main window: ten device rows, the 16-cell status bar, the menus and the device search.
+#include "loader/core/loaderbackend.h"
+#include "loader/core/loaderstate.h"
 
-class TfmKZLoader : public QMainWindow {
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSettings;
+class TfmPolozka;
+class TfmNahravani;
+class TfmMazani;
+class KZStatusBar;
+class KZWaitWindow;
+
+namespace kezo { class Asker; class MessageBoxAsker; }
+
+class TfmKZLoader : public QMainWindow, public kzloader::ScanView {
     Q_OBJECT
 public:
+    struct Options {
+        QString title = QStringLiteral("KZLoader 3.65");
+        QString settingsFile;        // empty: the user's settings of "Kezo"/"KZLoader"; else an ini file
+        QString startFolder;         // empty: the current folder
+        bool searchAtFirstPaint = true;
+    };
+
     explicit TfmKZLoader(QWidget* parent = nullptr);
+    explicit TfmKZLoader(const Options& options, QWidget* parent = nullptr);
+    ~TfmKZLoader() override;
+
+    kzloader::LoaderState& state() { return m_s; }
+    // The link; not owned. Null: no port can be opened.
+    void setBackend(kzloader::LoaderBackend* backend);
+    kzloader::LoaderBackend& backend() { return *m_backend; }
+    // Message boxes; not owned. Null: message boxes captioned with the title.
+    void setAsker(kezo::Asker* asker);
+    kezo::Asker& asker() { return *m_asker; }
+    void setDeviceList(std::vector<kzloader::DeviceListEntry> list);
+    const QString& startFolder() const { return m_startFolder; }
+
+    void InitLink();
+    void SearchDevices();
+    void ShowRows();
+    void ShowRowFiles(int r);
+    void EnableMenus();
+
+    TfmPolozka* polozkaDialog() const { return m_polozka; }
+    TfmNahravani* nahravaniDialog() const { return m_nahravani; }
+    TfmMazani* mazaniDialog() const { return m_mazani; }
+
+    // ScanView
+    void showWait(const QString& text) override;
+    void closeWait() override;
+    void busy(bool on) override;
+    void drawCell(int address, bool selecting) override;
+
+    // Status bar mouse press (also used by the status bar widget).
+    void statusBarPressed(Qt::MouseButton button, int x, const QPoint& globalPos);
+    QMenu* popupMenu() const { return m_popup; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Row {
+        QFrame* shape = nullptr;
+        QCheckBox* cb = nullptr;
+        QComboBox* zar = nullptr;
+        QComboBox* adr = nullptr;
+        QLabel* lbSoubor = nullptr;
+        QPushButton* buSoubor = nullptr;
+    };
+
+    void buildMenus();
+    void buildRows();
+    void loadModelItems();
+    void renderRow(int r);
+    void renderRows();
+    void renderSelection();
+    void ShowRowAddress(int r);
+    void setModelText(int r);
+    void writeSettings();
+    void searchWithScanOn();
+
+    void cbClick(int r);
+    void zarChange(int r, const QString& text);
+    void adrChange(int r, const QString& text);
+    void buSouborClick(int r);
+    void shapeMouseDown(int r);
+    void iTestClick();
+    void iStatusClick();
+    void iNahravaniClick();
+    void iMazaniClick();
+    void iIBISClick();
+    void iPrecistFlashClick();
+    void iCOMClick(int port);
+    void iOProgramuClick();
+    void stopTest();
+
+    kzloader::LoaderState m_s;
+    Options m_options;
+    QString m_startFolder;
+    std::unique_ptr<QSettings> m_settings;
+    kzloader::NoPortBackend m_noPort;
+    kzloader::LoaderBackend* m_backend = &m_noPort;
+    std::unique_ptr<kezo::MessageBoxAsker> m_ownAsker;
+    kezo::Asker* m_asker = nullptr;
+    std::array<Row, kzloader::RowCount + 1> m_rows{};
+    QFrame* m_selShape = nullptr;
+    KZStatusBar* m_status = nullptr;
+    KZWaitWindow* m_wait = nullptr;
+    QMenu* m_popup = nullptr;
+    QAction* m_iTest = nullptr;
+    QAction* m_pTest = nullptr;
+    QAction* m_iStatus = nullptr;
+    QAction* m_iNahravani = nullptr;
+    QAction* m_iMazani = nullptr;
+    QAction* m_iIBIS = nullptr;
+    QAction* m_iScan = nullptr;
+    std::array<QAction*, 9> m_com{};
+    TfmPolozka* m_polozka = nullptr;
+    TfmNahravani* m_nahravani = nullptr;
+    TfmMazani* m_mazani = nullptr;
+    bool m_firstPaint = true;
+    bool m_popupFromStatusBar = false;
 };
