@@ -7,7 +7,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kezo"));
     QApplication::setApplicationName(QStringLiteral("KZLoader"));
-    TfmKZLoader window;
+    TfmKZLoader::Options options;
+    options.title = QStringLiteral("KZLoader 3.65");
+    TfmKZLoader window(options);
+    window.useRealLink();
     window.show();
     return app.exec();
 }

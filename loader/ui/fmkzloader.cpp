@@ -3,6 +3,7 @@
 #include "common/ui/messages.h"
 #include "common/ui/settings.h"
 #include "loader/core/kzsettings.h"
+#include "loader/core/loaderlink.h"
 #include "loader/ui/fmmazani.h"
 #include "loader/ui/fmnahravani.h"
 #include "loader/ui/fmpolozka.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -123,6 +125,76 @@ private:
     QPushButton* m_stop;
 };
 
+// The progress window of the link operations: a text, a bar 0-32 and a disabled Stop.
+class KZProgressWindow : public QDialog, public kezo::loader::Progress {
+public:
+    explicit KZProgressWindow(TfmKZLoader& main)
+        : QDialog(&main, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_main(main)
+    {
+        setObjectName(QStringLiteral("fmProgress"));
+        setWindowTitle(QStringLiteral("Informace"));
+        auto* lay = new QVBoxLayout(this);
+        m_label = new QLabel(this);
+        m_label->setObjectName(QStringLiteral("lbInfo"));
+        m_label->setMinimumWidth(320);
+        m_label->setAlignment(Qt::AlignCenter);
+        lay->addWidget(m_label);
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, 32);
+        lay->addWidget(m_bar);
+        auto* stop = new QPushButton(QStringLiteral("Stop"), this);
+        stop->setEnabled(false);
+        lay->addWidget(stop, 0, Qt::AlignCenter);
+    }
+    QString text() const { return m_label->text(); }
+    void setCaption(std::string_view c) override { setWindowTitle(QString::fromUtf8(c.data(), qsizetype(c.size()))); }
+    void setInfoText(std::string_view t) override
+    {
+        m_label->setText(QString::fromUtf8(t.data(), qsizetype(t.size())));
+        if (!isVisible())
+            m_bar->setValue(0);
+        show();
+        raise();
+        repaint();
+    }
+    void setMaximum(int m) override { m_bar->setMaximum(m); }
+    void setPosition(int p) override
+    {
+        m_bar->setValue(p);
+        m_bar->repaint();
+    }
+    void step() override { setPosition(std::min(m_bar->value() + 1, m_bar->maximum())); }
+    void close() override { hide(); }
+    void repaintDialogs() override
+    {
+        for (QWidget* w : {static_cast<QWidget*>(m_main.mazaniDialog()), static_cast<QWidget*>(m_main.nahravaniDialog())})
+            if (w && w->isVisible()) {
+                w->repaint();
+                return;
+            }
+    }
+
+private:
+    TfmKZLoader& m_main;
+    QLabel* m_label;
+    QProgressBar* m_bar;
+};
+
+// The link's message boxes: through the window's asker, captioned by the link where it says so.
+class WindowPrompts : public kezo::loader::Prompts {
+public:
+    explicit WindowPrompts(TfmKZLoader& main) : m_main(main) {}
+    kezo::Reply show(const kezo::loader::Prompt& p) override
+    {
+        if (!p.caption.empty() && m_main.usesMessageBoxes())
+            return kezo::showMessage(&m_main, QString::fromStdString(p.caption), p.text, p.buttons, p.severity);
+        return m_main.asker().ask(p.text, p.buttons, p.severity);
+    }
+
+private:
+    TfmKZLoader& m_main;
+};
+
 TfmKZLoader::TfmKZLoader(QWidget* parent) : TfmKZLoader(Options{}, parent) {}
 
 TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(parent), m_options(options)
@@ -155,6 +227,8 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
     m_status = new KZStatusBar(*this);
     setStatusBar(m_status);
     m_wait = new KZWaitWindow(this);
+    m_progress = new KZProgressWindow(*this);
+    m_prompts = std::make_unique<WindowPrompts>(*this);
     connect(m_wait->stopButton(), &QPushButton::clicked, this, [this] { stopTest(); });
     m_polozka = new TfmPolozka(*this);
     m_nahravani = new TfmNahravani(*this);
@@ -169,7 +243,31 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
     EnableMenus();
 }
 
-TfmKZLoader::~TfmKZLoader() = default;
+TfmKZLoader::~TfmKZLoader()
+{
+    m_backend = &m_noPort;
+}
+
+bool TfmKZLoader::usesMessageBoxes() const
+{
+    return m_asker == static_cast<kezo::Asker*>(m_ownAsker.get());
+}
+
+kezo::loader::Progress& TfmKZLoader::progress()
+{
+    return *m_progress;
+}
+
+LinkBackend& TfmKZLoader::useRealLink(std::function<QString(int)> portPath)
+{
+    m_link = std::make_unique<LinkBackend>(m_s.t, *m_prompts, *m_progress, m_sleeper);
+    m_link->link().zebEdition = m_s.zeb;
+    m_link->link().ComPort = m_s.settings.ComPort;
+    if (portPath)
+        m_link->com().setPathResolver(std::move(portPath));
+    m_backend = m_link.get();
+    return *m_link;
+}
 
 void TfmKZLoader::setBackend(LoaderBackend* backend)
 {

@@ -1,10 +1,12 @@
 #pragma once
 // KZLoader's main window: ten device rows, the 16-cell status bar, the menus and the device search.
+#include "loader/core/linkui.h"
 #include "loader/core/loaderbackend.h"
 #include "loader/core/loaderstate.h"
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,6 +23,8 @@ class TfmNahravani;
 class TfmMazani;
 class KZStatusBar;
 class KZWaitWindow;
+class KZProgressWindow;
+namespace kzloader { class LinkBackend; }
 
 namespace kezo { class Asker; class MessageBoxAsker; }
 
@@ -42,9 +46,15 @@ public:
     // The link; not owned. Null: no port can be opened.
     void setBackend(kzloader::LoaderBackend* backend);
     kzloader::LoaderBackend& backend() { return *m_backend; }
+    // Makes the window use the real serial link (owned by the window). `portPath` maps a COM number to a device
+    // path; empty: the usual rule (setting, environment, /dev/ttyS<n-1>).
+    kzloader::LinkBackend& useRealLink(std::function<QString(int)> portPath = {});
+    kezo::loader::Prompts& prompts() { return *m_prompts; }
+    kezo::loader::Progress& progress();
     // Message boxes; not owned. Null: message boxes captioned with the title.
     void setAsker(kezo::Asker* asker);
     kezo::Asker& asker() { return *m_asker; }
+    bool usesMessageBoxes() const;
     void setDeviceList(std::vector<kzloader::DeviceListEntry> list);
     const QString& startFolder() const { return m_startFolder; }
 
@@ -117,6 +127,10 @@ private:
     QString m_startFolder;
     std::unique_ptr<QSettings> m_settings;
     kzloader::NoPortBackend m_noPort;
+    std::unique_ptr<kezo::loader::Prompts> m_prompts;
+    kezo::loader::ThreadSleeper m_sleeper;
+    std::unique_ptr<kzloader::LinkBackend> m_link;
+    KZProgressWindow* m_progress = nullptr;
     kzloader::LoaderBackend* m_backend = &m_noPort;
     std::unique_ptr<kezo::MessageBoxAsker> m_ownAsker;
     kezo::Asker* m_asker = nullptr;
