@@ -61,6 +61,8 @@ public:
     void ShowStop(const std::string& text, int stopPage, int charLimit);
     void ShowMim(const std::string& text, int stopPage, int charLimit);
     void ShowZoneTime(int stopPage);
+    // The form the main window and the configuration dialog call: text and the last argument are not used.
+    void ShowZoneTime(const std::string& /*text*/, int stopPage, int /*unused*/) { ShowZoneTime(stopPage); }
     // Entry `index` of LINKY, CILE, ZASTAVKY or MIM; an index outside the list shows an empty text.
     void ShowLineAt(int index);
     void ShowDestinationAt(int index);

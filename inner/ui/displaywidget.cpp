@@ -39,6 +39,12 @@ void DisplayWidget::applyGeometry()
     update();
 }
 
+void DisplayWidget::applyGeometry(int mainWindowWidth)
+{
+    m_emu.ApplyGeometry(mainWindowWidth);
+    applyGeometry();
+}
+
 uint8_t DisplayWidget::shownDot(int c, int r) const
 {
     const int rows = std::clamp(int(m_emu.panel().PanelHeight), 1, kPanelRows);

@@ -28,6 +28,8 @@ public:
 
     // Sizes the grid from the panel's CellSize, length and height (the emulator's ApplyGeometry sets CellSize).
     void applyGeometry();
+    // The emulator's ApplyGeometry for the main window's width (CellSize, window columns), then the grid's size.
+    void applyGeometry(int mainWindowWidth);
     int cellSize() const;
     QSize sizeHint() const override;
 

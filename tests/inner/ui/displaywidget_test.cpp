@@ -105,8 +105,7 @@ TEST_F(DisplayWidgetTest, PaintsThePlaneTheCoreComputed)
 
 TEST_F(DisplayWidgetTest, SmallCellsAreFilledSquaresAndDemonstrationIsSilver)
 {
-    p.CellSize = 2;
-    widget->applyGeometry();
+    widget->applyGeometry(320); // 320 x 4 / 640 = 2 pixels a cell
     p.Windows[WinLine].Demo = 1;
     emu.ShowLine("1\r", -1);
     widget->tick();
