@@ -421,6 +421,9 @@ void TfmKZLoader::buildRows()
         connect(row.buSoubor, &QPushButton::clicked, this, [this, r] { buSouborClick(r); });
         grid->addWidget(row.buSoubor, r, 4);
     }
+    // Hints of the rows stay up for 20 s.
+    for (QWidget* w : central->findChildren<QWidget*>())
+        w->setToolTipDuration(20000);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(RowCount + 1, 1);
 

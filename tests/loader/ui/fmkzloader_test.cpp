@@ -369,3 +369,21 @@ TEST(LoadDialogs, AnnouncerProgramVariantIsChecked)
     dlg->chooseProgram();
     EXPECT_EQ(win.s().t.row(1).ssProgram, right);   // Cancel keeps the former file
 }
+
+TEST(MainWindow, ZebEditionShowsTheOemNames)
+{
+    Window win(QStringLiteral("ZEB Loader 1.0"));
+    win.w->setDeviceList({{"3", "ZEB čelo", "přední panel"}, {"5", "ZEB bok", "boční panel"}, {"10", "ZEB PC", "počítač"}});
+    win.vehicle();
+    EXPECT_EQ(win.zar(1)->currentText(), QStringLiteral("ZEB čelo"));
+    EXPECT_EQ(win.zar(1)->toolTip(), QStringLiteral("přední panel"));
+    EXPECT_EQ(win.s().t.row(1).Typ, QStringLiteral("KZ 210"));   // the model stays for the rules
+    EXPECT_EQ(win.s().t.device(16).TypOEM, QStringLiteral("ZEB PC"));
+    win.zar(2)->setEditText(QStringLiteral("ZEB jiný"));
+    EXPECT_EQ(win.s().t.row(2).TypOEM, QStringLiteral("ZEB jiný"));
+    EXPECT_EQ(win.s().t.row(2).Typ, QStringLiteral("KZ 214"));
+
+    TfmNahravani* dlg = win.w->nahravaniDialog();
+    dlg->prepare();
+    EXPECT_EQ(dlg->findChild<QCheckBox*>(QStringLiteral("cbZarizeni1"))->text(), QStringLiteral("ZEB čelo"));
+}
