@@ -757,7 +757,12 @@ void TfmKZLoader::SearchDevices()
             m_rows[r].adr->addItems(present);
         }
     }
-    ShowRows();
+    // The search has run the rows' handlers itself; the window only shows the result.
+    for (int r = 1; r <= RowCount; ++r) {
+        ShowRowFiles(r);
+        setModelText(r);
+    }
+    renderRows();
     EnableMenus();
 }
 

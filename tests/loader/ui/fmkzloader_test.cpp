@@ -387,3 +387,19 @@ TEST(MainWindow, ZebEditionShowsTheOemNames)
     dlg->prepare();
     EXPECT_EQ(dlg->findChild<QCheckBox*>(QStringLiteral("cbZarizeni1"))->text(), QStringLiteral("ZEB čelo"));
 }
+
+TEST(LoadDialogs, LookOfTheDialogs)
+{
+    const QString folder = qEnvironmentVariable("KZLOADER_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set KZLOADER_SHOTS to a folder to get the pictures";
+    Window win;
+    win.vehicle();
+    win.s().t.row(1).ssData = QStringLiteral("/data/linka12.hex");
+    win.w->nahravaniDialog()->prepare();
+    win.w->nahravaniDialog()->grab().save(folder + QStringLiteral("/nahravani.png"));
+    win.w->mazaniDialog()->prepare();
+    win.w->mazaniDialog()->grab().save(folder + QStringLiteral("/mazani.png"));
+    win.w->polozkaDialog()->prepare(2);
+    win.w->polozkaDialog()->grab().save(folder + QStringLiteral("/polozka.png"));
+}
