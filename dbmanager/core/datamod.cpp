@@ -118,6 +118,13 @@ QString memoFromLines(const std::vector<std::string>& cp1250Lines)
     return fromFileText(joined);
 }
 
+QString numberText(const QVariant& number, int digits)
+{
+    if (number.isNull() || number.toString().isEmpty())
+        return {};
+    return QStringLiteral("%1").arg(number.toInt(), digits, 10, QLatin1Char('0'));
+}
+
 TDataMod::TDataMod()
     : TableLinky("TableLinky", &tableDef(TableId::Linky)), TableZast("TableZast", &tableDef(TableId::Zast)),
       TableCile("TableCile", &tableDef(TableId::Cile)), TableMimInfo("TableMimInfo", &tableDef(TableId::MimInfo)),

@@ -62,6 +62,10 @@ QString fromFileText(std::string_view cp1250);
 std::vector<std::string> memoLines(const QVariant& memo);
 QString memoFromLines(const std::vector<std::string>& cp1250Lines);
 
+// A record's number as the windows show it: leading zeros to `digits` (3, or 4 for four-digit destinations and
+// lines); an empty number shows as empty.
+QString numberText(const QVariant& number, int digits);
+
 class TDataMod {
 public:
     TDataMod();

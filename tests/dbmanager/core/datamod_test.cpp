@@ -133,6 +133,8 @@ TEST_F(DataModTest, CzechCaseInsensitiveOrderAndSortSwitchKeepsRecord)
     EXPECT_EQ(dm.TableZast.recNo(), 4);
     EXPECT_TRUE(dm.sortByNumber[size_t(TableId::Zast)]);
     EXPECT_EQ(dm.TableZast.counterText(), "4/10");
+    EXPECT_EQ(numberText(dm.TableZast.value("Cislo"), 3), "004");
+    EXPECT_EQ(numberText(QVariant(), 4), "");
 }
 
 TEST_F(DataModTest, FieldRulesAndHooksRefuseChanges)

@@ -375,3 +375,45 @@ TEST(TableModelTest, GridFollowsTheCursorAndEditsThroughTheRules)
     EXPECT_TRUE(dm.modified);
     EXPECT_EQ(model.currentRow(), 2);
 }
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <future>
+#include <thread>
+
+TEST_F(MainWindowTest, PanelEditorRequestClosesAndReopensTables)
+{
+    options.panelEditorServer.clear();
+    EXPECT_FALSE(makeWindow()->ddeLinked); // nobody listening: not linked
+
+    const QString name = QStringLiteral("txtkezo-test-%1").arg(QCoreApplication::applicationPid());
+    QByteArray received;
+    std::atomic<bool> tablesClosedDuringRequest{false};
+    std::promise<bool> listening;
+    // The outside editor, in its own thread: takes the request and answers once it is complete.
+    std::thread editor([&] {
+        QLocalServer server;
+        QLocalServer::removeServer(name);
+        listening.set_value(server.listen(name));
+        if (!server.waitForNewConnection(5000))
+            return;
+        QLocalSocket* s = server.nextPendingConnection();
+        while (received.count('\n') < 2 && s->waitForReadyRead(5000))
+            received += s->readAll();
+        tablesClosedDuringRequest = !dm.hasData;
+        s->write("ok\n");
+        s->waitForBytesWritten(5000);
+        s->waitForDisconnected(1000);
+    });
+    ASSERT_TRUE(listening.get_future().get());
+    options.panelEditorServer = name;
+    auto w = makeWindow();
+    ASSERT_TRUE(w->ddeLinked);
+    w->menuNovyClick();
+    EXPECT_TRUE(w->callPanelEditor(11, 815));
+    w.reset();
+    editor.join();
+    EXPECT_EQ(received, QByteArray("11\r\n0815\r\n"));
+    EXPECT_TRUE(tablesClosedDuringRequest);
+    EXPECT_TRUE(dm.hasData);
+}
