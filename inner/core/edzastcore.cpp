@@ -1,5 +1,6 @@
 #include "inner/core/edzastcore.h"
 
+#include "inner/core/panelimage.h"
 #include "inner/core/strings.h"
 
 #include <QFileInfo>
@@ -12,7 +13,6 @@ namespace kezo::inner {
 
 namespace {
 
-constexpr int kStopSection = 5;      // stops section of a panel image
 constexpr int kNotFoundText = 401;   // "Zastávka $ neexistuje"
 constexpr int kOverwriteText = 405;  // "Zastávka $ již existuje! |Přepsat ji?"
 constexpr int kDeleteOneText = 410;  // "Skutečně vymazat zastávku $ ?"
@@ -49,6 +49,27 @@ std::string withoutStoredEquivalent(const std::string& data)
     const size_t last = data.rfind('\r');
     return last == std::string::npos ? data : data.substr(0, last + 1);
 }
+
+// The panel image reader's view of this editor: only the stops section is read.
+class StopImageEditors : public ImportEditors {
+public:
+    StopImageEditors(ItemImporter& importer, bool& autoformat) : m_importer(importer), m_autoformat(autoformat) {}
+    bool ConfirmReplace(ItemKind kind, std::string_view key, bool ask) override
+    {
+        return kind == ItemKind::Stops && m_importer.confirmReplace(key, ask);
+    }
+    bool ConfirmReplaceSupplementary(int, bool) override { return false; }
+    void beginImport(ItemKind) override
+    {
+        m_importer.clearAnswerForAll();
+        m_autoformat = false;
+    }
+    void beginSupplementaryImport() override {}
+
+private:
+    ItemImporter& m_importer;
+    bool& m_autoformat;
+};
 
 } // namespace
 
@@ -441,13 +462,15 @@ bool StopEditorCore::Import(const std::string& path, int filter, bool append)
     case FilterExchange: ok = m_importer.readTextFile(path, append, autoformat); break;
     case FilterHex:
     case FilterBin:
+    {
         progress.showProgress(resText(277));
         m_importer.startImport();
-        Page.autoformat = false;
-        ok = m_host.readPanelImage(path, kStopSection, append, filter == FilterBin);
+        StopImageEditors editors(m_importer, autoformat);
+        PanelImageReader reader(m_db, editors, progress, m_asker);
+        ok = reader.ReadPanelImage(path, ImageSection::Stops, append, filter == FilterBin);
         progress.hideProgress();
-        autoformat = false;
         break;
+    }
     case FilterDataSet:
         progress.showProgress(resText(277));
         autoformat = true;

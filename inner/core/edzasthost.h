@@ -33,11 +33,6 @@ public:
     virtual void showNotFound(ItemKind, const std::string& /*utf8*/) {}
     // The main window's pop-up items deleting one / all records of the kind.
     virtual void enableDeleteItems(ItemKind, bool /*deleteOne*/, bool /*deleteAll*/) {}
-    // TFormMAIN.ReadPanelImage of one section; the default has no image reader.
-    virtual bool readPanelImage(const std::string& /*path*/, int /*section*/, bool /*ask*/, bool /*binary*/)
-    {
-        return false;
-    }
     virtual bool zoomed() const { return false; }
     // Progress display and TFormMAIN.StopImport.
     virtual ProgressHost& progress() { return m_progress; }

@@ -152,29 +152,15 @@ TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor)
 }
 
 ItemImporter::ItemImporter(PanelDatabase& db, const ItemFileSpec& spec, Asker& asker, ProgressHost& host)
-    : m_db(db), m_spec(spec), m_asker(asker), m_host(host), m_session(asker)
+    : m_db(db), m_spec(spec), m_asker(asker), m_host(host),
+      m_confirmer(db.list(spec.kind), spec.overwriteText, asker, host)
 {
 }
 
 void ItemImporter::startImport()
 {
-    m_session.reset();
+    m_confirmer.clearAnswerForAll();
     m_host.StopImport = false;
-}
-
-bool ItemImporter::confirmReplace(const std::string& key, bool ask)
-{
-    int index = -1;
-    if (!list().FindItem(key, index))
-        return true;
-    if (!ask)
-        return false;
-    const bool replace = m_session.mayReplace(FormatMsg(m_spec.overwriteText, key));
-    if (m_session.stopped())
-        m_host.StopImport = true;
-    if (replace)
-        list().remove(index);
-    return replace;
 }
 
 std::string ItemImporter::buildImported(const std::string& firstLine, const std::string& further) const

@@ -4,6 +4,7 @@
 // into an autoformatted record. The ZPD/ZPF name import (zpdnames.h) builds on the same importer.
 #include "common/core/asker.h"
 #include "inner/core/edzast.h"
+#include "inner/core/itemeditors.h"
 #include "inner/core/itemlist.h"
 #include "inner/core/paneldatabase.h"
 
@@ -45,7 +46,9 @@ public:
     // Clears the remembered "all" answer and the stop flag (the start of every import).
     void startImport();
     // ConfirmReplace: true when `key` may be stored; on overwrite the old entry is removed.
-    bool confirmReplace(const std::string& key, bool ask);
+    bool confirmReplace(std::string_view key, bool ask) { return m_confirmer.ConfirmReplace(key, ask); }
+    bool answerForAll() const { return m_confirmer.answerForAll(); }
+    void clearAnswerForAll() { m_confirmer.clearAnswerForAll(); }
     // AddImported: builds the autoformatted record (texts in Windows characters, further lines separated by LF)
     // and adds it.
     void addImported(const std::string& key, const std::string& firstLine, const std::string& equivalent,
@@ -81,7 +84,7 @@ private:
     ItemFileSpec m_spec;
     Asker& m_asker;
     ProgressHost& m_host;
-    OverwriteSession m_session;
+    ReplaceConfirmer m_confirmer;
 };
 
 // The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).

@@ -1,6 +1,9 @@
 #include "inner/core/edzastcore.h"
 
+#include "inner/core/panelimage.h"
 #include "support/scriptedasker.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +309,26 @@ TEST_F(Editor, ImportEndBringsTheFirstRecordIn)
     EXPECT_EQ(ed.EditN, "0003");
     EXPECT_TRUE(host.documentModified());
     EXPECT_TRUE(ed.DataMenusEnabled);
+}
+
+TEST_F(Editor, StopsSectionOfAPanelImage)
+{
+    QTemporaryDir dir;
+    auto other = makeDb();
+    other->ZASTAVKY.insert("0002", B({0xE1, 0xB1, 'T', 'w', 'o', 0x0D}));
+    other->ZASTAVKY.insert("0005", B({0xE1, 0xB1, 'F', 'i', 'v', 'e', 0x0D}));
+    other->LINKY.insert("0001", B({'L', 0x0D}));
+    const std::string path = (dir.path() + "/p.hex").toStdString();
+    ASSERT_TRUE(WritePanelImage(*other, path, ImageContainer::IntelHex, asker)) << asker.texts.at(0);
+    db->ZASTAVKY.insert("0005", "old\r");
+    db->ZASTAVKY.insert("0009", "keep\r");
+    asker.overwriteReplies = {OverwriteReply::Skip};
+    EXPECT_TRUE(ed.Import(path, FilterHex, true));
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{"Zastávka 0005 již existuje! \rPřepsat ji?"}));
+    EXPECT_EQ(db->ZASTAVKY.count(), 3);
+    EXPECT_EQ(db->ZASTAVKY.data(1), "old\r");
+    EXPECT_TRUE(db->LINKY.empty());
+    EXPECT_FALSE(ed.Page.autoformat);
+    EXPECT_TRUE(ed.Import(path, FilterHex, false));
+    EXPECT_EQ(db->ZASTAVKY.entries(), other->ZASTAVKY.entries());
 }
