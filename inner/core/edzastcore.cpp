@@ -442,6 +442,7 @@ bool StopEditorCore::DeleteAll()
 void StopEditorCore::EnableDataMenus(bool on)
 {
     DataMenusEnabled = on;
+    DeleteOneEnabled = on;
     m_host.enableDeleteItems(kKind, on, on);
 }
 

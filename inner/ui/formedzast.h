@@ -1,0 +1,159 @@
+#pragma once
+// The stop text editor TFormEdZAST: a modeless window over the stops of the panel database with the TEXT page
+// (one-line text with font, spacing, position, inversion and running text) and the MNEMO page (token grid).
+// It closes when another window becomes active, but not while one of its own dialogs is open.
+#include "common/core/asker.h"
+#include "inner/core/edzastcore.h"
+#include "inner/core/itemeditors.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+
+namespace kezo::inner {
+
+class StepSpinBox;
+
+class TFormEdZAST : public QWidget, public TextItemEditor {
+    Q_OBJECT
+public:
+    // `host` stands for the main window and the emulator; `asker` shows the messages (application title caption).
+    TFormEdZAST(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent = nullptr);
+    ~TFormEdZAST() override;
+
+    StopEditorCore& core() { return *m_core; }
+
+    // TextItemEditor
+    ItemKind kind() const override { return ItemKind::Stops; }
+    void CloseEditor() override;
+    bool ConfirmReplace(std::string_view key, bool ask) override;
+    bool StoreRecord(std::string& errorText) override;
+    void ShowRecord(int number, std::string_view data) override;
+    void ClearForm() override;
+    void EnableDataMenus(bool enabled) override;
+    void MenuVymazatVsechnyClick() override;
+    void ShowEquivalent(bool show) override;
+    bool modified() const override;
+    void setModified(bool on) override;
+    std::string& errorText() override;
+    bool answerForAll() const override;
+    void clearAnswerForAll() override;
+    void setAutoformatChecked(bool on) override;
+
+    // The commands behind the file dialogs (filter 1-6 as in the dialogs).
+    bool importFile(const QString& path, int filter, bool append);
+    bool exportFile(const QString& path, int filter);
+
+    // Is one of the editor's own dialogs open (the window then stays open when it loses activation)?
+    bool dialogOpen() const { return m_dialogs > 0; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    class GuardedAsker;
+    void buildUi();
+    void applyTexts();
+    void loadControls();      // core state -> controls
+    void loadGrid();
+    void loadTextPage();
+    void loadEquivalent();
+    void setUpdating(bool on) { m_updating = on; }
+    void activate();
+    void deactivate();
+    void pageFocus();
+    void showStoreError();
+
+    // handlers
+    void edit1Changed();
+    void fontChanged();
+    void spacingStep(int delta);
+    void runningClicked();
+    void inversionClicked();
+    void autoformatClicked();
+    void positionClicked(int which);
+    void gridCellChanged(int row, int column);
+    void gridRowSelected();
+    void gridKey(QKeyEvent* e);
+    void pageChanged(int index);
+    void buttonUloz();
+    void buttonNovy();
+    void buttonZobraz();
+    void buttonUkazka();
+    void upDownStep(bool up);
+    void ekviButton();
+    void ekviEdited();
+    void menuImport(bool append);
+    void menuExport();
+    void menuDeleteOne();
+    void menuUndo();
+    void updateMenus();
+
+    PanelDatabase& m_db;
+    ItemEditorHost& m_host;
+    std::unique_ptr<GuardedAsker> m_asker;
+    std::unique_ptr<StopEditorCore> m_core;
+    int m_dialogs = 0;
+    bool m_updating = false;
+    bool m_playing = false;
+    int m_lastPage = 0;
+    int m_importFilter = 1;
+    QString m_fileName;
+
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* MenuSoubor = nullptr;
+    QAction* MenuNacti = nullptr;
+    QAction* MenuPridej = nullptr;
+    QAction* MenuUlozJako = nullptr;
+    QAction* MenuVlozitNOVY = nullptr;
+    QAction* MenuVymazatJednu = nullptr;
+    QAction* MenuVymazatVsechny = nullptr;
+    QAction* MenuZpet = nullptr;
+    QAction* MenuTisk = nullptr;
+    QAction* MenuZavrit = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* PopMenuZpet = nullptr;
+    QAction* PopMenuVlozitNOVY = nullptr;
+    QAction* PopMenuVymazZAST = nullptr;
+    QAction* PopMenuVymazVseZAST = nullptr;
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QSpinBox* SpinEditF1 = nullptr;
+    QToolButton* SpeedButtonMP1 = nullptr;
+    QToolButton* SpeedButtonMM1 = nullptr;
+    QToolButton* SpeedButtonBEZI = nullptr;
+    QToolButton* SpeedButtonINV1 = nullptr;
+    QToolButton* SpeedButtonLD1 = nullptr;
+    QToolButton* SpeedButtonL1 = nullptr;
+    QToolButton* SpeedButtonC1 = nullptr;
+    QToolButton* SpeedButtonP1 = nullptr;
+    QToolButton* SpeedButtonPD1 = nullptr;
+    QCheckBox* CheckBoxAF = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QGroupBox* GroupBoxN = nullptr;
+    QLineEdit* EditN = nullptr;
+    StepSpinBox* UpDownN = nullptr;
+    QPushButton* ButtonZOBRAZ = nullptr;
+    QPushButton* ButtonULOZ = nullptr;
+    QPushButton* ButtonNOVY = nullptr;
+    QPushButton* ButtonUKAZKA = nullptr;
+    QLineEdit* EditEKVI = nullptr;
+    QToolButton* SpeedButtonEKVI = nullptr;
+};
+
+} // namespace kezo::inner
