@@ -137,10 +137,14 @@ TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor)
     l.rules.keys = KeyMap(db.KeyTable);
     l.defaultFont = db.DefaultFont;
     l.defaultSpacing = db.DefaultSpacing;
-    const DisplayWindow& w = db.Windows.at(size_t(window));
-    l.windowFirst = w.Left;
-    l.windowLast = w.Right;
-    l.windowHeight = std::max(0, int(w.Top) - int(w.Bottom) + 1);
+    // the window as the emulator places it: bottom row, top row, first and last column of the configuration
+    const WindowGeometry& g = window == WinLine          ? db.LineWindow
+                              : window == WinDestination ? db.DestWindow
+                              : window == WinMim         ? db.MimWindow
+                                                         : db.StopWindow;
+    l.windowFirst = g[2];
+    l.windowLast = g[3];
+    l.windowHeight = std::max(0, int(g[1]) - int(g[0]) + 1);
     l.autoformat = db.AutoformatTable;
     const PanelDatabase* p = &db;
     l.glyph = [p](int font, uint8_t code) -> const Glyph* {

@@ -1,5 +1,6 @@
 #include "inner/core/edzastcore.h"
 
+#include "inner/core/edzastemu.h"
 #include "inner/core/panelimage.h"
 #include "support/scriptedasker.h"
 
@@ -331,4 +332,24 @@ TEST_F(Editor, StopsSectionOfAPanelImage)
     EXPECT_FALSE(ed.Page.autoformat);
     EXPECT_TRUE(ed.Import(path, FilterHex, false));
     EXPECT_EQ(db->ZASTAVKY.entries(), other->ZASTAVKY.entries());
+}
+
+TEST(EditorPreview, EditsGoToTheEmulatorsStopWindow)
+{
+    auto db = makeDb();
+    Emulator emulator(*db);
+    EmulatorEditorHost host(emulator, ItemKind::Stops);
+    test::ScriptedAsker asker;
+    StopEditorCore ed(*db, host, asker);
+    ed.ShowRecord(4, B({0xE4, 0xB1, 'A', 'b', 'c', 0x0D}));
+    EXPECT_EQ(db->Windows[WinStop].Text, ed.RecordData);
+    EXPECT_EQ(db->Windows[WinStop].Number, 4);
+    ed.Page.text = "Abxc";
+    ed.textChanged();
+    EXPECT_EQ(db->Windows[WinStop].Text, ed.RecordData);
+    EXPECT_EQ(db->Windows[WinStop].CharLimit, 3); // the halt position of the edit
+    host.setDemo(WinStop, true);
+    EXPECT_EQ(db->Windows[WinStop].Demo, 1);
+    host.setEditing(WinStop, true);
+    EXPECT_EQ(db->Windows[WinStop].Demo, 0);
 }

@@ -35,8 +35,7 @@ std::unique_ptr<PanelDatabase> makeDb()
         r = {255, 255, 0};
     db->AutoformatTable[0] = {5, 1, 0}; // 6 columns a character + 1
     db->AutoformatTable[1] = {1, 0, 0}; // 2 columns a character
-    db->Windows[WinStop].Left = 0;
-    db->Windows[WinStop].Right = 29; // 30 columns: font 5 holds 4 characters
+    db->StopWindow = {0, 7, 0, 29}; // 30 columns: font 5 holds 4 characters
     return db;
 }
 
