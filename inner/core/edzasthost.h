@@ -34,6 +34,9 @@ public:
     // The main window's pop-up items deleting one / all records of the kind.
     virtual void enableDeleteItems(ItemKind, bool /*deleteOne*/, bool /*deleteAll*/) {}
     virtual bool zoomed() const { return false; }
+    // TFormMAIN.FileDir: where the editors' file dialogs start (the current folder when empty).
+    virtual std::string fileDir() const { return m_fileDir; }
+    virtual void setFileDir(const std::string& dir) { m_fileDir = dir; }
     // Progress display and TFormMAIN.StopImport.
     virtual ProgressHost& progress() { return m_progress; }
 
@@ -49,6 +52,7 @@ public:
 
 private:
     bool m_modified = false;
+    std::string m_fileDir;
     std::array<int, kItemKinds> m_current{};
     std::array<bool, kItemKinds> m_exists{};
     std::array<int, kItemKinds> m_selected{-1, -1, -1, -1};

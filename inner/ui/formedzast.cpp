@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -744,6 +745,12 @@ bool TFormEdZAST::exportFile(const QString& path, int filter)
     return m_core->Export(path.toStdString(), filter);
 }
 
+QString TFormEdZAST::startFolder() const
+{
+    const std::string dir = m_host.fileDir();
+    return dir.empty() ? QDir::currentPath() : QString::fromStdString(dir);
+}
+
 void TFormEdZAST::menuImport(bool append)
 {
     m_core->storeIfAutomatic();
@@ -754,11 +761,12 @@ void TFormEdZAST::menuImport(bool append)
     };
     QString selected = filters.value(m_importFilter - 1);
     ++m_dialogs;
-    const QString path = QFileDialog::getOpenFileName(this, res(append ? 291 : 290), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, res(append ? 291 : 290), startFolder(),
                                                       filters.join(QStringLiteral(";;")), &selected);
     --m_dialogs;
     if (path.isEmpty())
         return;
+    m_host.setFileDir(QFileInfo(path).absolutePath().toStdString());
     m_importFilter = int(filters.indexOf(selected)) + 1;
     if (m_importFilter < 1)
         m_importFilter = 1;
@@ -772,7 +780,7 @@ void TFormEdZAST::menuExport()
                                  res(195) + QStringLiteral(" (*.zs)")};
     QString selected = filters.first();
     ++m_dialogs;
-    QFileDialog dialog(this, res(304), QString(), filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(this, res(304), startFolder(), filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // the editor asks its own question
     dialog.selectNameFilter(selected);
@@ -780,6 +788,7 @@ void TFormEdZAST::menuExport()
     --m_dialogs;
     if (!accepted)
         return;
+    m_host.setFileDir(QFileInfo(dialog.selectedFiles().first()).absolutePath().toStdString());
     const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     const std::string path =
         withFilterExtension(dialog.selectedFiles().first().toStdString(), ItemFileSpec::stops(), std::max(1, filter));

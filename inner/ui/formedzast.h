@@ -95,6 +95,7 @@ private:
     void upDownStep(bool up);
     void ekviButton();
     void ekviEdited();
+    QString startFolder() const;
     void menuImport(bool append);
     void menuExport();
     void menuDeleteOne();

@@ -3,6 +3,7 @@
 #include "inner/core/edzastemu.h"
 #include "inner/core/panelimage.h"
 #include "support/scriptedasker.h"
+#include "support/testutil.h"
 
 #include <QTemporaryDir>
 
@@ -352,4 +353,20 @@ TEST(EditorPreview, EditsGoToTheEmulatorsStopWindow)
     EXPECT_EQ(db->Windows[WinStop].Demo, 1);
     host.setEditing(WinStop, true);
     EXPECT_EQ(db->Windows[WinStop].Demo, 0);
+}
+
+TEST_F(Editor, ExportAsksBeforeReplacingAFile)
+{
+    QTemporaryDir dir;
+    db->ZASTAVKY.insert("0001", B({'A', 0x0D}));
+    const std::string path = (dir.path() + "/s.txt").toStdString();
+    EXPECT_TRUE(ed.Export(path, FilterText));
+    EXPECT_TRUE(asker.texts.empty());
+    asker.replies = {Reply::No};
+    db->ZASTAVKY.insert("0002", B({'B', 0x0D}));
+    EXPECT_FALSE(ed.Export(path, FilterText));
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{"Soubor " + path + " již existuje. \rPřepsat ho?"}));
+    EXPECT_EQ(test::readFile(QString::fromStdString(path)), "0001\tA\r\n");
+    EXPECT_TRUE(ed.Export(path, FilterText));
+    EXPECT_EQ(test::readFile(QString::fromStdString(path)), "0001\tA\r\n0002\tB\r\n");
 }
