@@ -326,17 +326,19 @@ void Table::refresh()
     notify(Event::Reset);
 }
 
-namespace {
-// Navigation first stores a pending edit, as the table windows expect.
-bool browseMode(Table& t)
+// Navigation first stores a pending edit, its details' edits included, as the table windows expect; a refused
+// edit keeps the cursor where it is.
+bool Table::browseMode()
 {
-    return !t.isEditing() || t.post();
+    for (Table* d : m_details)
+        if (!d->browseMode())
+            return false;
+    return !isEditing() || post();
 }
-} // namespace
 
 void Table::first()
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return;
     ensureOrder();
     m_pos = m_rows.empty() ? -1 : 0;
@@ -348,7 +350,7 @@ void Table::first()
 
 void Table::last()
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return;
     ensureOrder();
     m_pos = int(m_rows.size()) - 1;
@@ -360,7 +362,7 @@ void Table::last()
 
 void Table::next()
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return;
     ensureOrder();
     if (m_pos + 1 < int(m_rows.size())) {
@@ -375,7 +377,7 @@ void Table::next()
 
 void Table::prior()
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return;
     ensureOrder();
     if (m_pos > 0) {
@@ -390,7 +392,7 @@ void Table::prior()
 
 bool Table::moveTo(int row)
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return false;
     ensureOrder();
     if (row < 0 || row >= int(m_rows.size()))
@@ -429,7 +431,7 @@ QString Table::counterText()
 
 bool Table::findKey(const QVariantList& values)
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return false;
     ensureOrder();
     const IndexDef* idx = currentIndex();
@@ -455,7 +457,7 @@ bool Table::findKey(const QVariantList& values)
 
 void Table::findNearest(const QVariantList& values)
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return;
     ensureOrder();
     const IndexDef* idx = currentIndex();
@@ -486,7 +488,7 @@ void Table::findNearest(const QVariantList& values)
 
 bool Table::locate(const QString& field, const QVariant& value)
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return false;
     ensureOrder();
     const int fi = m_def->fieldIndex(field);
@@ -511,7 +513,7 @@ bool Table::locate(const QString& field, const QVariant& value)
 
 bool Table::gotoBookmark(qint64 bookmark)
 {
-    if (!isOpen() || !browseMode(*this))
+    if (!isOpen() || !browseMode())
         return false;
     ensureOrder();
     if (std::find(m_rows.begin(), m_rows.end(), bookmark) == m_rows.end())
@@ -636,7 +638,7 @@ bool Table::insert()
 {
     if (!isOpen())
         throw DbError(QStringLiteral("%1 is closed.").arg(m_def->fileName).toStdString());
-    if (!browseMode(*this))
+    if (!browseMode())
         return false;
     m_buffer = QVariantList(qsizetype(m_def->fields.size()));
     if (m_master)
@@ -695,7 +697,10 @@ bool Table::post()
     } else {
         QVariantList params = m_buffer;
         params << m_rowid;
-        exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_def->name), sets.join(", ")), params);
+        QSqlQuery q =
+            exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_def->name), sets.join(", ")), params);
+        if (q.numRowsAffected() == 0)
+            throw DbError(QStringLiteral("The record of %1 no longer exists.").arg(m_def->fileName).toStdString());
     }
     touch();
     m_current = m_buffer;
@@ -773,7 +778,7 @@ void Table::emptyTable()
 
 void Table::setRange(const QVariantList& low, const QVariantList& high)
 {
-    if (!browseMode(*this))
+    if (!browseMode())
         return;
     m_rangeLow = low;
     m_rangeHigh = high;
@@ -787,7 +792,7 @@ void Table::setRange(const QVariantList& low, const QVariantList& high)
 
 void Table::cancelRange()
 {
-    if (!m_hasRange || !browseMode(*this))
+    if (!m_hasRange || !browseMode())
         return;
     m_hasRange = false;
     m_rangeLow.clear();

@@ -189,6 +189,7 @@ private:
         QString sql;
         QVariantList params;
     };
+    bool browseMode();
     Where filter() const;
     QString orderBy() const;
     QString fieldExpr(const QString& field) const;

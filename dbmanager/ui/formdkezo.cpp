@@ -129,7 +129,7 @@ void TFormDKezo::init(Options options)
     chooseSaveFile = [this](int& filter) {
         const QStringList filters{qtext(189) + " (*.zpd)", qtext(190) + " (*.zpf)"};
         QString selected = filters[filter ? 1 : 0];
-        QFileDialog::Options opts;
+        const QFileDialog::Options opts = QFileDialog::DontConfirmOverwrite; // 631 asks instead
         const QString f = QFileDialog::getSaveFileName(this, qtext(228), m_dm->fileDir, filters.join(";;"),
                                                        &selected, opts);
         filter = selected == filters[1] ? 1 : 0;

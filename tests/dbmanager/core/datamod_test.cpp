@@ -192,6 +192,20 @@ TEST_F(DataModTest, MasterDetailRangesAndSecondCursors)
     }
     dm.TableSmery.first();
     EXPECT_EQ(dm.TableTrasy.recordCount(), 2);
+    // A pending trace edit is stored before the route moves, or, when refused, keeps the route where it is.
+    ASSERT_TRUE(dm.TableTrasy.edit());
+    dm.TableTrasy.setValue("Tarif", "A1");
+    dm.TableSmery.next();
+    EXPECT_EQ(dm.TableTrasy.recordCount(), 3);
+    dm.TableSmery.prior();
+    EXPECT_EQ(dm.TableTrasy.stringValue("Tarif"), "A1");
+    dm.TableTrasy.beforePost = [](Table&) { abortSilently(); };
+    ASSERT_TRUE(dm.TableTrasy.edit());
+    dm.TableSmery.next();
+    EXPECT_EQ(dm.TableSmery.recNo(), 1);
+    EXPECT_TRUE(dm.TableTrasy.isEditing());
+    dm.TableTrasy.cancel();
+    dm.TableTrasy.beforePost = nullptr;
     dm.TableSmery.next();
     EXPECT_EQ(dm.TableTrasy.recordCount(), 3);
     // The second cursor on the same table sees everything the main cursor wrote.
