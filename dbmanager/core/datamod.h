@@ -17,6 +17,7 @@
 #include "dbmanager/core/dataset.h"
 #include "dbmanager/core/progress.h"
 #include "dbmanager/core/schema.h"
+#include "dbmanager/core/services.h"
 
 #include <QByteArray>
 #include <QString>
@@ -111,6 +112,10 @@ public:
     std::string validityCode; // compiled validity condition, at most 255 bytes
     std::string codeTableName = "anczech";
     DeviceCodeTable codeTable = DeviceCodeTable::builtin(DeviceCodeTable::Builtin::DbManager);
+    // The active device code table's conversions (texts written to and read from data set files).
+    uint8_t tbkEncode(uint8_t ch) const { return kezo::dkezo::tbkEncode(codeTable, ch); }
+    uint8_t tbkDecode(uint8_t code) const { return kezo::dkezo::tbkDecode(codeTable, code); }
+    std::string tbkEncodeText(std::string_view text) const { return kezo::dkezo::tbkEncodeText(codeTable, text); }
     std::string generateResult;
     std::string operationTitle; // UTF-8
     int progressMax = 60, progress2Max = 100;

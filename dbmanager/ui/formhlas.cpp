@@ -67,7 +67,11 @@ void TFormHlas::setLines(const std::string& line1, const std::string& line2)
 {
     m_label1->setText(fromUtf8(line1));
     m_label2->setText(fromUtf8(line2));
+    // A fixed-size dialog, sized afresh for each message.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();
+    setFixedSize(size());
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
