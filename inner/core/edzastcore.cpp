@@ -201,6 +201,83 @@ int StopEditorCore::gridChanged()
     return halt;
 }
 
+bool StopEditorCore::setFont(int font)
+{
+    Page.font = std::clamp(font, 0, 15);
+    Page.autoformat = false;
+    textChanged();
+    return true;
+}
+
+bool StopEditorCore::stepSpacing(int delta)
+{
+    if ((delta > 0 && Page.spacing < 15) || (delta < 0 && Page.spacing > 0))
+        Page.spacing += delta > 0 ? 1 : -1;
+    Page.autoformat = false;
+    textChanged();
+    return true;
+}
+
+bool StopEditorCore::setRunning(bool on)
+{
+    Page.autoformat = false;
+    Page.running = on;
+    Page.centred = !on;
+    textChanged();
+    PreviewVisible = on;
+    return true;
+}
+
+bool StopEditorCore::setInverted(bool on)
+{
+    if (Page.text.empty()) {
+        Page.inverted = false;
+        return false;
+    }
+    Page.inverted = on;
+    textChanged();
+    return true;
+}
+
+bool StopEditorCore::setAutoformat(bool on)
+{
+    Page.autoformat = on;
+    if (!on)
+        return false;
+    textChanged();
+    return true;
+}
+
+bool StopEditorCore::position(Position p)
+{
+    if (Page.text.empty())
+        return false;
+    const TextLayout l = layout();
+    switch (p) {
+    case Position::FlushLeft:
+        Page.centred = false;
+        Page.column = l.windowFirst;
+        break;
+    case Position::Left:
+        Page.centred = false;
+        if (Page.column > l.windowFirst)
+            --Page.column;
+        break;
+    case Position::Centre: Page.centred = true; break;
+    case Position::Right:
+        Page.centred = false;
+        if (Page.column <= l.windowLast - int(Page.width))
+            ++Page.column;
+        break;
+    case Position::FlushRight:
+        Page.centred = false;
+        Page.column = l.windowLast - int(Page.width) + 1;
+        break;
+    }
+    textChanged();
+    return true;
+}
+
 bool StopEditorCore::textPageHoldsGrid()
 {
     bool previewVisible = false;

@@ -67,6 +67,14 @@ public:
     int textChanged(int row = -1);
     // A grid cell or the grid's rows changed.
     int gridChanged();
+    // TEXT page controls (each changes the record and runs RebuildFromText; false when it did nothing).
+    enum class Position { FlushLeft, Left, Centre, Right, FlushRight };
+    bool setFont(int font);          // SpinEditF1: AUTOFORMÁT off
+    bool stepSpacing(int delta);     // SpeedButtonMP1 / SpeedButtonMM1: AUTOFORMÁT off
+    bool setRunning(bool on);        // SpeedButtonBEZI: AUTOFORMÁT off, centred while not running
+    bool setInverted(bool on);       // SpeedButtonINV1: refused (false) while the text is empty
+    bool setAutoformat(bool on);     // CheckBoxAF: checking rebuilds, unchecking waits for the next rebuild
+    bool position(Position p);       // the five position buttons, only for a non-empty text
     // Leaving the MNEMO page: true when the TEXT page can hold the grid (else the caller asks 463/464).
     bool textPageHoldsGrid();
     // The equivalent box after an edit (default refilled while the button is down).

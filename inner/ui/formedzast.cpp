@@ -471,9 +471,7 @@ void TFormEdZAST::fontChanged()
 {
     if (m_updating)
         return;
-    m_core->Page.font = SpinEditF1->value();
-    m_core->Page.autoformat = false;
-    m_core->textChanged();
+    m_core->setFont(SpinEditF1->value());
     loadControls();
 }
 
@@ -481,11 +479,7 @@ void TFormEdZAST::spacingStep(int delta)
 {
     if (m_updating)
         return;
-    TextPage& p = m_core->Page;
-    if ((delta > 0 && p.spacing < 15) || (delta < 0 && p.spacing > 0))
-        p.spacing += delta;
-    p.autoformat = false;
-    m_core->textChanged();
+    m_core->stepSpacing(delta);
     loadControls();
 }
 
@@ -493,13 +487,7 @@ void TFormEdZAST::runningClicked()
 {
     if (m_updating)
         return;
-    TextPage& p = m_core->Page;
-    p.autoformat = false;
-    p.running = SpeedButtonBEZI->isChecked();
-    p.centred = !p.running;
-    m_core->PreviewVisible = p.running;
-    m_core->textChanged();
-    m_core->PreviewVisible = p.running;
+    m_core->setRunning(SpeedButtonBEZI->isChecked());
     loadControls();
 }
 
@@ -507,12 +495,7 @@ void TFormEdZAST::inversionClicked()
 {
     if (m_updating)
         return;
-    if (Edit1->text().isEmpty()) {
-        SpeedButtonINV1->setChecked(false);
-        return;
-    }
-    m_core->Page.inverted = SpeedButtonINV1->isChecked();
-    m_core->textChanged();
+    m_core->setInverted(SpeedButtonINV1->isChecked());
     loadControls();
 }
 
@@ -520,43 +503,16 @@ void TFormEdZAST::autoformatClicked()
 {
     if (m_updating)
         return;
-    m_core->Page.autoformat = CheckBoxAF->isChecked();
-    if (!CheckBoxAF->isChecked())
-        return; // unchecking changes nothing until the next rebuild
-    m_core->textChanged();
-    loadControls();
+    if (m_core->setAutoformat(CheckBoxAF->isChecked()))
+        loadControls();
 }
 
 void TFormEdZAST::positionClicked(int which)
 {
-    if (m_updating || Edit1->text().isEmpty())
+    if (m_updating)
         return;
-    TextPage& p = m_core->Page;
-    const TextLayout l = m_core->layout();
-    switch (which) {
-    case 0: // flush left
-        p.centred = false;
-        p.column = l.windowFirst;
-        break;
-    case 1:
-        p.centred = false;
-        if (p.column > l.windowFirst)
-            --p.column;
-        break;
-    case 2: p.centred = true; break;
-    case 3:
-        p.centred = false;
-        if (p.column <= l.windowLast - int(p.width))
-            ++p.column;
-        break;
-    case 4: // flush right
-        p.centred = false;
-        p.column = l.windowLast - int(p.width) + 1;
-        break;
-    default: break;
-    }
-    m_core->textChanged();
-    loadControls();
+    if (m_core->position(StopEditorCore::Position(which)))
+        loadControls();
 }
 
 // --- MNEMO page ------------------------------------------------------------------------------------------------

@@ -370,3 +370,41 @@ TEST_F(Editor, ExportAsksBeforeReplacingAFile)
     EXPECT_TRUE(ed.Export(path, FilterText));
     EXPECT_EQ(test::readFile(QString::fromStdString(path)), "0001\tA\r\n0002\tB\r\n");
 }
+
+TEST_F(Editor, TextPageControls)
+{
+    ed.ClearForm();
+    EXPECT_FALSE(ed.setInverted(true)); // nothing to invert yet
+    EXPECT_FALSE(ed.position(StopEditorCore::Position::FlushLeft));
+    type("AB"); // font 4: 2 + 1 + 2 = 5 columns in the 135 of the stop window
+    EXPECT_EQ(ed.Page.width, 5);
+    EXPECT_TRUE(ed.position(StopEditorCore::Position::FlushRight));
+    EXPECT_EQ(ed.Page.column, 130);
+    EXPECT_TRUE(ed.position(StopEditorCore::Position::Right)); // 130 <= 134 - 5 is false: stays
+    EXPECT_EQ(ed.Page.column, 130);
+    EXPECT_TRUE(ed.position(StopEditorCore::Position::Left));
+    EXPECT_EQ(ed.Page.column, 129);
+    EXPECT_TRUE(ed.position(StopEditorCore::Position::FlushLeft));
+    EXPECT_TRUE(ed.position(StopEditorCore::Position::Left));
+    EXPECT_EQ(ed.Page.column, 0);
+    EXPECT_EQ(ed.RecordData, B({0xE4, 0xB1, 0x1B, 's', 16, 'A', 'B', 0x0D}));
+    EXPECT_TRUE(ed.position(StopEditorCore::Position::Centre));
+    EXPECT_EQ(ed.RecordData, B({0xE4, 0xB1, 'A', 'B', 0x0D}));
+
+    ed.setFont(2);
+    ed.stepSpacing(+1);
+    EXPECT_FALSE(ed.Page.autoformat);
+    EXPECT_EQ(ed.RecordData, B({0xE2, 0xB2, 'A', 'B', 0x0D}));
+    ed.setAutoformat(false);
+    EXPECT_EQ(ed.RecordData, B({0xE2, 0xB2, 'A', 'B', 0x0D})); // unchecking waits for the next rebuild
+    ed.setAutoformat(true);
+    EXPECT_EQ(ed.RecordData, B({0xE4, 0xB1, 'A', 'B', 0x0D}));
+
+    ed.setRunning(true);
+    EXPECT_TRUE(ed.PreviewVisible);
+    ed.setInverted(true);
+    EXPECT_EQ(ed.RecordData, B({0xE4, 0xB1, 0x1B, 't', 0x11, 0x1B, 'i', 'A', 'B', 0x1B, 'i', 0x0B, 0x0D}));
+    ed.setRunning(false);
+    EXPECT_TRUE(ed.Page.centred);
+    EXPECT_FALSE(ed.PreviewVisible);
+}
