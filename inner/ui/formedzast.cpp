@@ -651,6 +651,12 @@ void TFormEdZAST::buttonUkazka()
     }
 }
 
+void TFormEdZAST::demonstrationDone()
+{
+    if (m_playing)
+        buttonUkazka();
+}
+
 void TFormEdZAST::upDownStep(bool up)
 {
     if (m_core->list().empty())

@@ -54,6 +54,9 @@ public:
     bool importFile(const QString& path, int filter, bool append);
     bool exportFile(const QString& path, int filter);
 
+    // The emulator has shown the demonstrated text to its end: "STOP" is pressed.
+    void demonstrationDone();
+
     // Is one of the editor's own dialogs open (the window then stays open when it loses activation)?
     bool dialogOpen() const { return m_dialogs > 0; }
 

@@ -192,3 +192,32 @@ TEST_F(FormEdZAST, ClosesOnDeactivationButNotWhileItsDialogIsOpen)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(db->ZASTAVKY.data(0), B({0xE3, 'A', 0x0D})); // the record is not lost
 }
+
+TEST_F(FormEdZAST, GridKeysEditRowsAndDemonstrationStops)
+{
+    form->show();
+    form->ShowRecord(9, B({0xE3, 'A', 0x0A, 0xE3, 'B', 0x0A, 0xE3, 'C', 0x0D}));
+    auto* grid = child<QTableWidget>("StringGrid1");
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->setCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_TRUE(form->modified());
+    QTest::mouseClick(child<QPushButton>("ButtonULOZ"), Qt::LeftButton);
+    ASSERT_EQ(db->ZASTAVKY.count(), 1);
+    EXPECT_EQ(db->ZASTAVKY.data(0), B({0xE3, 'A', 0x0A, 0xE3, 'C', 0x0D}));
+
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 1)->text(), QString());
+
+    auto* demo = child<QPushButton>("ButtonUKAZKA");
+    ASSERT_TRUE(demo->isVisibleTo(form.get()));
+    QTest::mouseClick(demo, Qt::LeftButton);
+    EXPECT_EQ(demo->text(), QStringLiteral("STOP"));
+    EXPECT_FALSE(child<QPushButton>("ButtonULOZ")->isEnabled());
+    form->demonstrationDone();
+    EXPECT_EQ(demo->text(), QStringLiteral("UKÁZKA"));
+    EXPECT_TRUE(child<QPushButton>("ButtonULOZ")->isEnabled());
+}
