@@ -716,3 +716,35 @@ TEST(PanelImageWriter, SmallDatabaseExactBytesFirmwareOne)
     expected[19] = 0; // no code table: 0x0000 in Intel HEX
     EXPECT_EQ(hexHeader, Bytes(expected.begin(), expected.begin() + 64));
 }
+
+TEST(PanelImageReader, CutAndFlippedImagesNeverCrash)
+{
+    auto db = richDb();
+    const PanelImage img = buildPanelImage(*db, ImageContainer::Binary);
+    const Bytes bin = panelImageBin(img);
+    const std::string hex = panelImageHex(buildPanelImage(*db, ImageContainer::IntelHex));
+    uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto read = [](const std::string& bytes, bool binary) {
+        auto target = std::make_unique<PanelDatabase>();
+        test::ScriptedAsker asker;
+        asker.overwriteReplies.assign(50, OverwriteReply::Overwrite);
+        ProgressHost host;
+        StandardImportEditors editors(*target, asker, host);
+        PanelImageReader reader(*target, editors, host, asker);
+        reader.readImage(bytes, "/f", ImageSection::All, false, binary);
+        EXPECT_LE(target->SupplementaryHighest, kSupplementaryMax);
+    };
+    for (int i = 0; i < 150; ++i) {
+        const std::string b(bin.begin(), bin.end());
+        read(b.substr(0, rnd() % b.size()), true);
+        std::string flipped = b;
+        for (int k = 0; k < 3; ++k)
+            flipped[64 + rnd() % (flipped.size() - 64)] = char(rnd());
+        read(flipped, true);
+        read(hex.substr(0, rnd() % hex.size()), false);
+    }
+}
