@@ -84,6 +84,8 @@ protected:
         p.drawText(QRect(LocalAddress * CellWidth + 6, 0, width() - LocalAddress * CellWidth - 6, height()),
                    Qt::AlignLeft | Qt::AlignVCenter, addressText);
     }
+    // The popup was opened by the mouse press already.
+    void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
     void mousePressEvent(QMouseEvent* e) override
     {
         m_main.statusBarPressed(e->button(), int(e->position().x()), e->globalPosition().toPoint());
