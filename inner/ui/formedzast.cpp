@@ -784,6 +784,8 @@ void TFormEdZAST::activate()
         move(g.left() + (g.width() - frameGeometry().width()) / 2,
              g.top() + g.height() - frameGeometry().height() - 3);
     }
+    // five rows fill the grid
+    StringGrid1->verticalHeader()->setDefaultSectionSize(std::max(8, (StringGrid1->viewport()->height() - 8) / 5));
     m_host.selectCycleHalf(3);
     m_host.setEditing(StopEditorCore::kWindow, true);
     m_db.Windows[WinCycleLeft].Running = 0;
