@@ -79,7 +79,7 @@ public:
 void ensureCoreApp();
 
 struct Rig {
-    explicit Rig(double timeoutScale = 0.2);
+    explicit Rig(double timeoutScale = 0.5);
     sim::Line line;
     QtSerialLink port;
     RecordingPrompts prompts;
