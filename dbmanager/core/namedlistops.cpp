@@ -1,0 +1,603 @@
+#include "dbmanager/core/namedlistops.h"
+
+#include "common/core/asker.h"
+#include "common/core/codepage.h"
+#include "dbmanager/core/namedliststrings.h"
+#include "dbmanager/core/services.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace kezo::dkezo {
+
+namespace {
+
+struct Member {
+    TableId id;
+    Section section;
+    int numberExists, nameExists, numberError, sectionTitle, commandsTitle, exportTitle;
+    int deleteCommandsOne, deleteCommandsAll, deleteConfirm;
+};
+
+const Member kLines{TableId::Linky, Section::Lines, 660, 661, 578, 663, 146, 664, 505, 510, 659};
+const Member kStops{TableId::Zast, Section::Stops, 547, 550, 553, 200, 145, 624, 504, 509, 541};
+const Member kDestinations{TableId::Cile, Section::Destinations, 556, 557, 558, 201, 144, 623, 503, 508, 542};
+
+const Member& member(TableId id)
+{
+    switch (id) {
+    case TableId::Zast: return kStops;
+    case TableId::Cile: return kDestinations;
+    default: return kLines;
+    }
+}
+
+struct State {
+    std::map<TableId, NumberBox> numberBoxes;
+    std::optional<TableId> emptyBeforeImport;
+    int lastNameAnswer = 0;
+};
+
+std::map<const TDataMod*, State>& states()
+{
+    static std::map<const TDataMod*, State> m;
+    return m;
+}
+
+State& state(const TDataMod& dm)
+{
+    return states()[&dm];
+}
+
+std::string digits(int number, int width)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, number);
+    return buf;
+}
+
+std::string utf8(std::string_view cp1250)
+{
+    return cp1250ToUtf8(cp1250);
+}
+
+bool exists(TDataMod& dm, const QString& sql, const QVariant& value)
+{
+    QSqlQuery q(dm.database());
+    q.prepare(sql);
+    q.addBindValue(value);
+    return q.exec() && q.next();
+}
+
+int maxImportNumber(const TDataMod& dm, TableId id)
+{
+    switch (id) {
+    case TableId::Zast: return 9999;
+    case TableId::Cile: return dm.maxCil;
+    default: return 999;
+    }
+}
+
+void stepProgress(TDataMod& dm, long done, long total)
+{
+    if (total <= 0)
+        return;
+    const long pos = std::clamp<long>(done * dm.progressMax / total, 0, dm.progressMax);
+    dm.progress().progressStep(int(pos));
+}
+
+// While an operation walks a table its windows are detached; at the end the table is reread, the record that
+// was current is made current again and the windows attached. Runs also when the operation raises.
+class Walk {
+public:
+    explicit Walk(Table& t) : m_t(t), m_mark(t.bookmark())
+    {
+        m_t.disableControls();
+    }
+    ~Walk()
+    {
+        try {
+            if (m_t.isEditing())
+                m_t.cancel();
+            if (m_t.isOpen()) {
+                m_t.refresh();
+                if (m_mark == 0 || !m_t.gotoBookmark(m_mark))
+                    m_t.first();
+            }
+        } catch (...) {
+        }
+        m_t.enableControls();
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+private:
+    Table& m_t;
+    qint64 m_mark;
+};
+
+// Stores number, name and commands into the current record, which is being inserted or edited.
+void storeRecord(Table& t, const TNamedListRecord& rec)
+{
+    t.setValue("Cislo", int(rec.number));
+    t.setValue("Jmeno", fromFileText(rec.name));
+    t.setValue("Povel", memoFromLines(rec.commands));
+    if (!t.post())
+        t.cancel();
+}
+
+bool locateNumber(Table& t, int number)
+{
+    return t.locate("Cislo", number);
+}
+
+// The record whose name equals the name exactly (the index on names ignores case).
+bool locateExactName(TDataMod& dm, Table& t, const QString& name)
+{
+    QSqlQuery q(dm.database());
+    q.prepare(QStringLiteral("SELECT \"Ide\" FROM \"%1\" WHERE \"Jmeno\" = ? COLLATE BINARY LIMIT 1")
+                  .arg(t.def().name));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        return false;
+    return t.locate("Ide", q.value(0));
+}
+
+void installRules(TDataMod& dm, TableId id)
+{
+    Table& t = dm.table(id);
+    TDataMod* d = &dm;
+    // Records stored by reads and imports (windows detached) are posted unchecked: the check is of what the
+    // user typed into the window's command memo.
+    t.beforePost = [d](Table& tab) {
+        if (tab.controlsDisabled())
+            return;
+        if (d->checkCommandMemo(memoLines(tab.value("Povel"))))
+            abortSilently();
+    };
+    t.beforeDelete = [d, id](Table& tab) {
+        const int number = tab.intValue("Cislo");
+        const int key = tab.intValue("Ide");
+        if (id == TableId::Zast && stopIsUsed(*d, key)) {
+            d->asker().warn(nlFormat(539, ""));
+            abortSilently();
+        }
+        if (id == TableId::Cile && destinationIsUsed(*d, key)) {
+            d->asker().warn(nlFormat(554, ""));
+            abortSilently();
+        }
+        const std::string shown = id == TableId::Linky ? digits(number, 3) : namedListNumberText(*d, id, number);
+        if (!d->asker().confirm(nlFormat(member(id).deleteConfirm, shown)))
+            abortSilently();
+    };
+    if (id == TableId::Linky)
+        return;
+    t.beforeEdit = [d, id](Table& tab) {
+        if (d->reading)
+            return;
+        const auto it = state(*d).numberBoxes.find(id);
+        if (it == state(*d).numberBoxes.end() || !it->second.hasFocus || !it->second.hasFocus())
+            return;
+        const int key = tab.intValue("Ide");
+        const bool used = id == TableId::Zast ? stopIsUsed(*d, key) : destinationIsUsed(*d, key);
+        if (!used)
+            return;
+        const bool yes = d->asker().confirm(nlFormat(id == TableId::Zast ? 540 : 546, ""));
+        if (it->second.setReadOnly)
+            it->second.setReadOnly(!yes);
+        if (!yes)
+            abortSilently();
+    };
+}
+
+} // namespace
+
+void setNumberBox(TDataMod& dm, TableId id, NumberBox box)
+{
+    state(dm).numberBoxes[id] = std::move(box);
+}
+
+std::string namedListNumberText(const TDataMod& dm, TableId id, int number)
+{
+    return digits(number, namedListNumberDigits(dm, id));
+}
+
+int namedListNumberDigits(const TDataMod& dm, TableId id)
+{
+    switch (id) {
+    case TableId::Zast: return 4;
+    case TableId::Cile: return dm.maxCil == 999 ? 3 : 4;
+    default: return dm.maxLinka == 999 ? 3 : 4;
+    }
+}
+
+TextVariant namedListVariant(TableId id, const QString& fileName)
+{
+    if (id == TableId::Linky)
+        return TextVariant::WithCommands;
+    return QFileInfo(fileName).suffix().toLower() == QLatin1String("txt") ? TextVariant::WithCommands
+                                                                          : TextVariant::Plain;
+}
+
+bool stopIsUsed(TDataMod& dm, int stopKey)
+{
+    return exists(dm, QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Idezast\" = ? LIMIT 1")
+                          .arg(tableDef(TableId::Trasy).name),
+                  stopKey);
+}
+
+bool destinationIsUsed(TDataMod& dm, int destinationKey)
+{
+    return exists(dm, QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Idecil\" = ? LIMIT 1")
+                          .arg(tableDef(TableId::Smery).name),
+                  destinationKey);
+}
+
+bool anyTraceRows(TDataMod& dm)
+{
+    QSqlQuery q(dm.database());
+    return q.exec(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(tableDef(TableId::Trasy).name)) && q.next();
+}
+
+bool hasFourDigitDestinations(TDataMod& dm)
+{
+    if (!dm.TableCile.isOpen())
+        return false;
+    return exists(dm, QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Cislo\" > ? LIMIT 1")
+                          .arg(tableDef(TableId::Cile).name),
+                  999);
+}
+
+int lastNameAnswer(const TDataMod& dm)
+{
+    return states()[&dm].lastNameAnswer;
+}
+
+void writeNamedListSection(TDataMod& dm, TableId id, ByteWriter& out)
+{
+    Table& t = dm.table(id);
+    if (!t.isOpen() || t.isEmpty())
+        return;
+    Walk walk(t);
+    if (id == TableId::Zast && t.indexName() != QLatin1String("bycislo"))
+        dm.setTableOrder(t, true); // the stops window shows number order afterwards
+    else if (id == TableId::Cile)
+        t.setIndexName(dm.destinationsByNumber ? "bycislo" : "byjmeno");
+    writeSectionName(out, tbkEncodeText(dm.codeTable, sectionInfo(member(id).section).name));
+    const long count = t.recordCount();
+    long done = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        TNamedListRecord rec;
+        rec.number = uint16_t(t.intValue("Cislo"));
+        rec.name = toFileText(t.value("Jmeno"));
+        rec.commands = memoLines(t.value("Povel"));
+        writeNamedListRecord(out, rec, dm.codeTable, dm.v16c);
+        stepProgress(dm, ++done, count);
+        if (dm.storno)
+            break;
+    }
+    out.u16le(kSectionEndWord);
+}
+
+void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
+{
+    if (in.filePos == 0)
+        return;
+    const Member& m = member(id);
+    Table& t = dm.table(id);
+    const bool destinations = id == TableId::Cile;
+    int highest = -1;
+    {
+        Walk walk(t);
+        dm.progress().progressStart(dm.operationTitle + "  -  " + nlText(m.sectionTitle));
+        dm.checkDialog().setCheckCaption(dm.operationTitle);
+        dm.answerForAll(id, 0) = {};
+        ByteReader r(in.file);
+        r.seek(in.filePos);
+        bool ascending = true;
+        int previous = -1;
+        if (destinations)
+            dm.destinationsByNumber = true;
+        for (;;) {
+            TNamedListRecord rec;
+            dm.lineBuffer.clear();
+            const RecordRead res = readNamedListRecord(r, rec, dm.codeTable, dm.hexW);
+            if (res == RecordRead::End)
+                break;
+            if (res == RecordRead::Damaged)
+                throw DamagedFile(nlFormat(1403, in.fileName.toStdString()));
+            dm.lineBuffer = rec.commands;
+            ascending = ascending && int(rec.number) > previous;
+            previous = rec.number;
+            if (destinations) {
+                dm.destinationsByNumber = ascending;
+                if (dm.maxCil == 999 && rec.number > 999) {
+                    if (!dm.askCheckQuestion(nlFormat(642, std::to_string(rec.number)), nlText(643)))
+                        break;
+                    dm.maxCil = 9999;
+                    t.setFieldMax("Cislo", 9999);
+                }
+                highest = std::max(highest, int(rec.number));
+            }
+            if (locateNumber(t, rec.number)) {
+                std::string shown = namedListNumberText(dm, id, rec.number) + " [" + utf8(rec.name) + "]";
+                if (destinations)
+                    shown += " ";
+                t.showCurrentNow();
+                const TDataMod::Duplicate answer = dm.askDuplicate(id, 0, nlFormat(m.numberExists, shown), "");
+                if (answer == TDataMod::Duplicate::Interrupt)
+                    break;
+                if (answer == TDataMod::Duplicate::Skip)
+                    continue;
+                locateNumber(t, rec.number);
+                t.edit();
+            } else {
+                t.insert();
+            }
+            storeRecord(t, rec);
+            stepProgress(dm, long(r.pos()) - long(in.filePos), in.length);
+            if (dm.storno)
+                break;
+        }
+        if (id == TableId::Linky)
+            dm.setTableOrder(t, ascending);
+        if (destinations) {
+            dm.setTableOrder(t, dm.destinationsByNumber);
+            dm.progress().progressEnd();
+        }
+    }
+    if (destinations && highest <= 999 && dm.maxCil == 9999) {
+        if (dm.asker().confirm(nlText(501) + "\r" + nlText(502))) {
+            dm.maxCil = 999;
+            t.setFieldMax("Cislo", 999);
+        }
+    }
+}
+
+void readNamedListCommands(TDataMod& dm, TableId id, const SectionInput& in)
+{
+    if (in.filePos == 0)
+        return;
+    Table& t = dm.table(id);
+    Walk walk(t);
+    dm.progress().progressStart(dm.operationTitle + "  -  " + nlText(member(id).commandsTitle));
+    dm.checkDialog().setCheckCaption(dm.operationTitle);
+    ByteReader r(in.file);
+    r.seek(in.filePos);
+    while (!dm.storno) {
+        TNamedListRecord rec;
+        const RecordRead res = readNamedListRecord(r, rec, dm.codeTable, dm.hexW);
+        if (res == RecordRead::End)
+            break;
+        if (res == RecordRead::Damaged)
+            throw DamagedFile(nlFormat(1403, in.fileName.toStdString()));
+        if (locateNumber(t, rec.number) && t.edit()) {
+            t.setValue("Povel", memoFromLines(rec.commands));
+            if (!t.post())
+                t.cancel();
+        }
+        stepProgress(dm, long(r.pos()) - long(in.filePos), in.length);
+    }
+}
+
+void exportNamedList(TDataMod& dm, TableId id)
+{
+    Table& t = dm.table(id);
+    if (!t.isOpen() || t.isEmpty())
+        return;
+    QSaveFile file(dm.fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
+        return;
+    }
+    const TextVariant variant = namedListVariant(id, dm.fileName);
+    dm.progress().progressStart(nlText(member(id).exportTitle) + "  (" +
+                                QFileInfo(dm.fileName).fileName().toStdString() + ")");
+    dm.storno = false;
+    std::string out;
+    {
+        Walk walk(t);
+        const bool byNumber = dm.sortByNumber[size_t(id)];
+        t.setIndexName("bycislo");
+        const long count = t.recordCount();
+        long done = 0;
+        for (t.first(); !t.eof(); t.next()) {
+            TNamedListRecord rec;
+            rec.number = uint16_t(t.intValue("Cislo"));
+            rec.name = toFileText(t.value("Jmeno"));
+            rec.commands = memoLines(t.value("Povel"));
+            appendNamedListText(out, rec, variant);
+            stepProgress(dm, ++done, count);
+            if (dm.storno)
+                break;
+        }
+        if (!byNumber)
+            t.setIndexName("byjmeno");
+    }
+    dm.progress().progressEnd();
+    // A cancelled export leaves the previous file as it was.
+    if (dm.storno) {
+        file.cancelWriting();
+        return;
+    }
+    file.write(out.data(), qint64(out.size()));
+    if (!file.commit())
+        dm.asker().error(nlFormat(1405, dm.fileName.toStdString()));
+}
+
+void emptyBeforeNextImport(TDataMod& dm, TableId id)
+{
+    state(dm).emptyBeforeImport = id;
+}
+
+void importNamedList(TDataMod& dm, TableId id)
+{
+    const Member& m = member(id);
+    Table& t = dm.table(id);
+    State& st = state(dm);
+    const bool emptyFirst = st.emptyBeforeImport == id;
+    st.emptyBeforeImport.reset();
+
+    QFile file(dm.fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (emptyFirst)
+        t.emptyTable();
+
+    const TextVariant variant = namedListVariant(id, dm.fileName);
+    const int maxNumber = maxImportNumber(dm, id);
+    Walk walk(t);
+    struct End {
+        TDataMod& dm;
+        ~End() { dm.progress().progressEnd(); }
+    } end{dm};
+    dm.progress().progressStart(dm.operationTitle + "  (" + QFileInfo(dm.fileName).fileName().toStdString() + ")");
+    dm.checkDialog().setCheckCaption(dm.operationTitle);
+    dm.lineBuffer.clear();
+
+    struct Pending {
+        uint16_t number = 0;
+        std::string name;
+        int row = 0;
+    } pending;
+
+    // Stores the record gathered so far; false when the user chose Interrupt.
+    auto store = [&]() -> bool {
+        TNamedListRecord rec{pending.number, pending.name, dm.lineBuffer};
+        const std::string rowText = nlFormat(549, std::to_string(pending.row));
+        if (locateNumber(t, pending.number)) {
+            const std::string shown =
+                namedListNumberText(dm, id, pending.number) + " [" + utf8(pending.name) + "]";
+            t.showCurrentNow();
+            const TDataMod::Duplicate answer = dm.askDuplicate(id, 0, nlFormat(m.numberExists, shown), rowText);
+            if (answer == TDataMod::Duplicate::Interrupt)
+                return false;
+            if (answer == TDataMod::Duplicate::Skip) {
+                dm.lineBuffer.clear();
+                return true;
+            }
+            locateNumber(t, pending.number);
+            t.edit();
+        } else {
+            if (locateExactName(dm, t, fromFileText(pending.name))) {
+                TDataMod::AnswerForAll& all = dm.answerForAll(id, 1);
+                int answer = all.answer;
+                if (!all.set) {
+                    t.showCurrentNow();
+                    bool forAll = false;
+                    answer = dm.checkDialog().showCheckError(nlFormat(m.nameExists, utf8(pending.name)), rowText,
+                                                             nlText(109), nlText(110), true, forAll);
+                    // Closing the question is a No, as for the number question.
+                    if (answer == CheckDialog::Closed)
+                        answer = CheckDialog::Second;
+                    if (forAll && answer != CheckDialog::Interrupt)
+                        all = {true, answer};
+                }
+                st.lastNameAnswer = answer;
+                if (answer == CheckDialog::Second) {
+                    dm.lineBuffer.clear();
+                    return true;
+                }
+                if (answer == CheckDialog::Interrupt) {
+                    dm.storno = true;
+                    return false;
+                }
+            }
+            t.insert();
+        }
+        storeRecord(t, rec);
+        dm.lineBuffer.clear();
+        return true;
+    };
+
+    TextLineReader reader(std::string_view(bytes.constData(), size_t(bytes.size())));
+    bool first = true;
+    bool error = false;
+    std::string line;
+    while (!dm.storno && reader.next(line)) {
+        const ImportLine l = parseImportLine(line, variant, maxNumber);
+        if (l.kind == ImportLine::Command) {
+            dm.lineBuffer.push_back(l.command);
+        } else if (l.kind == ImportLine::Record || l.kind == ImportLine::NumberError) {
+            if (!first && !store())
+                break;
+            first = false;
+            if (l.kind == ImportLine::NumberError) {
+                std::string line1 = nlText(m.numberError);
+                if (id == TableId::Linky)
+                    line1 += "  [" + utf8(line) + "]";
+                if (dm.askCheckQuestion(line1, nlFormat(549, std::to_string(reader.row()))))
+                    error = true;
+                break;
+            }
+            pending = {l.number, l.name, reader.row()};
+            if (!l.command.empty())
+                dm.lineBuffer.push_back(l.command);
+        }
+        stepProgress(dm, long(reader.pos()), long(reader.size()));
+    }
+    if (!error && !dm.storno && !first)
+        store();
+}
+
+void deleteNamedListCommands(TDataMod& dm, TableId id, int scope)
+{
+    Table& t = dm.table(id);
+    if (!t.isOpen() || t.isEmpty())
+        return;
+    const Member& m = member(id);
+    if (scope == 1) {
+        const int number = t.intValue("Cislo");
+        const std::string shown = id == TableId::Linky ? digits(number, 3) : namedListNumberText(dm, id, number);
+        if (!dm.asker().confirm(nlFormat(m.deleteCommandsOne, shown)))
+            return;
+        dm.modified = true;
+        dm.lineBuffer.clear();
+        if (t.edit()) {
+            t.setValue("Povel", QString());
+            if (!t.post())
+                t.cancel();
+        }
+        return;
+    }
+    if (!dm.asker().confirm(nlText(m.deleteCommandsAll)))
+        return;
+    dm.modified = true;
+    Walk walk(t);
+    dm.lineBuffer.clear();
+    for (t.first(); !t.eof(); t.next()) {
+        if (!t.edit())
+            continue;
+        t.setValue("Povel", QString());
+        if (!t.post())
+            t.cancel();
+    }
+}
+
+void installNamedLists(TDataMod& dm)
+{
+    states()[&dm] = State();
+    for (TableId id : {TableId::Linky, TableId::Zast, TableId::Cile}) {
+        installRules(dm, id);
+        const int selector = id == TableId::Linky ? selLines : id == TableId::Zast ? selStops : selDestinations;
+        dm.registerTextImport(selector, [id](TDataMod& d) { importNamedList(d, id); });
+        registerSection(
+            member(id).section, [id](TDataMod& d, ByteWriter& w) { writeNamedListSection(d, id, w); },
+            [id](TDataMod& d, const SectionInput& in) { readNamedListSection(d, id, in); });
+        const int commandsSelector =
+            id == TableId::Linky ? selLineCommands : id == TableId::Zast ? selStopCommands : selDestinationCommands;
+        registerCommandsReader(commandsSelector, member(id).section,
+                               [id](TDataMod& d, const SectionInput& in) { readNamedListCommands(d, id, in); });
+    }
+}
+
+} // namespace kezo::dkezo
