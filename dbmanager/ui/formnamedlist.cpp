@@ -1,0 +1,723 @@
+#include "dbmanager/ui/formnamedlist.h"
+
+#include "dbmanager/core/namedlistops.h"
+#include "dbmanager/core/namedliststrings.h"
+#include "dbmanager/core/zpdio.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+struct KindInfo {
+    TableId id;
+    const char* objectName;
+    int caption, firstMenu;
+    int selector, commandsSelector;
+    int findNumber, findName;
+    int deleteOne, deleteAll, insert, deleteCommandsAll, readCommands, commandsTitle, deleteAllQuestion;
+    int firstHint;
+    const char* deleteOneName;
+    const char* insertName;
+    QStringList textExtensions; // of the Read/Add and Save as filters, in order
+};
+
+const KindInfo& info(TFormNamedList::Kind k)
+{
+    static const KindInfo lines{TableId::Linky, "FormLINKA", 663, 11, selLines, selLineCommands, 31, 32, 78, 79, 80,
+                                126, 131, 146, 658, 384, "MenuSmazatLinku", "MenuVlozitLinku", {".txt"}};
+    static const KindInfo stops{TableId::Zast, "FormZast", 200, 17, selStops, selStopCommands, 1, 2, 28, 29, 44,
+                                125, 130, 145, 520, 277, "MenuSmazatZast", "MenuVlozitZast", {".zs", ".txt"}};
+    static const KindInfo dests{TableId::Cile, "FormCil", 201, 18, selDestinations, selDestinationCommands, 11, 12,
+                                26, 27, 43, 124, 129, 144, 519, 268, "MenuSmazatCil", "MenuVlozitCil", {".cl", ".txt"}};
+    switch (k) {
+    case TFormNamedList::Kind::Stops: return stops;
+    case TFormNamedList::Kind::Destinations: return dests;
+    default: return lines;
+    }
+}
+
+QString q(int number)
+{
+    return QString::fromStdString(nlText(number));
+}
+
+QStringList dataSetFilter()
+{
+    return {q(190) + " (*.zpd *.zpf)"};
+}
+
+QStringList textFilters(const KindInfo& k)
+{
+    QStringList out;
+    for (const QString& e : k.textExtensions)
+        out << q(199) + " (*" + e + ")";
+    return out;
+}
+
+bool dialogChoice(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
+                  int& filter, const QString& dir)
+{
+    QString selected = filters.value(0);
+    file = save ? QFileDialog::getSaveFileName(parent, title, dir, filters.join(";;"), &selected)
+                : QFileDialog::getOpenFileName(parent, title, dir, filters.join(";;"), &selected);
+    filter = std::max<int>(0, int(filters.indexOf(selected)));
+    return !file.isEmpty();
+}
+
+} // namespace
+
+TFormNamedList::TFormNamedList(Kind kind, TDataMod& dm, Asker& asker, Services services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
+      m_kind(kind), m_dm(dm), m_asker(asker), m_services(std::move(services)), m_id(info(kind).id)
+{
+    setObjectName(info(kind).objectName);
+    chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
+        return dialogChoice(this, false, t, f, file, filter, m_dm.fileDir);
+    };
+    chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
+        return dialogChoice(this, true, t, f, file, filter, m_dm.fileDir);
+    };
+    buildUi();
+    buildMenus();
+    // FormCreate: below the main window at its left edge.
+    move(2, (m_services.designHeight ? m_services.designHeight() : 0) + 1);
+    m_listener = table().addListener([this](Table::Event e) {
+        if (e == Table::Event::Reset || e == Table::Event::Scrolled) {
+            if (!m_memo->isReadOnly())
+                m_number->setReadOnly(false); // the data-change rule makes the number editable again
+            setSortButton(m_dm.sortByNumber[size_t(m_id)]);
+        }
+        if (m_filling)
+            return;
+        fillControls();
+    });
+    setNumberBox(m_dm, m_id,
+                 {[this] { return m_number->hasFocus(); }, [this](bool readOnly) { m_number->setReadOnly(readOnly); }});
+    fillControls();
+}
+
+TFormNamedList::~TFormNamedList()
+{
+    table().removeListener(m_listener);
+    setNumberBox(m_dm, m_id, {});
+}
+
+Table& TFormNamedList::table() const
+{
+    return m_dm.table(m_id);
+}
+
+void TFormNamedList::buildUi()
+{
+    const KindInfo& k = info(m_kind);
+    setWindowTitle(q(k.caption));
+    auto* central = new QWidget(this);
+    auto* top = new QVBoxLayout(central);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* panel = new QWidget(central);
+    panel->setObjectName("Panel1");
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    m_sort = new QToolButton(panel);
+    m_sort->setObjectName("SpeedButton1");
+    m_sort->setCheckable(true);
+    m_sort->setText("#");
+    m_sort->setToolTip(q(344));
+    connect(m_sort, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    panelLayout->addWidget(m_sort);
+
+    auto* nav = new QWidget(panel);
+    nav->setObjectName("DBNavigator1");
+    auto* navLayout = new QHBoxLayout(nav);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(0);
+    static const char* names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
+                                  "nbDelete", "nbEdit", "nbPost", "nbCancel"};
+    static const char* glyphs[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x"};
+    m_hints.clear();
+    for (int i = 0; i < 8; ++i)
+        m_hints << q(k.firstHint + i);
+    m_hints << q(276);
+    for (int i = 0; i < 9; ++i) {
+        auto* b = new QToolButton(nav);
+        b->setObjectName(names[i]);
+        b->setText(QString::fromUtf8(glyphs[i]));
+        b->setToolTip(m_hints[i]);
+        connect(b, &QToolButton::clicked, this, [this, i] { DBNavigator1Click(i); });
+        navLayout->addWidget(b);
+        m_navigator << b;
+    }
+    panelLayout->addWidget(nav);
+    panelLayout->addStretch();
+    top->addWidget(panel);
+
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* grid = new QGridLayout;
+    auto* label1 = new QLabel(q(400), central);
+    label1->setObjectName("Label1");
+    auto* label2 = new QLabel(q(401), central);
+    label2->setObjectName("Label2");
+    auto* label3 = new QLabel(q(426), central);
+    label3->setObjectName("Label3");
+    m_number = new QLineEdit(central);
+    m_number->setObjectName("DBEdit1");
+    m_number->setFont(fixed);
+    m_number->installEventFilter(this);
+    m_name = new QLineEdit(central);
+    m_name->setObjectName("DBEdit2");
+    m_name->setMaxLength(12);
+    m_name->setFont(fixed);
+    m_memo = new QPlainTextEdit(central);
+    m_memo->setObjectName("DBMemo1");
+    m_memo->setFont(fixed);
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setFixedSize(360, 160);
+    m_name->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(14, 'W')));
+    m_number->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(6, 'W')));
+    grid->addWidget(label1, 0, 0);
+    grid->addWidget(m_number, 0, 1, Qt::AlignLeft);
+    grid->addWidget(label2, 1, 0);
+    grid->addWidget(m_name, 1, 1, Qt::AlignLeft);
+    grid->addWidget(label3, 2, 0, Qt::AlignTop);
+    grid->addWidget(m_memo, 2, 1);
+    top->addLayout(grid);
+    setCentralWidget(central);
+    connect(m_number, &QLineEdit::textEdited, this, &TFormNamedList::numberEdited);
+    connect(m_name, &QLineEdit::textEdited, this, &TFormNamedList::nameEdited);
+    connect(m_memo, &QPlainTextEdit::textChanged, this, &TFormNamedList::memoEdited);
+
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->setSizeGripEnabled(false);
+    m_counter = new QLabel(statusBar());
+    m_counter->setAlignment(Qt::AlignCenter);
+    m_counter->setFixedWidth(100);
+    m_status2 = new QLabel(statusBar());
+    m_status2->setAlignment(Qt::AlignCenter);
+    m_status2->setFixedWidth(50);
+    statusBar()->addWidget(m_counter);
+    statusBar()->addWidget(m_status2);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+QAction* TFormNamedList::addItem(QMenu* menu, const char* name, const std::string& caption)
+{
+    QAction* a = menu->addAction(QString::fromStdString(caption));
+    a->setObjectName(name);
+    return a;
+}
+
+void TFormNamedList::buildMenus()
+{
+    const KindInfo& k = info(m_kind);
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    m_menuSoubor = bar->addMenu(q(k.firstMenu));
+    m_menuSoubor->setObjectName("MenuSoubor");
+    m_nacist = addItem(m_menuSoubor, "MenuNacist", nlText(70));
+    m_pridat = addItem(m_menuSoubor, "MenuPridat", nlText(71));
+    m_ulozitJako = addItem(m_menuSoubor, "MenuUlozitJako", nlText(5));
+    connect(m_nacist, &QAction::triggered, this, [this] { MenuNacistClick(false); });
+    connect(m_pridat, &QAction::triggered, this, [this] { MenuNacistClick(true); });
+    connect(m_ulozitJako, &QAction::triggered, this, [this] { MenuUlozitJakoClick(); });
+
+    m_menuSmazat = bar->addMenu(q(25));
+    m_menuSmazat->setObjectName("MenuSmazat");
+    m_smazatJeden = addItem(m_menuSmazat, k.deleteOneName, nlText(k.deleteOne));
+    m_smazatVse = addItem(m_menuSmazat, "MenuSmazatVse", nlText(k.deleteAll));
+    connect(m_smazatJeden, &QAction::triggered, this, [this] { MenuSmazatJedenClick(); });
+    connect(m_smazatVse, &QAction::triggered, this, [this] { MenuSmazatVseClick(); });
+
+    m_menuVlozit = bar->addMenu(q(42));
+    m_menuVlozit->setObjectName("MenuVlozit");
+    m_vlozit = addItem(m_menuVlozit, k.insertName, nlText(k.insert));
+    connect(m_vlozit, &QAction::triggered, this, [this] { MenuVlozitClick(); });
+
+    m_menuHledat = bar->addMenu(q(9));
+    m_menuHledat->setObjectName("MenuHledat");
+    m_hledatCislo = addItem(m_menuHledat, "MenuHledatCislo", nlText(56));
+    m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", nlText(57));
+    connect(m_hledatCislo, &QAction::triggered, this, [this, &k] { MenuHledatClick(k.findNumber); });
+    connect(m_hledatJmeno, &QAction::triggered, this, [this, &k] { MenuHledatClick(k.findName); });
+
+    m_menuPovely = bar->addMenu(m_kind == Kind::Destinations ? q(121) : QStringLiteral("&Povely"));
+    m_menuPovely->setObjectName("MenuPovely");
+    m_vymazPovely = addItem(m_menuPovely, "MenuVymazPovely", nlText(122));
+    m_vymazVsechnyPovely = addItem(m_menuPovely, "MenuVymazVsechnyPovely", nlText(k.deleteCommandsAll));
+    m_nacistPovely = addItem(m_menuPovely, "MenuNacistPovely", nlText(k.readCommands));
+    connect(m_vymazPovely, &QAction::triggered, this, [this] { MenuVymazPovelyClick(1); });
+    connect(m_vymazVsechnyPovely, &QAction::triggered, this, [this] { MenuVymazPovelyClick(2); });
+    connect(m_nacistPovely, &QAction::triggered, this, [this] { MenuNacistPovelyClick(); });
+
+    // The panel-editor menus exist but are never shown.
+    if (m_kind != Kind::Lines) {
+        const bool stops = m_kind == Kind::Stops;
+        m_editorMenu = m_menuPovely->addMenu(q(stops ? 135 : 134));
+        m_editorMenu->setObjectName(stops ? "MenuEditorZast" : "MenuEditorCilu");
+        const std::vector<std::pair<const char*, std::pair<int, int>>> items =
+            stops ? std::vector<std::pair<const char*, std::pair<int, int>>>{{"MenuEdZASTbocni", {22, 137}},
+                                                                             {"MenuEdZASTvnitrni", {23, 138}}}
+                  : std::vector<std::pair<const char*, std::pair<int, int>>>{{"MenuEdCILpredni", {11, 136}},
+                                                                             {"MenuEdCILbocni", {12, 137}},
+                                                                             {"MenuEdCILvnitrni", {13, 138}}};
+        for (const auto& [name, tagText] : items) {
+            QAction* a = addItem(m_editorMenu, name, nlText(tagText.second));
+            const int tag = tagText.first;
+            connect(a, &QAction::triggered, this, [this, tag] {
+                if (m_services.callPanelEditor && table().isOpen() && !table().isEmpty())
+                    m_services.callPanelEditor(tag, table().intValue("Cislo"));
+            });
+        }
+        m_editorMenu->menuAction()->setVisible(false);
+        m_pridatPovelyMenu = m_menuPovely->addMenu(q(stops ? 140 : 139));
+        m_pridatPovelyMenu->setObjectName("MenuPridatPovely");
+        if (!stops)
+            addItem(m_pridatPovelyMenu, "MenuPridat_zA", nlText(141));
+        addItem(m_pridatPovelyMenu, "MenuPridat_zI", nlText(142));
+        addItem(m_pridatPovelyMenu, "MenuPridat_v", nlText(143));
+        m_pridatPovelyMenu->menuAction()->setVisible(false);
+    }
+    for (QMenu* m : {m_menuSoubor, m_menuSmazat, m_menuVlozit, m_menuHledat, m_menuPovely})
+        connect(m, &QMenu::aboutToShow, this, &TFormNamedList::updateMenus);
+}
+
+int TFormNamedList::selector() const
+{
+    return info(m_kind).selector;
+}
+
+int TFormNamedList::commandsSelector() const
+{
+    return info(m_kind).commandsSelector;
+}
+
+int TFormNamedList::numberDigits() const
+{
+    return m_kind == Kind::Lines ? 3 : m_kind == Kind::Stops ? 4 : (m_dm.maxCil == 999 ? 3 : 4);
+}
+
+bool TFormNamedList::recordInUse()
+{
+    Table& t = table();
+    if (!t.isOpen() || t.isEmpty())
+        return false;
+    const int key = t.intValue("Ide");
+    return m_kind == Kind::Stops ? stopIsUsed(m_dm, key) : destinationIsUsed(m_dm, key);
+}
+
+void TFormNamedList::SetDataReadOnly(bool readOnly)
+{
+    m_number->setReadOnly(readOnly);
+    m_name->setReadOnly(readOnly);
+    m_memo->setReadOnly(readOnly);
+}
+
+void TFormNamedList::fillControls()
+{
+    m_filling = true;
+    Table& t = table();
+    if (!t.isOpen() || (!t.isEditing() && t.isEmpty())) {
+        m_number->clear();
+        m_name->clear();
+        m_memo->clear();
+    } else {
+        const QVariant n = t.value("Cislo");
+        m_number->setText(n.isNull() || n.toString().isEmpty()
+                              ? QString()
+                              : QString::fromStdString(namedListNumberText(m_dm, m_id, n.toInt())));
+        m_name->setText(t.stringValue("Jmeno"));
+        QString memo = t.stringValue("Povel");
+        memo.replace("\r\n", "\n");
+        if (m_memo->toPlainText() != memo)
+            m_memo->setPlainText(memo);
+    }
+    if (!t.isEditing())
+        m_changed = false;
+    m_filling = false;
+    updateStatus();
+}
+
+void TFormNamedList::updateStatus()
+{
+    Table& t = table();
+    m_counter->setText(t.isOpen() ? t.counterText() : QStringLiteral("0/0"));
+}
+
+bool TFormNamedList::startEdit()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen())
+        return false;
+    if (t.isEditing())
+        return true;
+    // The controls keep what the user is typing: starting the edit must not refill them.
+    m_filling = true;
+    bool ok = false;
+    try {
+        ok = t.isEmpty() ? t.insert() : t.edit();
+    } catch (const DbError& e) {
+        m_asker.error(e.what());
+    }
+    m_filling = false;
+    return ok;
+}
+
+void TFormNamedList::numberEdited(const QString& text)
+{
+    if (m_filling)
+        return;
+    if (!startEdit()) {
+        fillControls();
+        return;
+    }
+    m_changed = true;
+    m_filling = true;
+    try {
+        table().setValue("Cislo", text.isEmpty() ? QVariant() : QVariant(text.toInt()));
+    } catch (const DbError& e) {
+        m_filling = false;
+        m_asker.error(e.what());
+        fillControls();
+        return;
+    }
+    m_filling = false;
+    updateStatus();
+}
+
+void TFormNamedList::nameEdited(const QString& text)
+{
+    if (m_filling)
+        return;
+    if (!startEdit()) {
+        fillControls();
+        return;
+    }
+    m_changed = true;
+    m_filling = true;
+    table().setValue("Jmeno", text);
+    m_filling = false;
+}
+
+void TFormNamedList::memoEdited()
+{
+    if (m_filling)
+        return;
+    if (!startEdit()) {
+        fillControls();
+        return;
+    }
+    m_changed = true;
+    QString memo = m_memo->toPlainText();
+    memo.replace("\n", "\r\n");
+    m_filling = true;
+    table().setValue("Povel", memo);
+    m_filling = false;
+}
+
+void TFormNamedList::setSortButton(bool byNumber)
+{
+    m_sort->setChecked(byNumber);
+    m_sort->setToolTip(q(byNumber ? 343 : 344));
+}
+
+void TFormNamedList::run(int sel, const std::function<void(int)>& op)
+{
+    try {
+        m_dm.runOperation(sel, op);
+    } catch (const Abort&) {
+    } catch (const std::exception& e) {
+        m_dm.progress().progressEnd();
+        m_asker.error(e.what());
+    }
+}
+
+void TFormNamedList::endPendingEdit()
+{
+    Table& t = table();
+    if (!t.isEditing())
+        return;
+    if (t.isOpen() && !m_number->text().isEmpty() && m_changed) {
+        try {
+            if (!t.post())
+                t.cancel();
+        } catch (const DbError& e) {
+            m_asker.error(e.what());
+            t.cancel();
+        }
+    } else {
+        t.cancel();
+    }
+    fillControls();
+}
+
+QString TFormNamedList::saveAsName(const QString& chosen, const QString& extension)
+{
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.isEmpty() || "." + suffix.toLower() != extension)
+        return chosen + extension;
+    return chosen;
+}
+
+void TFormNamedList::MenuNacistClick(bool add)
+{
+    if (busy())
+        return;
+    const KindInfo& k = info(m_kind);
+    const QString title = q(k.caption) + " - " + q(add ? 236 : 235);
+    QString file;
+    int filter = 0;
+    if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter() + textFilters(k), file, filter))
+        return;
+    endPendingEdit();
+    m_dm.fileName = file;
+    m_dm.fileDir = QFileInfo(file).absolutePath();
+    SetDataReadOnly(true);
+    if (filter == 0) {
+        run(k.selector, [this, add](int s) {
+            if (add)
+                readDatabaseFile(m_dm, s);
+            else
+                readDatabaseFileReplacing(m_dm, s);
+        });
+    } else {
+        if (!add)
+            emptyBeforeNextImport(m_dm, m_id);
+        run(k.selector, [this](int s) { m_dm.importTextFiles(s); });
+    }
+    SetDataReadOnly(false);
+    m_dm.modified = true;
+    fillControls();
+}
+
+void TFormNamedList::MenuUlozitJakoClick()
+{
+    if (busy())
+        return;
+    const KindInfo& k = info(m_kind);
+    QString file;
+    int filter = 0;
+    if (!chooseSaveFile || !chooseSaveFile(q(228), textFilters(k), file, filter))
+        return;
+    filter = std::clamp<int>(filter, 0, int(k.textExtensions.size()) - 1);
+    m_dm.fileName = saveAsName(file, k.textExtensions[filter]);
+    m_dm.fileDir = QFileInfo(file).absolutePath();
+    endPendingEdit();
+    SetDataReadOnly(true);
+    run(selAll, [this](int) { exportNamedList(m_dm, m_id); });
+    SetDataReadOnly(false);
+}
+
+void TFormNamedList::MenuSmazatJedenClick()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen() || t.isEmpty())
+        return;
+    try {
+        t.deleteRecord();
+    } catch (const DbError& e) {
+        m_asker.error(e.what());
+    }
+}
+
+void TFormNamedList::MenuSmazatVseClick()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen())
+        return;
+    // Guarded like the menu item: traces refer to stops, routes to destinations.
+    if (m_kind != Kind::Lines && anyTraceRows(m_dm))
+        return;
+    if (!m_asker.confirm(nlText(info(m_kind).deleteAllQuestion)))
+        return;
+    t.emptyTable();
+    m_dm.modified = true;
+}
+
+void TFormNamedList::MenuVlozitClick()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen())
+        return;
+    endPendingEdit();
+    t.next();
+    if (t.insert())
+        m_number->setFocus();
+}
+
+void TFormNamedList::MenuHledatClick(int searchKind)
+{
+    if (!busy() && m_services.openSearch)
+        m_services.openSearch(searchKind);
+}
+
+void TFormNamedList::MenuVymazPovelyClick(int scope)
+{
+    if (busy())
+        return;
+    endPendingEdit();
+    try {
+        deleteNamedListCommands(m_dm, m_id, scope);
+    } catch (const DbError& e) {
+        m_asker.error(e.what());
+    }
+}
+
+void TFormNamedList::MenuNacistPovelyClick()
+{
+    if (busy())
+        return;
+    const KindInfo& k = info(m_kind);
+    QString file;
+    int filter = 0;
+    if (!chooseOpenFile || !chooseOpenFile(q(k.commandsTitle) + " - " + q(235), dataSetFilter(), file, filter))
+        return;
+    endPendingEdit();
+    m_dm.fileName = file;
+    m_dm.fileDir = QFileInfo(file).absolutePath();
+    SetDataReadOnly(true);
+    run(k.commandsSelector, [this](int s) { readDatabaseFile(m_dm, s); });
+    SetDataReadOnly(false);
+    m_dm.modified = true;
+}
+
+void TFormNamedList::SpeedButton1Click()
+{
+    const bool down = m_sort->isChecked();
+    if (busy()) {
+        m_sort->setChecked(!down);
+        return;
+    }
+    endPendingEdit();
+    m_dm.setTableOrder(table(), down);
+    if (m_kind == Kind::Destinations)
+        m_dm.destinationsByNumber = down;
+    setSortButton(down);
+}
+
+void TFormNamedList::DBNavigator1Click(int button)
+{
+    Table& t = table();
+    if (busy() || !t.isOpen())
+        return;
+    try {
+        switch (button) {
+        case 0: endPendingEdit(); t.first(); break;
+        case 1: endPendingEdit(); t.prior(); break;
+        case 2: endPendingEdit(); t.next(); break;
+        case 3: endPendingEdit(); t.last(); break;
+        case 4: endPendingEdit(); t.insert(); m_number->setFocus(); break;
+        case 5:
+            if (t.isEditing())
+                t.cancel();
+            if (!t.isEmpty())
+                t.deleteRecord();
+            break;
+        case 6: startEdit(); break;
+        case 7:
+            if (t.isEditing() && !t.post())
+                fillControls();
+            break;
+        case 8: t.cancel(); fillControls(); break;
+        default: break;
+        }
+    } catch (const DbError& e) {
+        m_asker.error(e.what());
+    }
+}
+
+void TFormNamedList::updateMenus()
+{
+    const bool b = busy();
+    const bool lines = m_kind == Kind::Lines;
+    const bool traces = !lines && anyTraceRows(m_dm);
+    const bool hasRecords = table().isOpen() && !table().isEmpty();
+    m_nacist->setEnabled(!b && !traces);
+    m_pridat->setEnabled(!b);
+    m_ulozitJako->setEnabled(!b);
+    m_smazatJeden->setEnabled(!b && (lines || !recordInUse()));
+    m_smazatVse->setEnabled(!b && !traces);
+    m_vlozit->setEnabled(!b);
+    m_hledatCislo->setEnabled(!b);
+    m_hledatJmeno->setEnabled(!b);
+    m_vymazPovely->setEnabled(!b && hasRecords);
+    m_vymazVsechnyPovely->setEnabled(!b && hasRecords);
+    m_nacistPovely->setEnabled(!b && hasRecords);
+    const bool dde = m_services.ddeLinked && m_services.ddeLinked();
+    if (m_editorMenu)
+        m_editorMenu->setEnabled(!b && dde);
+    if (m_pridatPovelyMenu)
+        m_pridatPovelyMenu->setEnabled(!b && dde);
+}
+
+void TFormNamedList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFormNamedList::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        endPendingEdit();
+        return;
+    }
+    if (busy())
+        return;
+    if (m_services.closeForeignSearch)
+        m_services.closeForeignSearch();
+    Table& t = table();
+    if (m_kind != Kind::Lines && m_services.followRoutes && t.isOpen() && !t.isEditing()) {
+        const int key = m_services.followRoutes();
+        if (key > 0)
+            t.locate("Ide", key);
+    }
+    if (t.isOpen() && !t.isEditing())
+        t.refresh();
+    SetDataReadOnly(false);
+}
+
+bool TFormNamedList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_number && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString text = k->text();
+        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20)
+            return false;
+        const QChar c = text[0];
+        if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
+            return true;
+        if (m_number->text().size() >= numberDigits() && !m_number->hasSelectedText())
+            return true;
+        return !c.isDigit(); // the number field takes digits only
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

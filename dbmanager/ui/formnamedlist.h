@@ -1,0 +1,152 @@
+#pragma once
+// The editor windows of the named lists lines (TFormLINKA), stops (TFormZast) and destinations (TFormCil): one
+// window family, the members differing by a table of values. Each shows the current record's number, name and
+// commands in data-aware controls over a table of the data module and starts the file operations of the table.
+#include "common/core/asker.h"
+#include "dbmanager/core/datamod.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QToolButton;
+
+class TFormNamedList : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class Kind { Lines, Stops, Destinations };
+
+    // What the window needs of the main window; every member may be left empty.
+    struct Services {
+        std::function<int()> designHeight;                     // where the window is placed
+        std::function<bool()> ddeLinked;                       // the panel-editor menus
+        std::function<bool(int editorCode, int number)> callPanelEditor;
+        std::function<void(int searchKind)> openSearch;        // the search dialog
+        std::function<void()> closeForeignSearch;              // on activation
+        std::function<int()> followRoutes;                     // the key to show on activation, 0 = none
+    };
+
+    TFormNamedList(Kind kind, kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {},
+                   QWidget* parent = nullptr);
+    ~TFormNamedList() override;
+
+    Kind kind() const { return m_kind; }
+    kezo::dkezo::Table& table() const;
+    void SetDataReadOnly(bool readOnly);
+
+    // File dialogs, replaceable by tests: false when cancelled; `filter` is the chosen entry (0 = first).
+    using FileChooser = std::function<bool(const QString& title, const QStringList& filters, QString& file,
+                                           int& filter)>;
+    FileChooser chooseOpenFile;
+    FileChooser chooseSaveFile;
+
+    // Commands (the menu items call these)
+    void MenuNacistClick(bool add);
+    void MenuUlozitJakoClick();
+    void MenuSmazatJedenClick();
+    void MenuSmazatVseClick();
+    void MenuVlozitClick();
+    void MenuHledatClick(int searchKind);
+    void MenuVymazPovelyClick(int scope);
+    void MenuNacistPovelyClick();
+    void SpeedButton1Click();
+    void DBNavigator1Click(int button);
+    // Enables the items of every menu as when it opens.
+    void updateMenus();
+    // Posts a changed record or cancels an unchanged one, as when the window is left.
+    void endPendingEdit();
+
+    // The extension Save as appends for the chosen filter entry.
+    static QString saveAsName(const QString& chosen, const QString& extension);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void buildMenus();
+    QAction* addItem(QMenu* menu, const char* name, const std::string& caption);
+    void fillControls();
+    void updateStatus();
+    bool startEdit();
+    void numberEdited(const QString& text);
+    void nameEdited(const QString& text);
+    void memoEdited();
+    void setSortButton(bool byNumber);
+    void run(int selector, const std::function<void(int)>& op);
+    bool busy() const { return m_dm.working; }
+    int selector() const;
+    int commandsSelector() const;
+    int numberDigits() const;
+    bool recordInUse();
+
+    Kind m_kind;
+    kezo::dkezo::TDataMod& m_dm;
+    kezo::Asker& m_asker;
+    Services m_services;
+    kezo::dkezo::TableId m_id;
+    int m_listener = 0;
+    bool m_filling = false;
+    bool m_changed = false;
+    QStringList m_hints;
+
+    QToolButton* m_sort = nullptr;
+    QLineEdit* m_number = nullptr;
+    QLineEdit* m_name = nullptr;
+    QPlainTextEdit* m_memo = nullptr;
+    QLabel* m_counter = nullptr;
+    QLabel* m_status2 = nullptr;
+    QList<QToolButton*> m_navigator;
+    QMenu* m_menuSoubor = nullptr;
+    QMenu* m_menuSmazat = nullptr;
+    QMenu* m_menuVlozit = nullptr;
+    QMenu* m_menuHledat = nullptr;
+    QMenu* m_menuPovely = nullptr;
+    QAction* m_nacist = nullptr;
+    QAction* m_pridat = nullptr;
+    QAction* m_ulozitJako = nullptr;
+    QAction* m_smazatJeden = nullptr;
+    QAction* m_smazatVse = nullptr;
+    QAction* m_vlozit = nullptr;
+    QAction* m_hledatCislo = nullptr;
+    QAction* m_hledatJmeno = nullptr;
+    QAction* m_vymazPovely = nullptr;
+    QAction* m_vymazVsechnyPovely = nullptr;
+    QAction* m_nacistPovely = nullptr;
+    QMenu* m_editorMenu = nullptr;
+    QMenu* m_pridatPovelyMenu = nullptr;
+};
+
+class TFormLINKA : public TFormNamedList {
+    Q_OBJECT
+public:
+    TFormLINKA(kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Lines, dm, asker, std::move(services), parent)
+    {
+    }
+};
+
+class TFormZast : public TFormNamedList {
+    Q_OBJECT
+public:
+    TFormZast(kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Stops, dm, asker, std::move(services), parent)
+    {
+    }
+};
+
+class TFormCil : public TFormNamedList {
+    Q_OBJECT
+public:
+    TFormCil(kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Destinations, dm, asker, std::move(services), parent)
+    {
+    }
+};

@@ -1,0 +1,234 @@
+#include "dbmanager/core/namedlistops.h"
+#include "dbmanager/core/zpdio.h"
+#include "dbmanager/ui/formnamedlist.h"
+#include "support/scriptedasker.h"
+#include "support/testutil.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+class NamedListWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dm.setWorkDir(dir.filePath("#DB#"));
+        dm.setAsker(&asker);
+        dm.newDatabase();
+    }
+    template <class W>
+    std::unique_ptr<W> window()
+    {
+        auto w = std::make_unique<W>(dm, asker);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    QLineEdit* edit(QWidget* w, const char* name) { return w->findChild<QLineEdit*>(name); }
+    QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(name); }
+
+    QTemporaryDir dir;
+    test::ScriptedAsker asker;
+    TDataMod dm;
+};
+
+} // namespace
+
+TEST_F(NamedListWindowTest, NumberBoxKeyFilter)
+{
+    auto w = window<TFormLINKA>();
+    QLineEdit* number = edit(w.get(), "DBEdit1");
+    ASSERT_NE(number, nullptr);
+    number->setFocus();
+    QTest::keyClicks(number, "1-2+e,E34");
+    EXPECT_EQ(number->text(), "123"); // a fourth character is refused
+    QTest::keyClick(number, Qt::Key_Backspace);
+    EXPECT_EQ(number->text(), "12");
+    QTest::keyClicks(number, "9");
+    EXPECT_EQ(number->text(), "129");
+    number->selectAll();
+    QTest::keyClicks(number, "7");
+    EXPECT_EQ(number->text(), "7"); // with text selected the key passes
+
+    auto s = window<TFormZast>();
+    QLineEdit* stop = edit(s.get(), "DBEdit1");
+    stop->setFocus();
+    QTest::keyClicks(stop, "123456");
+    EXPECT_EQ(stop->text(), "1234");
+}
+
+TEST_F(NamedListWindowTest, SaveAsAppendsTheFilterExtension)
+{
+    struct Case {
+        const char* chosen;
+        const char* ext;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"/d/stops", ".zs", "/d/stops.zs"},
+        {"/d/stops.ZS", ".zs", "/d/stops.ZS"},
+        {"/d/stops.txt", ".zs", "/d/stops.txt.zs"},
+        {"/d/lines.Txt", ".txt", "/d/lines.Txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TFormNamedList::saveAsName(c.chosen, c.ext), c.result) << c.chosen;
+
+    dm.TableZast.append();
+    dm.TableZast.setValue("Cislo", 5);
+    dm.TableZast.setValue("Jmeno", "FIVE");
+    dm.TableZast.setValue("Povel", "c1");
+    ASSERT_TRUE(dm.TableZast.post());
+    auto w = window<TFormZast>();
+    int asked = -1;
+    QStringList filters;
+    w->chooseSaveFile = [&](const QString&, const QStringList& f, QString& file, int& filter) {
+        filters = f;
+        file = dir.filePath("out");
+        filter = asked;
+        return true;
+    };
+    asked = 0;
+    w->MenuUlozitJakoClick();
+    EXPECT_EQ(filters, (QStringList{"text file (*.zs)", "text file (*.txt)"}));
+    EXPECT_EQ(test::readFile(dir.filePath("out.zs")), "5\tFIVE\r\n");
+    asked = 1;
+    w->MenuUlozitJakoClick();
+    EXPECT_EQ(test::readFile(dir.filePath("out.txt")), "5\tFIVE\tc1\r\n");
+}
+
+TEST_F(NamedListWindowTest, DeleteAllGuard)
+{
+    for (int n : {1, 2}) {
+        dm.TableZast.append();
+        dm.TableZast.setValue("Cislo", n);
+        ASSERT_TRUE(dm.TableZast.post());
+    }
+    auto w = window<TFormZast>();
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec("INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (9, 1, 12345)"));
+    w->updateMenus();
+    EXPECT_FALSE(action(w.get(), "MenuSmazatVse")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "MenuNacist")->isEnabled());
+    EXPECT_TRUE(action(w.get(), "MenuSmazatZast")->isEnabled()); // this stop is not the one the trace uses
+    w->MenuSmazatVseClick();
+    EXPECT_EQ(dm.TableZast.recordCount(), 2);
+
+    ASSERT_TRUE(q.exec("DELETE FROM trasy"));
+    w->updateMenus();
+    EXPECT_TRUE(action(w.get(), "MenuSmazatVse")->isEnabled());
+    asker.replies = {Reply::No};
+    w->MenuSmazatVseClick();
+    EXPECT_EQ(dm.TableZast.recordCount(), 2);
+    EXPECT_EQ(asker.texts.back(), "Really delete all stops?");
+    w->MenuSmazatVseClick();
+    EXPECT_EQ(dm.TableZast.recordCount(), 0);
+    EXPECT_TRUE(dm.modified);
+
+    dm.working = true;
+    w->updateMenus();
+    EXPECT_FALSE(action(w.get(), "MenuPridat")->isEnabled());
+    dm.working = false;
+}
+
+TEST_F(NamedListWindowTest, StopTypedIntoTheWindowReachesTheZpdFile)
+{
+    auto w = window<TFormZast>();
+    QLineEdit* number = edit(w.get(), "DBEdit1");
+    QLineEdit* name = edit(w.get(), "DBEdit2");
+    auto* memo = w->findChild<QPlainTextEdit*>("DBMemo1");
+    ASSERT_TRUE(number && name && memo);
+    number->setFocus();
+    QTest::keyClicks(number, "12");
+    QTest::keyClicks(name, "NORTH");
+    memo->setFocus();
+    QTest::keyClicks(memo, "zI1");
+    w->findChild<QToolButton*>("nbPost")->click();
+    EXPECT_EQ(dm.TableZast.recordCount(), 1);
+    EXPECT_EQ(number->text(), "0012");
+
+    const QString f = dir.filePath("out.zpd");
+    dm.fileName = f;
+    dm.fileType = 3;
+    dm.runOperation(selAll, [&](int s) { generateDatabaseFile(dm, s); });
+    const std::string bytes = test::readFile(f);
+    std::string section(16, '\0');
+    section += "ZASTAVKY";
+    section += std::string(8, '\0');
+    section += std::string("\x0C\x00\x0B\x00\x80NORTH\rzI1\r\xFF\xFF", 17);
+    EXPECT_EQ(bytes.substr(129, section.size()), section);
+
+    dm.newDatabase();
+    dm.fileName = f;
+    dm.runOperation(selAll, [&](int s) { readDatabaseFile(dm, s); });
+    dm.TableZast.first();
+    EXPECT_EQ(dm.TableZast.intValue("Cislo"), 12);
+    EXPECT_EQ(dm.TableZast.stringValue("Jmeno"), "NORTH");
+    EXPECT_EQ(dm.TableZast.stringValue("Povel"), "zI1");
+}
+
+TEST_F(NamedListWindowTest, DestinationBoxTakesFourDigitsAfterTheSwitch)
+{
+    auto w = window<TFormCil>();
+    QLineEdit* number = edit(w.get(), "DBEdit1");
+    number->setFocus();
+    QTest::keyClicks(number, "1234");
+    EXPECT_EQ(number->text(), "123");
+    w->findChild<QToolButton*>("nbCancel")->click();
+
+    DataSetBuilder b = DataSetBuilder::zpd("", "");
+    b.writeSection(Section::Destinations, [&](ByteWriter& out) {
+        writeSectionName(out, "CILE");
+        writeNamedListRecord(out, {1005, "FAR", {}}, dm.codeTable, false);
+        out.u16le(0xFFFF);
+    });
+    const QString f = dir.filePath("d.zpd");
+    ASSERT_TRUE(test::writeFile(f, b.finish()));
+    w->chooseOpenFile = [&](const QString& title, const QStringList&, QString& file, int& filter) {
+        EXPECT_EQ(title, "Destinations - read");
+        file = f;
+        filter = 0;
+        return true;
+    };
+    w->MenuNacistClick(false); // the check dialog's default answers Interrupt: nothing stored
+    EXPECT_EQ(dm.maxCil, 999);
+    dm.maxCil = 9999;
+    dm.TableCile.setFieldMax("Cislo", 9999);
+    w->MenuNacistClick(false);
+    EXPECT_EQ(dm.TableCile.recordCount(), 1);
+    number->setFocus();
+    number->clear();
+    QTest::keyClicks(number, "1234");
+    EXPECT_EQ(number->text(), "1234");
+}
+
+TEST_F(NamedListWindowTest, SortButtonAndEscape)
+{
+    auto w = window<TFormCil>();
+    auto* sort = w->findChild<QToolButton*>("SpeedButton1");
+    ASSERT_NE(sort, nullptr);
+    const bool before = sort->isChecked();
+    dm.working = true;
+    sort->click();
+    EXPECT_EQ(sort->isChecked(), before); // refused while busy
+    dm.working = false;
+    sort->click();
+    EXPECT_EQ(sort->isChecked(), !before);
+    EXPECT_EQ(dm.destinationsByNumber, !before);
+    EXPECT_EQ(dm.TableCile.indexName(), !before ? "bycislo" : "byjmeno");
+    EXPECT_EQ(sort->toolTip(), !before ? "Sorting change from numerical to alphabetical"
+                                       : "Sorting change from alphabetical to numerical");
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
