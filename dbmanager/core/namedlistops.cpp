@@ -41,6 +41,7 @@ struct State {
     std::map<TableId, NumberBox> numberBoxes;
     std::optional<TableId> emptyBeforeImport;
     int lastNameAnswer = 0;
+    std::function<void(int)> digitsListener;
 };
 
 std::map<const TDataMod*, State>& states()
@@ -197,6 +198,21 @@ void installRules(TDataMod& dm, TableId id)
 
 } // namespace
 
+void setDestinationDigitsListener(TDataMod& dm, std::function<void(int digits)> listener)
+{
+    state(dm).digitsListener = std::move(listener);
+}
+
+namespace {
+void setDestinationDigits(TDataMod& dm, int digits)
+{
+    dm.maxCil = digits == 4 ? 9999 : 999;
+    dm.TableCile.setFieldMax("Cislo", dm.maxCil);
+    if (state(dm).digitsListener)
+        state(dm).digitsListener(digits);
+}
+} // namespace
+
 void setNumberBox(TDataMod& dm, TableId id, NumberBox box)
 {
     state(dm).numberBoxes[id] = std::move(box);
@@ -319,8 +335,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
                 if (dm.maxCil == 999 && rec.number > 999) {
                     if (!dm.askCheckQuestion(nlFormat(642, std::to_string(rec.number)), nlText(643)))
                         break;
-                    dm.maxCil = 9999;
-                    t.setFieldMax("Cislo", 9999);
+                    setDestinationDigits(dm, 4);
                 }
                 highest = std::max(highest, int(rec.number));
             }
@@ -353,8 +368,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
     }
     if (destinations && highest <= 999 && dm.maxCil == 9999) {
         if (dm.asker().confirm(nlText(501) + "\r" + nlText(502))) {
-            dm.maxCil = 999;
-            t.setFieldMax("Cislo", 999);
+            setDestinationDigits(dm, 3);
         }
     }
 }

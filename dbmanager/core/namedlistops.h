@@ -19,6 +19,10 @@ struct NumberBox {
 };
 void setNumberBox(TDataMod& dm, TableId id, NumberBox box);
 
+// Told when a destinations section switches between three- and four-digit destinations (3 or 4), so that the
+// main window keeps its digit setting in step.
+void setDestinationDigitsListener(TDataMod& dm, std::function<void(int digits)> listener);
+
 // A number as messages and the window show it: stops "%4.4d", lines and destinations three or four digits.
 std::string namedListNumberText(const TDataMod& dm, TableId id, int number);
 // The most characters the member's number box takes.

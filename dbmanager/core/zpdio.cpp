@@ -256,6 +256,8 @@ void generateDatabaseFile(TDataMod& dm, int)
     };
     dm.storno = false;
     dm.working = true;
+    // Cleared at once, so that a generation the checks cancel is not taken for an earlier completed one.
+    dm.generateResult.clear();
     Done done{dm};
     const Registry& reg = registry();
 

@@ -341,7 +341,11 @@ TEST_F(NamedListTest, FourDigitDestinationsQuestion)
 {
     const QString f = path("d.zpd");
     ASSERT_TRUE(test::writeFile(f, destinationsFile({12, 1005, 40}, dm.codeTable)));
+    int digits = 0;
+    setDestinationDigitsListener(dm, [&](int d) { digits = d; });
     read(f, selDestinations);
+    EXPECT_EQ(digits, 4);
+    EXPECT_EQ(dm.TableCile.fieldMax("Cislo"), 9999);
     ASSERT_EQ(check.lines.size(), 1u);
     EXPECT_EQ(check.lines[0], "Destination(s) with number greater than 999 is loaded. [1005]|"
                               "Switch to fourdigit destinations and continue?");
@@ -608,4 +612,53 @@ TEST_F(NamedListTest, CommandCheckOnlyForWhatTheUserTyped)
     EXPECT_FALSE(dm.TableLinky.post());
     dm.TableLinky.cancel();
     EXPECT_EQ(asker.texts.back(), "Illegal using of character $ in command (-s)");
+}
+
+TEST_F(NamedListTest, RouteCheckRunsOnlyWithRoutesAndMayCancel)
+{
+    add(dm.TableZast, 1, "A");
+    int checks = 0;
+    setRouteCheck([&](TDataMod& d) {
+        ++checks;
+        d.storno = true;
+    });
+    const QString f = path("r.zpd");
+    generate(f);
+    EXPECT_EQ(checks, 0); // no routes
+    EXPECT_TRUE(QFileInfo::exists(f));
+
+    QFile::remove(f);
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec("INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil) VALUES (1, 1, 1, 1)"));
+    generate(f);
+    setRouteCheck({});
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(QFileInfo::exists(f));
+    EXPECT_TRUE(dm.generateResult.empty());
+}
+
+TEST_F(NamedListTest, ZpfHoldsNoLinesAndCommandsAreReadFromZpdOnly)
+{
+    std::vector<uint8_t> cfg(4096, 0);
+    const uint16_t w = computeExportHeaderSum(cfg);
+    cfg[254] = uint8_t(w);
+    cfg[255] = uint8_t(w >> 8);
+    std::string zpf = bytesOf({0x54, 0x76, 0x02, 0x10, 0x00, 0x10});
+    zpf.append(cfg.begin(), cfg.end());
+    zpf += bytesOf({0, 0, 0, 0});
+    const QString f = path("t.zpf");
+    ASSERT_TRUE(test::writeFile(f, zpf));
+    add(dm.TableLinky, 4, "FOUR", "c");
+    add(dm.TableZast, 4, "STOP", "s1");
+    generate(f, 2);
+    dm.TableLinky.emptyTable();
+    read(f, selLines);
+    EXPECT_TRUE(rows(dm.TableLinky).empty());
+    dm.TableZast.locate("Cislo", 4);
+    dm.TableZast.edit();
+    dm.TableZast.setValue("Povel", "other");
+    ASSERT_TRUE(dm.TableZast.post());
+    read(f, selStopCommands);
+    EXPECT_EQ(rows(dm.TableZast), std::vector<std::string>{"4 STOP other"});
+    EXPECT_TRUE(asker.texts.empty());
 }
