@@ -1,5 +1,6 @@
 #include "dbmanager/ui/formnamedlist.h"
 
+#include "common/core/asker.h"
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/zpdio.h"
@@ -84,10 +85,10 @@ bool dialogChoice(QWidget* parent, bool save, const QString& title, const QStrin
 
 } // namespace
 
-TFormNamedList::TFormNamedList(Kind kind, TDataMod& dm, Asker& asker, Services services, QWidget* parent)
+TFormNamedList::TFormNamedList(Kind kind, TDataMod& dm, Services services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      m_kind(kind), m_dm(dm), m_asker(asker), m_services(std::move(services)), m_id(info(kind).id)
+      m_kind(kind), m_dm(dm), m_services(std::move(services)), m_id(info(kind).id)
 {
     setObjectName(info(kind).objectName);
     chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
@@ -379,7 +380,7 @@ bool TFormNamedList::startEdit()
     try {
         ok = t.isEmpty() ? t.insert() : t.edit();
     } catch (const DbError& e) {
-        m_asker.error(e.what());
+        asker().error(e.what());
     }
     m_filling = false;
     return ok;
@@ -399,7 +400,7 @@ void TFormNamedList::numberEdited(const QString& text)
         table().setValue("Cislo", text.isEmpty() ? QVariant() : QVariant(text.toInt()));
     } catch (const DbError& e) {
         m_filling = false;
-        m_asker.error(e.what());
+        asker().error(e.what());
         fillControls();
         return;
     }
@@ -450,7 +451,7 @@ void TFormNamedList::run(int sel, const std::function<void(int)>& op)
     } catch (const Abort&) {
     } catch (const std::exception& e) {
         m_dm.progress().progressEnd();
-        m_asker.error(e.what());
+        asker().error(e.what());
     }
 }
 
@@ -464,7 +465,7 @@ void TFormNamedList::endPendingEdit()
             if (!t.post())
                 t.cancel();
         } catch (const DbError& e) {
-            m_asker.error(e.what());
+            asker().error(e.what());
             t.cancel();
         }
     } else {
@@ -538,7 +539,7 @@ void TFormNamedList::MenuSmazatJedenClick()
     try {
         t.deleteRecord();
     } catch (const DbError& e) {
-        m_asker.error(e.what());
+        asker().error(e.what());
     }
 }
 
@@ -550,7 +551,7 @@ void TFormNamedList::MenuSmazatVseClick()
     // Guarded like the menu item: traces refer to stops, routes to destinations.
     if (m_kind != Kind::Lines && anyTraceRows(m_dm))
         return;
-    if (!m_asker.confirm(nlText(info(m_kind).deleteAllQuestion)))
+    if (!asker().confirm(nlText(info(m_kind).deleteAllQuestion)))
         return;
     t.emptyTable();
     m_dm.modified = true;
@@ -581,7 +582,7 @@ void TFormNamedList::MenuVymazPovelyClick(int scope)
     try {
         deleteNamedListCommands(m_dm, m_id, scope);
     } catch (const DbError& e) {
-        m_asker.error(e.what());
+        asker().error(e.what());
     }
 }
 
@@ -644,7 +645,7 @@ void TFormNamedList::DBNavigator1Click(int button)
         default: break;
         }
     } catch (const DbError& e) {
-        m_asker.error(e.what());
+        asker().error(e.what());
     }
 }
 

@@ -2,7 +2,6 @@
 // The editor windows of the named lists lines (TFormLINKA), stops (TFormZast) and destinations (TFormCil): one
 // window family, the members differing by a table of values. Each shows the current record's number, name and
 // commands in data-aware controls over a table of the data module and starts the file operations of the table.
-#include "common/core/asker.h"
 #include "dbmanager/core/datamod.h"
 
 #include <QMainWindow>
@@ -31,8 +30,8 @@ public:
         std::function<int()> followRoutes;                     // the key to show on activation, 0 = none
     };
 
-    TFormNamedList(Kind kind, kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {},
-                   QWidget* parent = nullptr);
+    // Questions and messages go through the data module's asker (the main window's message boxes).
+    TFormNamedList(Kind kind, kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr);
     ~TFormNamedList() override;
 
     Kind kind() const { return m_kind; }
@@ -89,7 +88,7 @@ private:
 
     Kind m_kind;
     kezo::dkezo::TDataMod& m_dm;
-    kezo::Asker& m_asker;
+    kezo::Asker& asker() const { return m_dm.asker(); }
     Services m_services;
     kezo::dkezo::TableId m_id;
     int m_listener = 0;
@@ -127,8 +126,8 @@ private:
 class TFormLINKA : public TFormNamedList {
     Q_OBJECT
 public:
-    TFormLINKA(kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {}, QWidget* parent = nullptr)
-        : TFormNamedList(Kind::Lines, dm, asker, std::move(services), parent)
+    explicit TFormLINKA(kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Lines, dm, std::move(services), parent)
     {
     }
 };
@@ -136,8 +135,8 @@ public:
 class TFormZast : public TFormNamedList {
     Q_OBJECT
 public:
-    TFormZast(kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {}, QWidget* parent = nullptr)
-        : TFormNamedList(Kind::Stops, dm, asker, std::move(services), parent)
+    explicit TFormZast(kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Stops, dm, std::move(services), parent)
     {
     }
 };
@@ -145,8 +144,8 @@ public:
 class TFormCil : public TFormNamedList {
     Q_OBJECT
 public:
-    TFormCil(kezo::dkezo::TDataMod& dm, kezo::Asker& asker, Services services = {}, QWidget* parent = nullptr)
-        : TFormNamedList(Kind::Destinations, dm, asker, std::move(services), parent)
+    explicit TFormCil(kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Destinations, dm, std::move(services), parent)
     {
     }
 };

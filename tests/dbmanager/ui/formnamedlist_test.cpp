@@ -31,7 +31,7 @@ protected:
     template <class W>
     std::unique_ptr<W> window()
     {
-        auto w = std::make_unique<W>(dm, asker);
+        auto w = std::make_unique<W>(dm);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
