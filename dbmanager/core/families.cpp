@@ -1,4 +1,6 @@
 #include "dbmanager/core/datamod.h"
+#include "dbmanager/core/namedlistops.h"
+#include "dbmanager/core/zpdio.h"
 
 namespace kezo::dkezo {
 
@@ -6,7 +8,8 @@ namespace kezo::dkezo {
 // file here as they are built.
 void installTableFamilies(TDataMod& dm)
 {
-    (void)dm;
+    installNamedLists(dm);
+    installDataSetFile(dm);
 }
 
 } // namespace kezo::dkezo

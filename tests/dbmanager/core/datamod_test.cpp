@@ -258,6 +258,7 @@ TEST_F(DataModTest, RunnerClearsWorkingOnEveryWayOut)
     EXPECT_THROW(dm.runOperation(selAll, [](int) { throw DbError("engine"); }), DbError);
     EXPECT_FALSE(dm.working);
     // Without a data set file handler the reader refuses clearly.
+    dm.setDataSetFile({}, {});
     EXPECT_THROW(dm.runOperation(selAll, [&](int s) { dm.readDatabaseFile(s); }), DbError);
     EXPECT_FALSE(dm.working);
 }

@@ -336,6 +336,7 @@ TEST_F(MainWindowTest, ExitRemovesOnlyTheWorkingDirectory)
 TEST_F(MainWindowTest, WithoutTheDataSetFormatOpenSaysSo)
 {
     TDataMod plain;
+    plain.setDataSetFile({}, {});
     TFormDKezo w(plain, options);
     w.setAsker(&asker);
     const QString a = touch("a.zpd");
