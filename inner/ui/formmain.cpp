@@ -1,8 +1,1874 @@
 #include "inner/ui/formmain.h"
 
-TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent)
+#include "common/ui/messages.h"
+#include "common/ui/qtext.h"
+#include "common/ui/settings.h"
+#include "inner/core/strings.h"
+#include "inner/ui/formkonf.h"
+#include "inner/ui/formvolby.h"
+#include "inner/ui/updown.h"
+
+#if __has_include("inner/core/emulator.h")
+#include "inner/core/emulator.h"
+#define GK1_EMULATOR 1
+#else
+namespace kezo::inner {
+class Emulator {};
+} // namespace kezo::inner
+#endif
+#if __has_include("inner/core/itemeditors.h")
+#include "inner/core/itemeditors.h"
+#define GK1_EDITORS 1
+#endif
+#if __has_include("inner/core/panelimage.h")
+#include "inner/core/panelimage.h"
+#define GK1_IMAGE 1
+#endif
+#if __has_include("inner/ui/displaywidget.h")
+#include "inner/ui/displaywidget.h"
+#define GK1_DISPLAY 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kezo::inner;
+using kezo::Buttons;
+using kezo::Reply;
+using kezo::Severity;
+
+namespace {
+
+QString T(int id) { return QString::fromStdString(resText(id)); }
+QString spaced(int id) { return QLatin1Char(' ') + T(id) + QLatin1Char(' '); }
+int kindIndex(ItemKind k) { return int(k); }
+
+// Keeps a picker's items index-parallel with its panel list.
+class PickerSync : public ItemListObserver {
+public:
+    PickerSync(QComboBox* combo, ItemKind kind, const bool& fourDigit) : m_combo(combo), m_kind(kind), m_four(fourDigit) {}
+    void itemInserted(int index, const std::string& entry) override
+    {
+        const QSignalBlocker b(m_combo);
+        const QString text = m_combo->isEditable() ? m_combo->currentText() : QString();
+        m_combo->insertItem(index, QString::fromStdString(pickerText(m_kind, entryKey(entry), m_four)));
+        if (m_combo->isEditable())
+            m_combo->setEditText(text);
+    }
+    void itemRemoved(int index) override
+    {
+        const QSignalBlocker b(m_combo);
+        const QString text = m_combo->isEditable() ? m_combo->currentText() : QString();
+        m_combo->removeItem(index);
+        if (m_combo->isEditable())
+            m_combo->setEditText(text);
+    }
+    void listCleared() override
+    {
+        const QSignalBlocker b(m_combo);
+        m_combo->clear();
+    }
+
+private:
+    QComboBox* m_combo;
+    ItemKind m_kind;
+    const bool& m_four;
+};
+
+const char* const kSuffix[4] = {"LINKA", "CIL", "ZAST", "MIM"};
+const char* const kOnlySuffix[4] = {"L", "C", "Z", "M"};
+const char* const kPopSuffix[4] = {"LIN", "CIL", "ZAST", "MIM"};
+
+} // namespace
+
+TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_unique<PanelDatabase>())
 {
     setObjectName(QStringLiteral("FormMAIN"));
-    setWindowTitle(QStringLiteral("gKEZO1"));
-    resize(800, 600);
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    m_ownAsker = std::make_unique<kezo::MessageBoxAsker>(QString::fromLatin1(kAppTitle), this);
+    m_asker = m_ownAsker.get();
+#ifdef GK1_EMULATOR
+    m_emulator = std::make_unique<Emulator>(*m_db);
+#endif
+    FileDir = QDir::currentPath();
+
+    m_openDialog = [this](QString& file, int& filter) {
+        QFileDialog dlg(this);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        const QStringList filters{T(190) + QStringLiteral(" (*.hex)"), T(189) + QStringLiteral(" (*.bin)")};
+        dlg.setNameFilters(filters);
+        dlg.setDirectory(FileDir.isEmpty() ? QDir::currentPath() : FileDir);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        file = dlg.selectedFiles().first();
+        filter = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+        return true;
+    };
+    m_saveDialog = [this](QString& file, int& filter) {
+        QFileDialog dlg(this, T(304));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite); // asked with our own question
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        const QStringList filters{T(190) + QStringLiteral(" (*.hex)"), T(189) + QStringLiteral(" (*.bin)")};
+        dlg.setNameFilters(filters);
+        dlg.setDirectory(FileDir.isEmpty() ? QDir::currentPath() : FileDir);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        file = dlg.selectedFiles().first();
+        filter = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+        return true;
+    };
+#ifdef GK1_IMAGE
+    m_imageReader = [this](const QString& file, bool binary) {
+        StandardImportEditors fallback(*m_db, *m_asker, *this);
+#ifdef GK1_EDITORS
+        ItemEditors none;
+        EditorsImport editors(m_editors ? *m_editors : none, fallback);
+#endif
+        PanelImageReader reader(*m_db, editors, *this, *m_asker);
+        reader.beforeOpenSections = [this] {
+            previewClear();
+            ClearDatabase();
+            clearForOpen(*m_db);
+        };
+        const bool ok = reader.ReadPanelImage(file.toStdString(), ImageSection::All, false, binary);
+        if (ok) {
+            applyImageHeader(*m_db, reader.configBuffer());
+            refineFirmware(*m_db);
+        }
+        return ok;
+    };
+    m_imageWriter = [this](const QString& file, bool binary) {
+        return WritePanelImage(*m_db, file.toStdString(), binary ? ImageContainer::Binary : ImageContainer::IntelHex,
+                               *m_asker);
+    };
+#endif
+
+    buildMenus();
+    buildControls();
+
+    m_konf = new TFormKONF(this);
+    m_volby = new TFormVolby(this);
+
+    readSettings();
+
+    // The initial state is that of a closed document.
+    m_db->ResetFonts(true);
+    UpdateSelectorGroups();
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops})
+        picker(k).group->setEnabled(false);
+    UpdateControlStates();
+    GroupBox1->setEnabled(false);
+    PanelP->setVisible(false);
+    for (QAction* a : {MenuUloz, MenuUlozJako, MenuZavrit, MenuEdFONT, MenuEdCIL, MenuEdLINKA, MenuEdZAST, MenuEdMIM,
+                       MenuEdDopln, MenuEdCykl, MenuKonfig})
+        a->setEnabled(false);
+    RadioButtonCIL->setChecked(true);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(30);
+    connect(m_timer, &QTimer::timeout, this, &TFormMAIN::tick);
+    m_timer->start();
+    resize(800, 560);
+}
+
+TFormMAIN::~TFormMAIN()
+{
+    for (auto& p : m_pickers)
+        if (p.sync)
+            list(p.kind).removeObserver(p.sync.get());
+}
+
+void TFormMAIN::setAsker(kezo::Asker* asker) { m_asker = asker ? asker : m_ownAsker.get(); }
+
+Reply TFormMAIN::message(int id, const std::string& arg, Buttons buttons, Severity severity)
+{
+    const std::string text = arg.empty() && resText(id).find('$') == std::string::npos ? resText(id)
+                                                                                         : FormatMsg(id, arg);
+    return m_asker->ask(text, buttons, severity);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Building the window
+
+void TFormMAIN::buildMenus()
+{
+    auto* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto action = [this](QMenu* menu, const char* name, int id, auto slot) {
+        QAction* a = menu->addAction(T(id));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    MenuSoubor = bar->addMenu(T(3));
+    MenuSoubor->setObjectName(QStringLiteral("MenuSoubor"));
+    connect(MenuSoubor, &QMenu::aboutToShow, this, &TFormMAIN::MenuSouborClick);
+    MenuNovy = action(MenuSoubor, "MenuNovy", 4, &TFormMAIN::MenuNovyClick);
+    MenuOtevri = action(MenuSoubor, "MenuOtevri", 5, &TFormMAIN::MenuOtevriClick);
+    MenuOtevritZnovu = MenuSoubor->addMenu(T(71));
+    MenuOtevritZnovu->setObjectName(QStringLiteral("MenuOtevritZnovu"));
+    MenuOtevritZnovuAction = MenuOtevritZnovu->menuAction();
+    MenuOtevritZnovuAction->setObjectName(QStringLiteral("MenuOtevritZnovuAction"));
+    connect(MenuOtevritZnovu, &QMenu::aboutToShow, this, &TFormMAIN::MenuOtevritZnovuClick);
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = MenuOtevritZnovu->addAction(QString());
+        a->setObjectName(QStringLiteral("MenuFN%1").arg(i + 1));
+        a->setData(i + 1); // Tag
+        connect(a, &QAction::triggered, this, [this, i] { MenuFN1Click(i + 1); });
+        MenuFN[size_t(i)] = a;
+    }
+    MenuUloz = action(MenuSoubor, "MenuUloz", 6, &TFormMAIN::MenuUlozClick);
+    MenuUlozJako = action(MenuSoubor, "MenuUlozJako", 7, &TFormMAIN::MenuUlozJakoClick);
+    MenuZavrit = action(MenuSoubor, "MenuZavrit", 45, &TFormMAIN::MenuZavritClick);
+    MenuSoubor->addSeparator()->setObjectName(QStringLiteral("N2"));
+    MenuKonec = MenuSoubor->addAction(T(8));
+    MenuKonec->setObjectName(QStringLiteral("MenuKonec"));
+    connect(MenuKonec, &QAction::triggered, this, &QWidget::close);
+
+    MenuRezim = bar->addMenu(T(9));
+    MenuRezim->setObjectName(QStringLiteral("MenuRezim"));
+    MenuEdFONT = action(MenuRezim, "MenuEdFONT", 10, [this] { showEditorWindow(EdFONT, false); });
+    MenuEdLINKA = action(MenuRezim, "MenuEdLINKA", 11, [this] { PopMenuEditClick(ItemKind::Lines); });
+    MenuEdCIL = action(MenuRezim, "MenuEdCIL", 12, [this] { PopMenuEditClick(ItemKind::Destinations); });
+    MenuEdZAST = action(MenuRezim, "MenuEdZAST", 13, [this] { PopMenuEditClick(ItemKind::Stops); });
+    MenuEdMIM = MenuRezim->addAction(QStringLiteral("Editor mim.informaci"));
+    MenuEdMIM->setObjectName(QStringLiteral("MenuEdMIM"));
+    connect(MenuEdMIM, &QAction::triggered, this, [this] { PopMenuEditClick(ItemKind::Mim); });
+    MenuRezim->addSeparator()->setObjectName(QStringLiteral("N7"));
+    MenuEdDopln = action(MenuRezim, "MenuEdDopln", 36, [this] { showEditorWindow(EdDOPLN, true); });
+    MenuEdCykl = action(MenuRezim, "MenuEdCykl", 39, [this] { showEditorWindow(EdCykl, true); });
+    MenuKonfig = action(MenuRezim, "MenuKonfig", 14, &TFormMAIN::MenuKonfigClick);
+    MenuRezim->addSeparator()->setObjectName(QStringLiteral("N6"));
+    MenuVolby = action(MenuRezim, "MenuVolby", 38, &TFormMAIN::MenuVolbyClick);
+
+    MenuInfo = bar->addMenu(T(15));
+    MenuInfo->setObjectName(QStringLiteral("MenuInfo"));
+    MenuOprogramu = action(MenuInfo, "MenuOprogramu", 16, &TFormMAIN::MenuOprogramuClick);
+}
+
+void TFormMAIN::buildPicker(Picker& p, const char* suffix, int titleId, int onlyId)
+{
+    const int k = kindIndex(p.kind);
+    p.group = new QGroupBox(spaced(titleId), Panel1);
+    p.group->setObjectName(QStringLiteral("GroupBox%1").arg(QLatin1String(suffix)));
+    auto* lay = new QGridLayout(p.group);
+    p.combo = new QComboBox(p.group);
+    p.combo->setObjectName(QStringLiteral("ComboBox%1").arg(QLatin1String(suffix)));
+    p.combo->setInsertPolicy(QComboBox::NoInsert);
+    p.combo->setMinimumWidth(70);
+    p.updown = new TUpDown(p.group);
+    p.updown->setObjectName(QStringLiteral("UpDown%1").arg(QLatin1String(suffix)));
+    p.updown->setRange(0, p.kind == ItemKind::Stops ? 10000 : (p.kind == ItemKind::Lines ? 999 : 9999));
+    if (p.kind == ItemKind::Destinations)
+        p.updown->setRange(0, 999);
+    p.only = new QCheckBox(onlyId ? T(onlyId) : QStringLiteral("Jen existující"), p.group);
+    p.only->setObjectName(QStringLiteral("CheckBox%1").arg(QLatin1String(kOnlySuffix[k])));
+    lay->addWidget(p.combo, 0, 0);
+    lay->addWidget(p.updown, 0, 1);
+    lay->addWidget(p.only, 1, 0, 1, 2);
+    setPickerEditable(p, true);
+
+    p.popup = new QMenu(p.group);
+    p.popup->setObjectName(QStringLiteral("PopupMenu%1").arg(QLatin1String(suffix)));
+    static const int editIds[4] = {17, 18, 19, 0};
+    static const int delIds[4] = {20, 21, 22, 0};
+    static const int delAllIds[4] = {27, 28, 29, 0};
+    const QString pop = QLatin1String(kPopSuffix[k]);
+    p.edit = p.popup->addAction(editIds[k] ? T(editIds[k]) : QStringLiteral("Editovat mim.informaci"));
+    p.edit->setObjectName(p.kind == ItemKind::Mim ? QStringLiteral("PopMenuEdMIM") : QStringLiteral("PopMenuEdit") + pop);
+    p.popup->addSeparator();
+    p.del = p.popup->addAction(delIds[k] ? T(delIds[k]) : QStringLiteral("Vymazat jednu mim.informaci"));
+    p.del->setObjectName(QStringLiteral("PopMenuVymaz") + pop);
+    p.delAll = p.popup->addAction(delAllIds[k] ? T(delAllIds[k]) : QStringLiteral("Vymazat vsechny mmim.informace"));
+    p.delAll->setObjectName(QStringLiteral("PopMenuVymazVse") + pop);
+    p.del->setEnabled(false);
+    p.delAll->setEnabled(false);
+    const ItemKind kind = p.kind;
+    connect(p.edit, &QAction::triggered, this, [this, kind] { PopMenuEditClick(kind); });
+    connect(p.del, &QAction::triggered, this, [this, kind] { PopMenuVymazClick(kind); });
+    connect(p.delAll, &QAction::triggered, this, [this, kind] { PopMenuVymazVseClick(kind); });
+    for (QWidget* w : {static_cast<QWidget*>(p.group), static_cast<QWidget*>(p.combo)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, kind, w](const QPoint& pos) { picker(kind).popup->popup(w->mapToGlobal(pos)); });
+    }
+
+    connect(p.combo, qOverload<int>(&QComboBox::activated), this, [this, kind](int i) { PickerChange(kind, i); });
+    p.updown->canChange = [this, kind] { return !pickerText(picker(kind)).isEmpty(); };
+    connect(p.updown, &TUpDown::clicked, this, [this, kind](bool up) { UpDownClick(kind, up); });
+    connect(p.only, &QCheckBox::clicked, this, [this, kind] { CheckBoxClick(kind); });
+
+    p.sync = std::make_unique<PickerSync>(p.combo, p.kind, m_fourDigit);
+    list(p.kind).addObserver(p.sync.get());
+    // Any stored or deleted record marks the document modified.
+}
+
+void TFormMAIN::buildControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
+
+    Panel2 = new QWidget(central);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* p2 = new QVBoxLayout(Panel2);
+    PanelP = new QWidget(Panel2);
+    PanelP->setObjectName(QStringLiteral("PanelP"));
+    auto* pp = new QVBoxLayout(PanelP);
+#ifdef GK1_DISPLAY
+    auto* grid = new DisplayWidget(*m_db, PanelP);
+    DrawGridP = grid;
+#else
+    DrawGridP = new QWidget(PanelP);
+    DrawGridP->setMinimumHeight(48);
+    DrawGridP->setStyleSheet(QStringLiteral("background: black"));
+#endif
+    DrawGridP->setObjectName(QStringLiteral("DrawGridP"));
+    pp->addWidget(DrawGridP, 0, Qt::AlignHCenter);
+    p2->addWidget(PanelP);
+
+    auto notice = [this](const char* name, const QString& text, bool red) {
+        auto* l = new QLabel(text, Panel2);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignCenter);
+        if (red)
+            l->setStyleSheet(QStringLiteral("QLabel { color: white; background: red; padding: 2px 8px; }"));
+        else
+            l->setStyleSheet(QStringLiteral("QLabel { color: black; background: yellow; padding: 2px 8px; }"));
+        l->setVisible(false);
+        return l;
+    };
+    PanelFNT = notice("PanelFNT", T(450), false);
+    PanelHlasC = notice("PanelHlasC", QString(), true);
+    PanelHlasZ = notice("PanelHlasZ", QString(), true);
+    PanelHlasM = notice("PanelHlasM", QString(), true);
+    PanelVAROVANI[0] = notice("PanelVAROVANI_L", T(458), false);
+    PanelVAROVANI[1] = notice("PanelVAROVANI_C", T(459), false);
+    PanelVAROVANI[2] = notice("PanelVAROVANI_Z", T(460), false);
+    PanelVAROVANI[3] = notice("PanelVAROVANI", T(442), false);
+    auto* notices = new QHBoxLayout;
+    notices->addStretch();
+    for (QLabel* l : {PanelFNT, PanelHlasC, PanelHlasZ, PanelHlasM, PanelVAROVANI[0], PanelVAROVANI[1],
+                      PanelVAROVANI[2], PanelVAROVANI[3]})
+        notices->addWidget(l);
+    notices->addStretch();
+    p2->addLayout(notices);
+    p2->addStretch();
+    outer->addWidget(Panel2, 1);
+
+    Panel1 = new QWidget(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* p1 = new QVBoxLayout(Panel1);
+    auto* row1 = new QHBoxLayout;
+    auto* row2 = new QHBoxLayout;
+    p1->addLayout(row1);
+    p1->addLayout(row2);
+    outer->addWidget(Panel1);
+
+    static const int titles[4] = {200, 201, 202, 292};
+    for (int k = 0; k < 4; ++k) {
+        Picker& p = m_pickers[size_t(k)];
+        p.kind = ItemKind(k);
+        buildPicker(p, kSuffix[k], titles[k], k < 3 ? 203 : 0);
+        row1->addWidget(p.group);
+    }
+    m_pickers[1].notice = PanelHlasC;
+    m_pickers[2].notice = PanelHlasZ;
+    m_pickers[3].notice = PanelHlasM;
+    picker(ItemKind::Mim).group->setVisible(false);
+
+    GroupBox1 = new QGroupBox(Panel1);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* g1 = new QVBoxLayout(GroupBox1);
+    RadioButtonCIL = new QRadioButton(T(272), GroupBox1);
+    RadioButtonCIL->setObjectName(QStringLiteral("RadioButtonCIL"));
+    RadioButtonCAS = new QRadioButton(T(273), GroupBox1);
+    RadioButtonCAS->setObjectName(QStringLiteral("RadioButtonCAS"));
+    RadioButtonZAST = new QRadioButton(T(268), GroupBox1);
+    RadioButtonZAST->setObjectName(QStringLiteral("RadioButtonZAST"));
+    for (QRadioButton* r : {RadioButtonCIL, RadioButtonCAS, RadioButtonZAST}) {
+        r->setAutoExclusive(false);
+        g1->addWidget(r);
+    }
+    connect(RadioButtonCIL, &QRadioButton::clicked, this, [this] { RadioClick(0); });
+    connect(RadioButtonCAS, &QRadioButton::clicked, this, [this] { RadioClick(1); });
+    connect(RadioButtonZAST, &QRadioButton::clicked, this, [this] { RadioClick(2); });
+    row1->addWidget(GroupBox1);
+
+    auto* zone = new QWidget(Panel1);
+    auto* zl = new QGridLayout(zone);
+    LabelPasmo = new QLabel(T(284), zone);
+    LabelPasmo->setObjectName(QStringLiteral("LabelPasmo"));
+    EditPASMO = new QLineEdit(zone);
+    EditPASMO->setObjectName(QStringLiteral("EditPASMO"));
+    EditPASMO->setMaxLength(6);
+    EditPASMO->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditPASMO));
+    LabelCas = new QLabel(T(285), zone);
+    LabelCas->setObjectName(QStringLiteral("LabelCas"));
+    EditCAS = new QLineEdit(zone);
+    EditCAS->setObjectName(QStringLiteral("EditCAS"));
+    EditCAS->setMaxLength(4);
+    EditCAS->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditCAS));
+    EditCAS->installEventFilter(this);
+    CheckBoxCAS = new QCheckBox(zone);
+    CheckBoxCAS->setObjectName(QStringLiteral("CheckBoxCAS"));
+    CheckBoxCAS->setChecked(true);
+    zl->addWidget(LabelPasmo, 0, 0);
+    zl->addWidget(EditPASMO, 0, 1);
+    zl->addWidget(LabelCas, 1, 0);
+    zl->addWidget(EditCAS, 1, 1);
+    zl->addWidget(CheckBoxCAS, 1, 2);
+    connect(EditPASMO, &QLineEdit::textChanged, this, [this] { ShowZoneTime(); });
+    connect(EditCAS, &QLineEdit::textEdited, this, [this] {
+        if (EditCAS->hasFocus())
+            ShowZoneTime();
+    });
+    connect(CheckBoxCAS, &QCheckBox::clicked, this, [this] { ShowZoneTime(); });
+    row1->addWidget(zone);
+    row1->addStretch();
+
+    GroupBoxCYKLUS = new QGroupBox(spaced(293), Panel1);
+    GroupBoxCYKLUS->setObjectName(QStringLiteral("GroupBoxCYKLUS"));
+    auto* gc = new QGridLayout(GroupBoxCYKLUS);
+    EditCYKLUS = new QLineEdit(GroupBoxCYKLUS);
+    EditCYKLUS->setObjectName(QStringLiteral("EditCYKLUS"));
+    EditCYKLUS->setReadOnly(true);
+    EditCYKLUS->setMaximumWidth(40);
+    UpDownCYKLUS = new TUpDown(GroupBoxCYKLUS);
+    UpDownCYKLUS->setObjectName(QStringLiteral("UpDownCYKLUS"));
+    UpDownCYKLUS->setRange(-1, 9);
+    UpDownCYKLUS->setPosition(-1);
+    EditKROK = new QLineEdit(GroupBoxCYKLUS);
+    EditKROK->setObjectName(QStringLiteral("EditKROK"));
+    EditKROK->setReadOnly(true);
+    EditKROK->setMaximumWidth(40);
+    UpDownKROK = new TUpDown(GroupBoxCYKLUS);
+    UpDownKROK->setObjectName(QStringLiteral("UpDownKROK"));
+    UpDownKROK->setRange(0, 32);
+    gc->addWidget(EditCYKLUS, 0, 0);
+    gc->addWidget(UpDownCYKLUS, 0, 1);
+    gc->addWidget(EditKROK, 0, 2);
+    gc->addWidget(UpDownKROK, 0, 3);
+    connect(UpDownCYKLUS, &TUpDown::clicked, this, [this] { UpDownCYKLUSClick(); });
+    connect(UpDownKROK, &TUpDown::clicked, this, [this] { UpDownKROKClick(); });
+    row2->addWidget(GroupBoxCYKLUS);
+
+    GroupBoxTEXT = new QGroupBox(Panel1);
+    GroupBoxTEXT->setObjectName(QStringLiteral("GroupBoxTEXT"));
+    auto* gt = new QHBoxLayout(GroupBoxTEXT);
+    ComboBoxPOVEL = new QComboBox(GroupBoxTEXT);
+    ComboBoxPOVEL->setObjectName(QStringLiteral("ComboBoxPOVEL"));
+    EditPOVEL = new QLineEdit(GroupBoxTEXT);
+    EditPOVEL->setObjectName(QStringLiteral("EditPOVEL"));
+    EditPOVEL->setReadOnly(true);
+    EditPOVEL->setMaximumWidth(40);
+    EditTEXT = new QLineEdit(GroupBoxTEXT);
+    EditTEXT->setObjectName(QStringLiteral("EditTEXT"));
+    gt->addWidget(ComboBoxPOVEL);
+    gt->addWidget(EditPOVEL);
+    gt->addWidget(EditTEXT, 1);
+    connect(EditTEXT, &QLineEdit::returnPressed, this, &TFormMAIN::EditTEXTEnter);
+    connect(ComboBoxPOVEL, qOverload<int>(&QComboBox::activated), this,
+            [this] { EditPOVEL->setText(ComboBoxPOVEL->currentText()); });
+    row2->addWidget(GroupBoxTEXT, 1);
+    GroupBoxCYKLUS->setVisible(false);
+    GroupBoxTEXT->setVisible(false);
+
+    auto* sb = statusBar();
+    sb->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 5; ++i) {
+        auto* l = new QLabel(sb);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setMinimumWidth(i < 4 ? 120 : 40);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        sb->addWidget(l, i == 4 ? 1 : 0);
+        StatusPanels[size_t(i)] = l;
+    }
+    ProgressBar1 = new QProgressBar(sb);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, ProgressHost::kProgressMax);
+    ProgressBar1->setMaximumWidth(200);
+    ProgressBar1->setVisible(false);
+    sb->addPermanentWidget(ProgressBar1);
+}
+
+void TFormMAIN::setPickerEditable(Picker& p, bool editable)
+{
+    const QSignalBlocker b(p.combo);
+    const int index = p.combo->currentIndex();
+    p.combo->setEditable(editable);
+    if (editable) {
+        const int max = p.kind == ItemKind::Lines ? 3
+                      : p.kind == ItemKind::Destinations ? (m_fourDigit ? 4 : 3)
+                                                         : 4;
+        p.combo->lineEdit()->setMaxLength(max);
+        p.combo->lineEdit()->installEventFilter(this);
+        p.combo->setCurrentIndex(index);
+    }
+    p.combo->installEventFilter(this);
+}
+
+QString TFormMAIN::pickerText(const Picker& p) const { return p.combo->currentText(); }
+
+void TFormMAIN::setPickerText(Picker& p, const QString& text)
+{
+    const QSignalBlocker b(p.combo);
+    if (p.combo->isEditable())
+        p.combo->setEditText(text);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Links to the editors, the emulator and the image files
+
+void TFormMAIN::editorShowRecord(ItemKind kind, int number, const std::string& data)
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)]) {
+        m_editors->text[size_t(kind)]->ShowRecord(number, data);
+        return;
+    }
+#endif
+    static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
+    m_db->window(windows[kindIndex(kind)]).Number = number;
+    previewShow(kind, data);
+}
+
+void TFormMAIN::editorClearForm(ItemKind kind)
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)])
+        m_editors->text[size_t(kind)]->ClearForm();
+#else
+    (void)kind;
+#endif
+}
+
+void TFormMAIN::editorEnableDataMenus(ItemKind kind, bool on)
+{
+    picker(kind).delAll->setEnabled(on);
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)])
+        m_editors->text[size_t(kind)]->EnableDataMenus(on);
+#endif
+}
+
+void TFormMAIN::editorSetModified(ItemKind kind, bool on)
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)])
+        m_editors->text[size_t(kind)]->setModified(on);
+#else
+    (void)kind;
+    (void)on;
+#endif
+}
+
+bool TFormMAIN::editorModified(ItemKind kind) const
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)])
+        return m_editors->text[size_t(kind)]->modified();
+#else
+    (void)kind;
+#endif
+    return false;
+}
+
+bool TFormMAIN::editorStore(ItemKind kind)
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)]) {
+        TextItemEditor* e = m_editors->text[size_t(kind)];
+        return e->StoreRecord(e->errorText());
+    }
+#else
+    (void)kind;
+#endif
+    return true;
+}
+
+bool TFormMAIN::fontsModified() const
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->font)
+        return m_editors->font->fontsModified();
+#endif
+    return false;
+}
+
+bool TFormMAIN::checkCycles()
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->cycles)
+        return m_editors->cycles->CheckCycles();
+#endif
+    return false;
+}
+
+void TFormMAIN::closeEditors(bool mim)
+{
+#ifdef GK1_EDITORS
+    if (m_editors) {
+        for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops, ItemKind::Mim})
+            if (m_editors->text[size_t(k)] && (mim || k != ItemKind::Mim))
+                m_editors->text[size_t(k)]->CloseEditor();
+        if (m_editors->font)
+            m_editors->font->CloseEditor();
+        return;
+    }
+#endif
+    for (int w : {EdCIL, EdLINKA, EdZAST, EdMIM, EdFONT})
+        if (m_editorWindows[size_t(w)] && (mim || w != EdMIM) && m_editorWindows[size_t(w)]->isVisible())
+            m_editorWindows[size_t(w)]->close();
+}
+
+void TFormMAIN::previewShow(ItemKind kind, const std::string& text)
+{
+#ifdef GK1_EMULATOR
+    const int len = int(text.size());
+    switch (kind) {
+    case ItemKind::Lines: m_emulator->ShowLine(text, -1); break;
+    case ItemKind::Destinations: m_emulator->ShowDestination(text, -1, len); break;
+    case ItemKind::Stops: m_emulator->ShowStop(text, -1, len); break;
+    case ItemKind::Mim: m_emulator->ShowMim(text, -1, len); break;
+    }
+#else
+    static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
+    m_db->window(windows[kindIndex(kind)]).Text = text;
+#endif
+}
+
+void TFormMAIN::previewShowAt(ItemKind kind, int index)
+{
+#ifdef GK1_EMULATOR
+    switch (kind) {
+    case ItemKind::Lines: m_emulator->ShowLineAt(index); break;
+    case ItemKind::Destinations: m_emulator->ShowDestinationAt(index); break;
+    case ItemKind::Stops: m_emulator->ShowStopAt(index); break;
+    case ItemKind::Mim: m_emulator->ShowMimAt(index); break;
+    }
+#else
+    const ItemList& l = list(kind);
+    previewShow(kind, index >= 0 && index < l.count() ? l.data(index) : std::string());
+#endif
+}
+
+void TFormMAIN::previewClear()
+{
+#ifdef GK1_EMULATOR
+    m_emulator->ClearPixels();
+#else
+    for (auto& row : m_db->DrawPixels)
+        row.fill(0);
+    for (auto& row : m_db->ShownPixels)
+        row.fill(0);
+#endif
+}
+
+void TFormMAIN::applyGeometry()
+{
+#ifdef GK1_EMULATOR
+    m_emulator->ApplyGeometry(width());
+#endif
+#ifdef GK1_DISPLAY
+    DrawGridP->updateGeometry();
+#endif
+}
+
+std::string TFormMAIN::autoFormat(const std::string& text, int width) const
+{
+#ifdef GK1_EMULATOR
+    return m_emulator->AutoFormat(text, width);
+#else
+    (void)width;
+    return text;
+#endif
+}
+
+void TFormMAIN::ShowZoneTime()
+{
+#ifdef GK1_EMULATOR
+    m_emulator->ShowZoneTime(-1);
+#endif
+}
+
+void TFormMAIN::tick()
+{
+#ifdef GK1_EMULATOR
+    ClockInputs in;
+    in.useClock = CheckBoxCAS->isChecked();
+    in.clockText = QTime::currentTime().toString(QStringLiteral("H:mm:ss")).toStdString();
+    in.timeBox = EditCAS->text().toStdString();
+    in.zoneBox = EditPASMO->text().toStdString();
+    const bool repaint = m_emulator->Timer1Timer(in);
+    if (in.useClock && QString::fromStdString(in.timeBox) != EditCAS->text() && !EditCAS->hasFocus())
+        EditCAS->setText(QString::fromStdString(in.timeBox));
+    updateWarnings();
+    if (repaint)
+        DrawGridP->update();
+#endif
+}
+
+void TFormMAIN::updateWarnings()
+{
+#ifdef GK1_EMULATOR
+    for (int i = 0; i < 4; ++i)
+        PanelVAROVANI[size_t(i)]->setVisible(PanelP->isVisible() && m_emulator->warning(WarningPanel(i)));
+#endif
+}
+
+void TFormMAIN::refreshPreview()
+{
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops}) {
+        Picker& p = picker(k);
+        const int i = p.combo->currentIndex();
+        if (k == ItemKind::Lines && !p.exists)
+            continue; // the line window shows the typed number
+        previewShow(k, i >= 0 && i < list(k).count() && p.exists ? list(k).data(i) : std::string());
+    }
+    PanelHlasC->setVisible(m_hasDocument && !picker(ItemKind::Destinations).exists && m_db->PreviewMode == 0);
+    PanelHlasZ->setVisible(m_hasDocument && !picker(ItemKind::Stops).exists && m_db->PreviewMode == 2);
+    ShowZoneTime();
+}
+
+void TFormMAIN::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_hasDocument) {
+        // FormActivate: the preview shows the pickers' records again.
+        refreshPreview();
+    } else if (e->type() == QEvent::WindowStateChange && m_timer) {
+        // The emulator rests while the window is minimised.
+        if (isMinimized())
+            m_timer->stop();
+        else if (!m_timer->isActive())
+            m_timer->start();
+        Enlarged = isMaximized();
+        if (!Closing)
+            applyGeometry();
+    }
+    QMainWindow::changeEvent(e);
+}
+
+bool TFormMAIN::writeImage(const QString& file, bool binary)
+{
+    if (!m_imageWriter) {
+        message(461, file.toStdString(), Buttons::Ok, Severity::Error);
+        return false;
+    }
+    return m_imageWriter(file, binary);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Progress and status
+
+void TFormMAIN::showProgress(std::string_view utf8Text)
+{
+    m_savedStatus = StatusPanels[0]->text();
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    StatusPanels[0]->setText(kezo::fromUtf8(utf8Text));
+    statusBar()->repaint();
+}
+
+void TFormMAIN::setProgress(int position)
+{
+    ProgressBar1->setValue(position);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFormMAIN::hideProgress()
+{
+    ProgressBar1->setVisible(false);
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    StatusPanels[0]->setText(m_savedStatus);
+    statusBar()->repaint();
+}
+
+void TFormMAIN::ShowItemCount(int kind)
+{
+    if (kind < 0 || kind > 3)
+        return;
+    StatusPanels[size_t(kind)]->setText(QString::fromStdString(itemCountText(list(ItemKind(kind)))));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Settings
+
+void TFormMAIN::readSettings()
+{
+    auto s = kezo::programSettings(QString::fromLatin1(kAppTitle));
+    const int params = kezo::readInt(*s, QStringLiteral("Params"), 0, 0, 0xFFFF);
+    m_db->EquivalentsMode = params & 1;
+    m_db->SaveWithoutConfirm = (params & 0x80) ? 1 : 0;
+    for (int i = 0; i < 5; ++i)
+        RecentFiles[size_t(i)] = s->value(QStringLiteral("FN%1").arg(i + 1)).toString();
+    const QString tbk = s->value(QStringLiteral("CodeTableTBK")).toString();
+    if (!tbk.isEmpty()) {
+        TbkBytes table{};
+        const KonfMsg m = readTbkFile(tbk, table);
+        if (m.id == 420) {
+            // Shown once the window stands; the built-in table stays.
+            QTimer::singleShot(0, this, [this, tbk] { message(466, tbk.toStdString(), Buttons::Ok, Severity::Warning); });
+        } else if (!m.any()) {
+            m_db->TbkTable.codes() = table;
+            m_db->TbkPath = tbk.toStdString();
+        }
+    }
+}
+
+void TFormMAIN::writeSettings()
+{
+    auto s = kezo::programSettings(QString::fromLatin1(kAppTitle));
+    s->setValue(QStringLiteral("Params"), int(m_db->EquivalentsMode & 1) + (m_db->SaveWithoutConfirm ? 0x80 : 0));
+    s->setValue(QStringLiteral("CodeTableTBK"), QString::fromStdString(m_db->TbkPath));
+    for (int i = 0; i < 5; ++i)
+        s->setValue(QStringLiteral("FN%1").arg(i + 1), RecentFiles[size_t(i)]);
+    s->sync();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// File commands
+
+void TFormMAIN::setCaption()
+{
+    setWindowTitle(FileName.isEmpty() ? QString::fromLatin1(kAppTitle)
+                                      : QString::fromLatin1(kAppTitle) + QStringLiteral(" - ") + FileName);
+}
+
+bool TFormMAIN::askSaveChanges(bool* discarded)
+{
+    if (discarded)
+        *discarded = false;
+    if (!needsSaveQuestion(Modified, fontsModified()))
+        return true;
+    switch (message(431, {}, Buttons::YesNoCancel, Severity::Question)) {
+    case Reply::Yes: return SaveAs(); // a cancelled or failed save stops the command
+    case Reply::No:
+        Modified = false;
+        if (discarded)
+            *discarded = true;
+        return true;
+    default: return false;
+    }
+}
+
+void TFormMAIN::MenuSouborClick()
+{
+    MenuOtevritZnovuAction->setEnabled(!RecentFiles[0].isEmpty());
+    rebuildRecentMenu();
+}
+
+void TFormMAIN::MenuOtevritZnovuClick() { rebuildRecentMenu(); }
+
+void TFormMAIN::rebuildRecentMenu()
+{
+    for (int i = 0; i < 5; ++i) {
+        const QString& f = RecentFiles[size_t(i)];
+        MenuFN[size_t(i)]->setText(recentFileCaption(i + 1, f));
+        MenuFN[size_t(i)]->setVisible(!f.isEmpty());
+    }
+}
+
+void TFormMAIN::UpdateRecentFiles() { updateRecentFiles(RecentFiles, FileName); }
+
+void TFormMAIN::MenuNovyClick()
+{
+    if (!askSaveChanges())
+        return;
+    closeEditors(true);
+    ClearDatabase();
+    m_db->SetDefaults();
+    m_db->ClearCycles();
+    m_konf->LoadFromPanel();
+    m_hasDocument = true;
+    applyGeometry();
+    setCycleLayout(false);
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->font)
+        m_editors->font->setCurrent(0, 65);
+#endif
+    // The fonts come first: the font editor is shown modally.
+    showEditorWindow(EdFONT, true);
+    PanelP->setVisible(true);
+    updateFontNotice();
+    GroupBox1->setEnabled(true);
+    MenuZavrit->setEnabled(true);
+    MenuEdFONT->setEnabled(true);
+    if (!PanelFNT->isVisible())
+        MenuKonfigClick();
+    UpdateSelectorGroups();
+    UpdateControlStates();
+    MenuUloz->setEnabled(false);
+}
+
+void TFormMAIN::MenuOtevriClick()
+{
+    bool discarded = false;
+    if (!askSaveChanges(&discarded))
+        return;
+    closeEditors(true);
+    QString file;
+    int filter = 1;
+    if (!m_openDialog || !m_openDialog(file, filter) || file.isEmpty()) {
+        Modified = Modified || discarded; // the document stays as it was
+        return;
+    }
+    if (const int i = findRecentFile(RecentFiles, file)) {
+        m_discarded = discarded;
+        MenuFN1Click(-i); // already asked
+        return;
+    }
+    const QString previous = FileName;
+    if (OpenPanelDatabase(file)) {
+        FileName = previous;
+        if (!FileName.isEmpty() && FileName != file)
+            UpdateRecentFiles();
+        FileName = file;
+        setCaption();
+    } else {
+        Modified = Modified || discarded; // a refused file changes nothing
+    }
+}
+
+void TFormMAIN::MenuFN1Click(int tag)
+{
+    // A negative tag comes from Open, which has asked the question already.
+    const int i = tag < 0 ? -tag : tag;
+    bool discarded = tag < 0 && m_discarded;
+    m_discarded = false;
+    if (tag > 0 && !askSaveChanges(&discarded))
+        return;
+    if (i < 1 || i > 5 || RecentFiles[size_t(i) - 1].isEmpty())
+        return;
+    const QString file = RecentFiles[size_t(i) - 1];
+    if (!QFileInfo::exists(file)) {
+        takeRecentFile(RecentFiles, i);
+        message(420, QDir::toNativeSeparators(file).toStdString(), Buttons::Ok, Severity::Warning);
+        Modified = Modified || discarded;
+        return;
+    }
+    if (tag > 0)
+        closeEditors(true);
+    const QString previous = FileName;
+    if (!OpenPanelDatabase(file)) {
+        Modified = Modified || discarded; // a refused file changes nothing
+        return;
+    }
+    FileName = previous;
+    takeRecentFile(RecentFiles, i);
+    if (!FileName.isEmpty() && FileName != file)
+        UpdateRecentFiles();
+    FileName = file;
+    setCaption();
+}
+
+void TFormMAIN::selectFirstRecord(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    if (p.combo->count() == 0)
+        return;
+    {
+        const QSignalBlocker b(p.combo);
+        p.combo->setCurrentIndex(0);
+    }
+    const int number = keyNumber(list(kind).key(0));
+    p.updown->setPosition(number);
+    p.current = number;
+    editorShowRecord(kind, number, list(kind).data(0));
+    if (p.notice)
+        p.notice->setVisible(false);
+    p.exists = true;
+    p.del->setEnabled(true);
+    if (p.group->isEnabled())
+        p.updown->setFocus();
+}
+
+bool TFormMAIN::OpenPanelDatabase(const QString& fileName)
+{
+    if (!m_imageReader) {
+        message(461, fileName.toStdString(), Buttons::Ok, Severity::Error);
+        return false;
+    }
+    const QString dir = QFileInfo(fileName).absolutePath();
+    const bool binary = isBinaryImageName(fileName);
+    // The document is emptied only once the file's header has been accepted (by the reader).
+    const bool ok = m_imageReader(fileName, binary);
+    if (!ok)
+        return false; // a refused file leaves the document, the caption and the menus as they were
+    FileDir = dir;
+    BinaryFile = binary;
+    m_hasDocument = true;
+    if (m_db->ibisEnabled(Ibis_z))
+        SetThreeDigitDestinations();
+    if (m_db->ibisEnabled(Ibis_zC))
+        SetFourDigitDestinations();
+    applyGeometry();
+    for (ItemKind k : {ItemKind::Stops, ItemKind::Lines, ItemKind::Destinations, ItemKind::Mim})
+        selectFirstRecord(k);
+    for (int k = 0; k < 4; ++k)
+        ShowItemCount(k);
+    updateFontNotice();
+    m_db->PreviewMode = (!list(ItemKind::Stops).empty() && list(ItemKind::Destinations).empty() &&
+                         list(ItemKind::Lines).empty())
+                            ? 2
+                            : 0;
+    MenuEdCykl->setEnabled(m_db->PanelType == 2);
+    const bool cycle = m_db->PanelType == 2 && m_db->ibisEnabled(Ibis_xC);
+    setCycleLayout(cycle);
+    if (cycle)
+        m_db->PreviewMode = 3;
+    GroupBox1->setEnabled(true);
+    UpdateSelectorGroups();
+    UpdateControlStates();
+    PanelP->setVisible(true);
+    FileName = fileName; // the caller settles the recent files first when it must
+    setCaption();
+    MenuEdFONT->setEnabled(true);
+    MenuUlozJako->setEnabled(true);
+    MenuZavrit->setEnabled(true);
+    MenuUloz->setEnabled(!binary);
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->font)
+        m_editors->font->EnableDataMenus(!PanelFNT->isVisible());
+    if (m_editors && m_editors->supplementary)
+        m_editors->supplementary->EnableDataMenus(m_db->SupplementaryHighest > 0);
+#endif
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops, ItemKind::Mim})
+        editorEnableDataMenus(k, !list(k).empty());
+    m_konf->LoadFromPanel();
+    m_konf->EnableCodeTableMenus(!m_db->CodeTable.Name.empty());
+    m_konf->EnableFormatStringMenus(!m_db->FormatStrings.Name.empty());
+    checkCycles();
+    Modified = false;
+    for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops})
+        editorSetModified(k, false);
+    refreshPreview();
+    return true;
+}
+
+void TFormMAIN::updateFontNotice() { PanelFNT->setVisible(!m_db->hasGlyphs()); }
+
+void TFormMAIN::setCycleLayout(bool cycle)
+{
+    GroupBoxCYKLUS->setVisible(cycle);
+    picker(ItemKind::Mim).group->setVisible(cycle);
+    GroupBoxTEXT->setVisible(cycle);
+    GroupBox1->setVisible(!cycle);
+}
+
+void TFormMAIN::ClearDatabase()
+{
+    for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops, ItemKind::Mim})
+        list(k).clear();
+    m_db->clearSupplementaryTexts();
+    m_db->CodeTable.Name.clear();
+    m_db->FormatStrings.Name.clear();
+    m_db->ClearCycles();
+    m_db->DataVersion.clear();
+    m_db->PreviewMode = 0;
+    for (auto& p : m_pickers) {
+        setPickerText(p, QString());
+        editorClearForm(p.kind);
+        p.current = 0;
+        p.updown->setPosition(0);
+        p.exists = true;
+        p.del->setEnabled(false);
+        p.delAll->setEnabled(false);
+        if (p.notice)
+            p.notice->setVisible(false);
+        editorSetModified(p.kind, false);
+    }
+    Modified = false;
+    MenuUloz->setEnabled(false);
+}
+
+void TFormMAIN::MenuUlozClick()
+{
+    if (checkCycles())
+        return;
+    Save();
+}
+
+bool TFormMAIN::Save()
+{
+    if (FileName.isEmpty())
+        return SaveAs();
+    if (writeImage(FileName, isBinaryImageName(FileName))) {
+        Modified = false;
+        return true;
+    }
+    return false;
+}
+
+void TFormMAIN::MenuUlozJakoClick()
+{
+    if (checkCycles())
+        return;
+    SaveAs();
+}
+
+bool TFormMAIN::SaveAs()
+{
+    QString chosen;
+    int filter = 1;
+    if (!m_saveDialog || !m_saveDialog(chosen, filter) || chosen.isEmpty())
+        return false;
+    const QString name = saveAsFileName(chosen, filter == 2 ? 2 : 1);
+    if (QFileInfo::exists(name) &&
+        message(423, QDir::toNativeSeparators(name).toStdString(), Buttons::YesNo, Severity::Question) != Reply::Yes)
+        return false;
+    if (name != FileName)
+        UpdateRecentFiles();
+    FileName = name;
+    FileDir = QFileInfo(name).absolutePath();
+    if (!writeImage(name, filter == 2))
+        return false;
+    Modified = false;
+    setCaption();
+    MenuUloz->setEnabled(true);
+    return true;
+}
+
+void TFormMAIN::MenuZavritClick()
+{
+    if (!askSaveChanges())
+        return;
+    closeEditors(false);
+    UpdateRecentFiles();
+    FileName.clear();
+    setCaption();
+    ClearDatabase();
+    m_db->ResetFonts(true);
+    m_db->PreviewMode = 0;
+    m_hasDocument = false;
+    setCycleLayout(false);
+    UpdateSelectorGroups();
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops})
+        picker(k).group->setEnabled(false);
+    UpdateControlStates();
+    GroupBox1->setEnabled(false);
+    PanelP->setVisible(false);
+    PanelFNT->setVisible(false);
+    PanelHlasC->setVisible(false);
+    PanelHlasZ->setVisible(false);
+    for (QAction* a : {MenuUloz, MenuUlozJako, MenuZavrit, MenuEdFONT, MenuEdCIL, MenuEdLINKA, MenuEdZAST, MenuEdMIM,
+                       MenuEdDopln, MenuEdCykl, MenuKonfig})
+        a->setEnabled(false);
+    for (int k = 0; k < 4; ++k)
+        StatusPanels[size_t(k)]->clear();
+    Modified = false;
+}
+
+void TFormMAIN::closeEvent(QCloseEvent* e)
+{
+    StopImport = true;
+    Closing = true;
+    if (needsSaveQuestion(Modified, fontsModified())) {
+        switch (message(431, {}, Buttons::YesNoCancel, Severity::Question)) {
+        case Reply::Yes:
+            if (!SaveAs()) { // nothing saved: the window stays open with the data
+                Closing = false;
+                e->ignore();
+                return;
+            }
+            break;
+        case Reply::No: Modified = false; break;
+        default:
+            Closing = false;
+            e->ignore();
+            return;
+        }
+    }
+    UpdateRecentFiles();
+    writeSettings();
+    e->accept();
+}
+
+QString TFormMAIN::aboutText() const
+{
+    const QString title = QString::fromLatin1(kAppTitle);
+    QStringList lines{title, T(900), T(901), QString(), T(902) + QLatin1Char(' ') + QString::fromLatin1(kProgramVersion),
+                      QString(), QStringLiteral("KEZO s.r.o."), QStringLiteral("informační systémy pro dopravu")};
+    for (QString& l : lines)
+        if (!l.isEmpty())
+            l.prepend(QStringLiteral("  "));
+    return lines.join(QLatin1Char('\r'));
+}
+
+void TFormMAIN::MenuOprogramuClick() { m_asker->inform(aboutText().toStdString()); }
+
+void TFormMAIN::MenuKonfigClick()
+{
+    if (m_konf)
+        m_konf->exec();
+}
+
+void TFormMAIN::MenuVolbyClick()
+{
+    if (m_volby)
+        m_volby->exec();
+}
+
+void TFormMAIN::showEditorWindow(EditorWindow which, bool modal)
+{
+    QWidget* w = m_editorWindows[size_t(which)];
+    if (!w)
+        return;
+    if (modal) {
+        if (auto* d = qobject_cast<QDialog*>(w)) {
+            d->exec();
+            return;
+        }
+        w->setWindowModality(Qt::ApplicationModal);
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pickers
+
+bool TFormMAIN::storeBeforeSwitch(ItemKind kind)
+{
+    if (!m_db->SaveWithoutConfirm || !editorModified(kind))
+        return true;
+    if (editorStore(kind))
+        return true;
+    // The editor is shown once the present handler has returned, so the user sees what failed to be stored.
+    PendingEditor = kindIndex(kind);
+    QMetaObject::invokeMethod(this, &TFormMAIN::showPendingEditor, Qt::QueuedConnection);
+    return false;
+}
+
+void TFormMAIN::showPendingEditor()
+{
+    static const EditorWindow windows[4] = {EdLINKA, EdCIL, EdZAST, EdMIM};
+    showEditorWindow(windows[std::clamp(PendingEditor, 0, 3)], false);
+}
+
+void TFormMAIN::setUpDownFromText(Picker& p, const QString& text)
+{
+    const int n = pickerNumber(kindIndex(p.kind), text);
+    p.updown->setPosition(std::max(n, 0));
+}
+
+void TFormMAIN::SetStopSelector(const QString& text) { setUpDownFromText(picker(ItemKind::Stops), text); }
+
+void TFormMAIN::showRecordAt(ItemKind kind, int index)
+{
+    Picker& p = picker(kind);
+    const int number = keyNumber(list(kind).key(index));
+    static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
+    m_db->window(windows[kindIndex(kind)]).Number = number;
+    editorShowRecord(kind, number, list(kind).data(index));
+    p.del->setEnabled(true);
+    p.exists = true;
+}
+
+void TFormMAIN::SelectNumber(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    const QString key = pickerKey(kindIndex(kind), p.updown->position(), m_fourDigit);
+    if (kind == ItemKind::Lines || !p.only->isChecked())
+        setPickerText(p, key);
+    const int index = p.combo->findText(key, Qt::MatchExactly);
+    if (index >= 0) {
+        {
+            const QSignalBlocker b(p.combo);
+            p.combo->setCurrentIndex(index);
+        }
+        showRecordAt(kind, index);
+        if (p.notice)
+            p.notice->setVisible(false);
+        return;
+    }
+    p.del->setEnabled(false);
+    p.exists = false;
+    if (kind == ItemKind::Lines) {
+        // A line without a record shows its number.
+        const WindowGeometry& g = m_db->LineWindow;
+        const int width = int(g[3]) - int(g[2]) + 1;
+        std::string text = autoFormat(lineNumberText(key).toStdString(), width) + '\r';
+        m_db->window(WinLine).Number = p.updown->position();
+        previewShow(kind, text);
+        if (p.only->isChecked()) {
+            const QSignalBlocker b(p.only);
+            p.only->setChecked(false);
+            setPickerEditable(p, true);
+            setPickerText(p, key);
+        }
+        return;
+    }
+    previewShow(kind, std::string());
+    static const int notices[4] = {0, 400, 401, 402};
+    p.notice->setText(QString::fromStdString(FormatMsg(notices[kindIndex(kind)], key.toStdString())));
+    p.notice->setVisible(true);
+}
+
+void TFormMAIN::PickerChange(ItemKind kind, int index)
+{
+    if (!storeBeforeSwitch(kind))
+        return;
+    Picker& p = picker(kind);
+    if (index < 0 || index >= list(kind).count() || pickerText(p).isEmpty() || Typing)
+        return;
+    if (p.notice)
+        p.notice->setVisible(false);
+    setUpDownFromText(p, p.combo->itemText(index));
+    p.current = p.updown->position();
+    showRecordAt(kind, index);
+    if (kind == ItemKind::Destinations)
+        m_db->StepHold = 0;
+    p.updown->setFocus();
+}
+
+void TFormMAIN::PickerEnter(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    Typing = false;
+    if (pickerText(p).isEmpty())
+        return;
+    setUpDownFromText(p, pickerText(p));
+    SelectNumber(kind);
+    p.updown->setFocus();
+    p.current = p.updown->position();
+}
+
+void TFormMAIN::PickerExit(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    Typing = false;
+    if (!p.only->isChecked() && !pickerText(p).isEmpty())
+        setPickerText(p, pickerKey(kindIndex(kind), p.updown->position(), m_fourDigit));
+}
+
+void TFormMAIN::UpDownClick(ItemKind kind, bool up)
+{
+    if (!storeBeforeSwitch(kind))
+        return;
+    Picker& p = picker(kind);
+    if (pickerText(p).isEmpty())
+        return;
+    if (Typing) {
+        Typing = false;
+        setUpDownFromText(p, pickerText(p));
+    }
+    if (p.only->isChecked() && p.combo->count() > 0) {
+        // Walk over existing records only.
+        const int index = stepExisting(p.combo->count(), p.combo->currentIndex(), up);
+        if (index >= 0) {
+            const QSignalBlocker b(p.combo);
+            p.combo->setCurrentIndex(index);
+            setUpDownFromText(p, p.combo->itemText(index));
+        }
+    }
+    SelectNumber(kind);
+    p.current = p.updown->position();
+    if (kind == ItemKind::Destinations)
+        m_db->StepHold = 0;
+}
+
+void TFormMAIN::CheckBoxClick(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    if (!storeBeforeSwitch(kind)) {
+        const QSignalBlocker b(p.only);
+        p.only->setChecked(!p.only->isChecked());
+        return;
+    }
+    if (p.only->isChecked()) {
+        if (p.notice)
+            p.notice->setVisible(false);
+        if (Typing) {
+            Typing = false;
+            const int n = pickerNumber(kindIndex(kind), pickerText(p));
+            const int i = p.combo->findText(pickerKey(kindIndex(kind), std::max(n, 0), m_fourDigit));
+            if (n >= 0 && i >= 0) {
+                const QSignalBlocker b(p.combo);
+                p.combo->setCurrentIndex(i);
+            }
+        }
+        const int index = p.combo->currentIndex();
+        setPickerEditable(p, false);
+        if (p.combo->count() > 0) {
+            const int i = index >= 0 ? index : 0;
+            {
+                const QSignalBlocker b(p.combo);
+                p.combo->setCurrentIndex(i);
+            }
+            setUpDownFromText(p, p.combo->itemText(i));
+            SelectNumber(kind);
+        } else {
+            const QSignalBlocker b(p.combo);
+            p.combo->setCurrentIndex(-1);
+            previewShow(kind, std::string());
+        }
+    } else {
+        setPickerEditable(p, true);
+        if (pickerText(p).isEmpty()) {
+            p.updown->setPosition(0);
+            setPickerText(p, pickerKey(kindIndex(kind), 0, m_fourDigit));
+            SelectNumber(kind);
+        }
+    }
+    p.updown->setFocus();
+    p.current = p.updown->position();
+}
+
+void TFormMAIN::PopMenuVymazClick(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    const int index = p.combo->currentIndex();
+    if (index < 0 || index >= list(kind).count() || p.combo->itemText(index) != pickerText(p))
+        return;
+    static const int questions[4] = {409, 408, 410, 440};
+    if (message(questions[kindIndex(kind)], pickerText(p).toStdString(), Buttons::YesNo, Severity::Question) ==
+        Reply::No)
+        return;
+    list(kind).remove(index);
+    Modified = true;
+    const int count = list(kind).count();
+    const int next = count == 0 ? -1 : std::min(index, count - 1);
+    {
+        const QSignalBlocker b(p.combo);
+        p.combo->setCurrentIndex(next);
+        if (next < 0)
+            setPickerText(p, QString());
+    }
+    previewShowAt(kind, next);
+    ShowItemCount(kindIndex(kind));
+    if (next >= 0) {
+        setUpDownFromText(p, p.combo->itemText(next));
+        const int number = p.updown->position();
+        static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
+        m_db->window(windows[kindIndex(kind)]).Number = number;
+        editorShowRecord(kind, number, list(kind).data(next));
+    } else {
+        p.updown->setPosition(0);
+        p.del->setEnabled(false);
+        editorEnableDataMenus(kind, false);
+    }
+    p.current = p.updown->position();
+}
+
+void TFormMAIN::PopMenuVymazVseClick(ItemKind kind)
+{
+#ifdef GK1_EDITORS
+    if (m_editors && m_editors->text[size_t(kind)]) {
+        m_editors->text[size_t(kind)]->MenuVymazatVsechnyClick();
+        return;
+    }
+#endif
+    Picker& p = picker(kind);
+    if (list(kind).empty())
+        return;
+    static const int questions[4] = {412, 411, 413, 421};
+    if (message(questions[kindIndex(kind)], {}, Buttons::YesNo, Severity::Question) != Reply::Yes)
+        return;
+    list(kind).clear();
+    p.updown->setPosition(0);
+    p.current = 0;
+    setPickerText(p, QString());
+    editorClearForm(kind);
+    ShowItemCount(kindIndex(kind));
+    if (p.notice)
+        p.notice->setVisible(false);
+    p.del->setEnabled(false);
+    editorEnableDataMenus(kind, false);
+    Modified = true; // deleting all records is a change of the document
+}
+
+void TFormMAIN::PopMenuEditClick(ItemKind kind)
+{
+    static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
+    if (kind != ItemKind::Mim && m_db->window(windows[kindIndex(kind)]).Paused)
+        return;
+    static const EditorWindow editors[4] = {EdLINKA, EdCIL, EdZAST, EdMIM};
+    showEditorWindow(editors[kindIndex(kind)], false);
+}
+
+bool TFormMAIN::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EditCAS && event->type() == QEvent::FocusIn)
+        CheckBoxCAS->setChecked(false); // typing a time stops the clock
+    for (auto& p : m_pickers) {
+        const bool mine = watched == p.combo || (p.combo->isEditable() && watched == p.combo->lineEdit());
+        if (!mine)
+            continue;
+        if (event->type() == QEvent::FocusOut && watched == p.combo) {
+            PickerExit(p.kind);
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const int key = ke->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                PickerEnter(p.kind);
+                return true;
+            }
+            if (!p.combo->isEditable())
+                return false; // the drop-down list handles its own keys
+            if (key == Qt::Key_Backspace || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Tab ||
+                key == Qt::Key_Backtab || key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home ||
+                key == Qt::Key_End || key == Qt::Key_Delete)
+                return false;
+            const QString t = ke->text();
+            if (t.size() == 1 && t.at(0).isDigit()) {
+                Typing = true;
+                return false;
+            }
+            return true; // every other key is dropped
+        }
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Preview mode and enabling rules
+
+void TFormMAIN::RadioClick(int mode)
+{
+    if (RadioGuard)
+        return;
+    RadioGuard = true;
+    RadioButtonCIL->setChecked(mode == 0);
+    RadioButtonCAS->setChecked(mode == 1);
+    RadioButtonZAST->setChecked(mode == 2);
+    m_db->PreviewMode = uint8_t(mode);
+    UpdateSelectorGroups();
+    UpdateControlStates();
+    previewClear();
+    for (QLabel* l : PanelVAROVANI)
+        l->setVisible(false);
+    PanelHlasC->setVisible(false);
+    PanelHlasZ->setVisible(false);
+    switch (m_db->PreviewMode) {
+    case 0:
+        refreshPreview();
+        PanelHlasZ->setVisible(false);
+        break;
+    case 1: ShowZoneTime(); break;
+    case 2:
+        refreshPreview();
+        PanelHlasC->setVisible(false);
+        break;
+    default: break;
+    }
+    RadioGuard = false;
+}
+
+void TFormMAIN::UpdateSelectorGroups()
+{
+    const SelectorGroups g = selectorGroups(m_db->PreviewMode, m_db->PanelType, m_db->IbisCommands);
+    m_db->PreviewMode = uint8_t(g.mode);
+    picker(ItemKind::Lines).group->setEnabled(g.line);
+    picker(ItemKind::Destinations).group->setEnabled(g.dest);
+    picker(ItemKind::Stops).group->setEnabled(g.stop);
+    picker(ItemKind::Mim).group->setEnabled(g.mim);
+    EditPASMO->setEnabled(g.pasmo);
+    EditCAS->setEnabled(g.cas);
+    if (g.cycle) {
+        EditCYKLUS->clear();
+        EditKROK->clear();
+        UpDownCYKLUS->setRange(-1, 9);
+        UpDownCYKLUS->setPosition(-1);
+        for (int w : {WinLine, WinDestination, WinStop, WinMim})
+            m_db->window(w).Paused = 0;
+        m_db->CurrentCycle = -1;
+        GroupBoxTEXT->setEnabled(false);
+        return;
+    }
+    RadioButtonCIL->setText(g.twoCaptions ? T(272) : T(308));
+    RadioButtonCAS->setText(g.twoCaptions ? T(273) : QString());
+    RadioButtonCAS->setEnabled(g.radioCas);
+    RadioButtonCIL->setEnabled(g.radioCil);
+    RadioButtonZAST->setEnabled(g.radioZast);
+    m_db->window(WinLine).Paused = g.line ? 0 : 1;
+    m_db->window(WinDestination).Paused = g.dest ? 0 : 1;
+    m_db->window(WinStop).Paused = g.stop ? 0 : 1;
+}
+
+void TFormMAIN::UpdateControlStates()
+{
+    for (auto& p : m_pickers) {
+        const bool on = p.group->isEnabled();
+        p.combo->setStyleSheet(on ? QStringLiteral("QComboBox { background: white; }")
+                                  : QStringLiteral("QComboBox { background: silver; }"));
+        p.only->setEnabled(on);
+    }
+    GroupBoxTEXT->setStyleSheet(GroupBoxTEXT->isEnabled() ? QStringLiteral("QLineEdit, QComboBox { background: white; }")
+                                                          : QString());
+    {
+        const bool guard = RadioGuard;
+        RadioGuard = true;
+        int radio = -1;
+        switch (m_db->PreviewMode) {
+        case 0:
+            radio = picker(ItemKind::Destinations).group->isEnabled() ? 0
+                  : picker(ItemKind::Stops).group->isEnabled()        ? 2
+                                                                      : -1;
+            break;
+        case 1: radio = 1; break;
+        case 2: radio = 2; break;
+        default: break;
+        }
+        if (m_db->PreviewMode != 3) {
+            RadioButtonCIL->setChecked(radio == 0);
+            RadioButtonCAS->setChecked(radio == 1);
+            RadioButtonZAST->setChecked(radio == 2);
+        }
+        RadioGuard = guard;
+    }
+    for (QLineEdit* e : {EditPASMO, EditCAS})
+        e->setStyleSheet(e->isEnabled() ? QString() : QStringLiteral("QLineEdit { background: silver; }"));
+    CheckBoxCAS->setEnabled(EditCAS->isEnabled());
+    MenuEdLINKA->setEnabled(picker(ItemKind::Lines).group->isEnabled());
+    MenuEdCIL->setEnabled(picker(ItemKind::Destinations).group->isEnabled());
+    MenuEdZAST->setEnabled(picker(ItemKind::Stops).group->isEnabled());
+    MenuEdMIM->setEnabled(picker(ItemKind::Mim).group->isEnabled());
+    MenuUlozJako->setEnabled(true);
+    MenuEdFONT->setEnabled(true);
+    MenuKonfig->setEnabled(true);
+    MenuEdDopln->setEnabled(m_db->PanelType != 0);
+}
+
+void TFormMAIN::SetThreeDigitDestinations()
+{
+    m_fourDigit = false;
+    Picker& p = picker(ItemKind::Destinations);
+    p.updown->setRange(0, 999);
+    if (p.combo->isEditable())
+        p.combo->lineEdit()->setMaxLength(3);
+}
+
+void TFormMAIN::SetFourDigitDestinations()
+{
+    m_fourDigit = true;
+    Picker& p = picker(ItemKind::Destinations);
+    p.updown->setRange(0, 9999);
+    if (p.combo->isEditable())
+        p.combo->lineEdit()->setMaxLength(4);
+}
+
+void TFormMAIN::applyConfiguration(int typeAtActivation)
+{
+    PanelDatabase& db = *m_db;
+    MenuEdDopln->setEnabled(db.FwVersion > 1 && db.PanelType != 0);
+    const KonfValues v = KonfValues::fromPanel(db);
+    db.DestWindow[3] = uint8_t(db.PanelLength - 1);
+    db.DestWindow[2] = uint8_t(destFirstColumnFor(v));
+    applyGeometry();
+    db.DestWindow[2] = uint8_t(destFirstColumnFor(v));
+    db.PreviewMode = uint8_t(previewModeFor(v, db.PreviewMode));
+
+    // Destination numbers follow "z" or "zC"; the cycles' destination codes follow them (type 2).
+    Picker& dp = picker(ItemKind::Destinations);
+    const int index = dp.combo->currentIndex();
+    const bool four = db.ibisEnabled(Ibis_zC);
+    if (db.ibisEnabled(Ibis_z) || four) {
+        if (four)
+            SetFourDigitDestinations();
+        else
+            SetThreeDigitDestinations();
+        const QSignalBlocker b(dp.combo);
+        for (int i = 0; i < dp.combo->count() && i < list(ItemKind::Destinations).count(); ++i)
+            dp.combo->setItemText(i, QString::fromStdString(kezo::inner::pickerText(
+                                          ItemKind::Destinations, list(ItemKind::Destinations).key(i), four)));
+        dp.combo->setCurrentIndex(index);
+        if (dp.combo->isEditable() && !dp.combo->currentText().isEmpty())
+            dp.combo->setEditText(pickerKey(int(ItemKind::Destinations), dp.updown->position(), four));
+        if (db.PanelType == 2)
+            for (auto& cycle : db.Cycles)
+                for (auto& side : cycle)
+                    for (CycleHalf& h : side) {
+                        if (!four && h.InfoCode == 6)
+                            h.InfoCode = 2;
+                        else if (four && h.InfoCode == 2)
+                            h.InfoCode = 6;
+                    }
+    }
+
+    MenuEdCykl->setEnabled(db.PanelType == 2);
+    const bool cycle = cyclePreviewFor(v);
+    setCycleLayout(cycle);
+    if (cycle)
+        db.PreviewMode = 3;
+    previewClear();
+    UpdateSelectorGroups();
+    UpdateControlStates();
+#ifdef GK1_EMULATOR
+    m_emulator->ShowLine(db.window(WinLine).Text, -1);
+    m_emulator->ShowDestination(db.window(WinDestination).Text, -1, int(db.window(WinDestination).Text.size()));
+    m_emulator->ShowStop(db.window(WinStop).Text, -1, int(db.window(WinStop).Text.size()));
+    m_emulator->ShowZoneTime(-1);
+#endif
+    Modified = true;
+    if (db.PanelType == 2 && typeAtActivation != 2)
+        showEditorWindow(EdCykl, true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Cycle preview
+
+void TFormMAIN::UpDownCYKLUSClick()
+{
+    UpDownCYKLUS->setMinimum(0);
+    const int c = UpDownCYKLUS->position();
+    if (c < 0)
+        return;
+    EditCYKLUS->setText(QString::number(c));
+    int n = 0;
+    for (int s = 1; s <= kCycleSteps; ++s)
+        if (m_db->cycleHalf(c, 1, s).SupplementaryText != 255 || m_db->cycleHalf(c, 2, s).SupplementaryText != 255)
+            n = s;
+    if (n > 0) {
+        UpDownKROK->setRange(0, n - 1);
+        UpDownKROK->setPosition(1);
+    } else {
+        UpDownKROK->setRange(0, 0);
+        UpDownKROK->setPosition(0);
+    }
+    EditKROK->setText(UpDownKROK->maximum() > 0 ? QStringLiteral("1") : QString());
+    SelectCycleStep(c, UpDownKROK->position() + 1);
+    m_db->CurrentCycle = c;
+    m_db->CurrentStep = UpDownKROK->position() + 1;
+    m_db->StepCountdown = 1;
+    previewClear();
+    m_db->StepEntered = 1;
+    m_db->StepHold = 0;
+    UpdateControlStates();
+}
+
+void TFormMAIN::UpDownKROKClick()
+{
+    if (EditCYKLUS->text().isEmpty())
+        return;
+    EditKROK->setText(QString::number(UpDownKROK->position()));
+    const int c = EditCYKLUS->text().toInt();
+    SelectCycleStep(c, UpDownKROK->position() + 1);
+    m_db->StepCountdown = 1;
+    m_db->CurrentStep = UpDownKROK->position() + 1;
+    m_db->CurrentCycle = c;
+    previewClear();
+    m_db->StepEntered = 1;
+    m_db->StepHold = 0;
+    UpdateControlStates();
+}
+
+void TFormMAIN::SelectCycleStep(int c, int s)
+{
+    for (auto& p : m_pickers)
+        p.group->setEnabled(false);
+    EditPASMO->setEnabled(false);
+    EditCAS->setEnabled(false);
+    GroupBoxTEXT->setEnabled(false);
+    ComboBoxPOVEL->clear();
+    EditPOVEL->clear();
+    EditTEXT->clear();
+    PanelDatabase& db = *m_db;
+    db.LineWindow[2] = 0;
+    db.LineWindow[3] = 20;
+    db.DestWindow[2] = 24;
+    db.DestWindow[3] = 134;
+    db.StopWindow[2] = 0;
+    db.StopWindow[3] = 134;
+    db.MimWindow[2] = 0;
+    db.MimWindow[3] = 134;
+    if (c < 0 || c >= kCycleCount || s < 1 || s > kCycleSteps)
+        return;
+    const CycleHalf& l = db.cycleHalf(c, 1, s);
+    const CycleHalf& r = db.cycleHalf(c, 2, s);
+    const auto unused = [](const CycleHalf& h) { return h.SupplementaryText == 255 && h.Width == 0; };
+    if (!(unused(l) && unused(r))) {
+        static const char* const commands[5] = {"v", "zI", "zM", "zN", "aA"};
+        for (int side = 1; side <= 2; ++side) {
+            const CycleHalf& h = side == 1 ? l : r;
+            const int w = h.Width;
+            const uint8_t first = side == 1 ? 0 : uint8_t(std::max(0, 135 - w));
+            const uint8_t last = side == 1 ? uint8_t(std::max(0, w - 1)) : 134;
+            WindowGeometry* g = nullptr;
+            switch (h.InfoCode) {
+            case 1: picker(ItemKind::Lines).group->setEnabled(true); g = &db.LineWindow; break;
+            case 2:
+            case 6: picker(ItemKind::Destinations).group->setEnabled(true); g = &db.DestWindow; break;
+            case 3:
+            case 5:
+            case 7: picker(ItemKind::Stops).group->setEnabled(true); g = &db.StopWindow; break;
+            case 4: picker(ItemKind::Mim).group->setEnabled(true); g = &db.MimWindow; break;
+            case 13: EditCAS->setEnabled(true); break;
+            case 14: EditPASMO->setEnabled(true); break;
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 12: {
+                const QString cmd = QString::fromLatin1(commands[h.InfoCode - 8]);
+                if (ComboBoxPOVEL->findText(cmd) < 0)
+                    ComboBoxPOVEL->addItem(cmd);
+                GroupBoxTEXT->setEnabled(true);
+                break;
+            }
+            default: break;
+            }
+            if (g) {
+                (*g)[2] = first;
+                (*g)[3] = last;
+            }
+        }
+        if (ComboBoxPOVEL->count() > 0) {
+            // Commands in the order "v", "zI", "zM", "zN", "aA".
+            QStringList items;
+            for (const char* cmd : commands)
+                if (ComboBoxPOVEL->findText(QString::fromLatin1(cmd)) >= 0)
+                    items << QString::fromLatin1(cmd);
+            ComboBoxPOVEL->clear();
+            ComboBoxPOVEL->addItems(items);
+            ComboBoxPOVEL->setCurrentIndex(0);
+            EditPOVEL->setText(ComboBoxPOVEL->currentText());
+        }
+    }
+    db.window(WinCycleLeft).Running = 0;
+    db.window(WinCycleRight).Running = 0;
+}
+
+void TFormMAIN::EditTEXTEnter()
+{
+    static const char* const commands[7] = {"v", "zI", "zM", "zN", "aA", "zD", "xB"};
+    const QString cmd = ComboBoxPOVEL->currentText();
+    for (int i = 0; i < 7; ++i) {
+        if (cmd == QLatin1String(commands[i])) {
+            const PanelDatabase& db = *m_db;
+            m_db->IbisTexts[size_t(i)] = commandTextToPanelCode(
+                kezo::toCp1250(EditTEXT->text()), [&db](uint8_t ch) { return db.AnsiToPanelCode(ch); });
+            return;
+        }
+    }
 }
