@@ -394,14 +394,16 @@ bool TFormKONF::NumberExit(QLineEdit* edit)
     const std::string text = edit->text().toStdString();
     const bool isLength = edit == EditDELKA;
     const KonfMsg m = KonfModel::checkNumber(text, isLength ? 1 : 0, isLength ? 135 : 15);
+    std::string& value = isLength ? m_model.length : edit == EditFont ? m_model.font : m_model.spacing;
     if (m.any()) {
         showMsg(m);
-        edit->setText(m_entered);
+        // The value the box held before (the last accepted one) comes back.
+        edit->setText(QString::fromStdString(value));
         edit->selectAll();
         edit->setFocus();
         return false;
     }
-    (isLength ? m_model.length : edit == EditFont ? m_model.font : m_model.spacing) = text;
+    value = text;
     return true;
 }
 
@@ -410,7 +412,6 @@ bool TFormKONF::eventFilter(QObject* watched, QEvent* event)
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && (edit == EditDELKA || edit == EditFont || edit == EditMezera)) {
         if (event->type() == QEvent::FocusIn) {
-            m_entered = edit->text();
             QTimer::singleShot(0, edit, &QLineEdit::selectAll);
         } else if (event->type() == QEvent::FocusOut && isVisible()) {
             // Checked once the focus has moved, so the message box does not interfere with the focus change.
@@ -421,8 +422,7 @@ bool TFormKONF::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (NumberExit(edit))
-                    m_entered = edit->text();
+                NumberExit(edit);
                 return true;
             }
         }

@@ -65,7 +65,6 @@ private:
     TFormMAIN* m_main;
     kezo::inner::KonfModel m_model;
     bool m_guard = false;
-    QString m_entered; // text of a number box when it was entered
     FileDialog m_openDialog;
     FileDialog m_saveDialog;
 

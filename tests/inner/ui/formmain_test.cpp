@@ -1,0 +1,597 @@
+#include "inner/ui/formkonf.h"
+#include "inner/ui/formmain.h"
+#include "inner/ui/formvolby.h"
+#include "inner/ui/updown.h"
+#include "support/scriptedasker.h"
+#include "support/testutil.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kezo::inner;
+using kezo::Reply;
+
+namespace {
+
+// Image files for the window tests: "REFUSE" is refused like a damaged header; otherwise each line
+// "<kind> <key> <text>" is one record.
+bool fakeRead(TFormMAIN& w, const QString& file)
+{
+    const std::string bytes = kezo::test::readFile(file);
+    if (bytes.rfind("REFUSE", 0) == 0) {
+        w.asker().error("Nesprávný typ databáze panelu");
+        return false;
+    }
+    w.ClearDatabase();
+    PanelDatabase& db = w.panel();
+    db.SetDefaults();
+    db.Fonts[3]['A'].record()[0] = 1; // one glyph
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.size() < 7)
+            continue;
+        if (line.rfind("zC", 0) == 0) {
+            db.setIbis(Ibis_z, false);
+            db.setIbis(Ibis_zC, true);
+            continue;
+        }
+        const int kind = line[0] - '0';
+        db.list(ItemKind(kind)).insert(line.substr(2, 4), line.substr(7) + "\r");
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings("Kezo", "gKEZO1").clear();
+        w = std::make_unique<TFormMAIN>();
+        w->setAsker(&asker);
+        w->setImageReader([this](const QString& f, bool) { return fakeRead(*w, f); });
+        w->setImageWriter([this](const QString& f, bool binary) {
+            if (failWrites)
+                return false;
+            written << (f + (binary ? QStringLiteral(":bin") : QStringLiteral(":hex")));
+            return kezo::test::writeFile(f, std::string(binary ? "BIN" : "HEX"));
+        });
+        w->setOpenDialog([this](QString& f, int& filter) {
+            if (openAnswers.isEmpty())
+                return false;
+            f = openAnswers.takeFirst();
+            filter = 1;
+            return true;
+        });
+        w->setSaveDialog([this](QString& f, int& filter) {
+            if (saveAnswers.isEmpty())
+                return false;
+            f = saveAnswers.takeFirst();
+            filter = f.endsWith(QStringLiteral("#bin")) ? 2 : 1;
+            f.remove(QStringLiteral("#bin"));
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        QSettings("Kezo", "gKEZO1").clear();
+    }
+
+    QString image(const QString& name, const std::string& content)
+    {
+        const QString p = dir.filePath(name);
+        EXPECT_TRUE(kezo::test::writeFile(p, content));
+        return p;
+    }
+    void open(const QString& file)
+    {
+        openAnswers << file;
+        w->MenuOtevriClick();
+    }
+    template <class T> T* child(const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+    bool enabled(const char* action) { return child<QAction>(action)->isEnabled(); }
+
+    QTemporaryDir dir;
+    kezo::test::ScriptedAsker asker;
+    std::unique_ptr<TFormMAIN> w;
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    QStringList written;
+    bool failWrites = false;
+};
+
+const std::string kSample = "0 0012 L12\n0 0042 L42\n1 0100 D100\n2 0005 S5\n2 0017 S17\n2 0030 S30\n2 XXXX SX\n";
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsClosed)
+{
+    EXPECT_EQ(w->windowTitle(), "gKEZO1");
+    EXPECT_TRUE(enabled("MenuNovy"));
+    EXPECT_TRUE(enabled("MenuOtevri"));
+    EXPECT_TRUE(enabled("MenuVolby"));
+    for (const char* a : {"MenuUloz", "MenuUlozJako", "MenuZavrit", "MenuEdFONT", "MenuKonfig", "MenuEdCykl"})
+        EXPECT_FALSE(enabled(a)) << a;
+    EXPECT_EQ(child<QAction>("MenuNovy")->text(), "&Nový");
+    EXPECT_EQ(child<QCheckBox>("CheckBoxL")->text(), "Jen existující");
+}
+
+TEST_F(MainWindowTest, OpenCaptionsAndMenus)
+{
+    const QString a = image("a.hex", kSample);
+    open(a);
+    EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + a);
+    for (const char* m : {"MenuUloz", "MenuUlozJako", "MenuZavrit", "MenuEdFONT", "MenuKonfig"})
+        EXPECT_TRUE(enabled(m)) << m;
+    EXPECT_FALSE(w->Modified);
+    // first record of each kind selected
+    EXPECT_EQ(child<QComboBox>("ComboBoxLINKA")->currentText(), "012");
+    EXPECT_EQ(child<TUpDown>("UpDownZAST")->position(), 5);
+    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), "4");
+    EXPECT_EQ(child<QLabel>("StatusPanel3")->text(), "");
+
+    // a .bin image: everything but Save
+    const QString b = image("b.BIN", kSample);
+    open(b);
+    EXPECT_FALSE(enabled("MenuUloz"));
+    EXPECT_TRUE(enabled("MenuUlozJako"));
+    EXPECT_TRUE(w->BinaryFile);
+
+    // a refused open changes nothing: caption, recent files, document
+    const auto recentBefore = w->RecentFiles;
+    open(image("bad.hex", "REFUSE"));
+    EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + b);
+    EXPECT_EQ(w->RecentFiles, recentBefore);
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 4);
+    EXPECT_EQ(asker.texts.back(), "Nesprávný typ databáze panelu");
+}
+
+TEST_F(MainWindowTest, RecentFilesTransitions)
+{
+    const QString a = image("a.hex", kSample), b = image("b.hex", kSample), c = image("c.hex", kSample),
+                  d = image("d.hex", kSample);
+    open(a);
+    EXPECT_TRUE(w->RecentFiles[0].isEmpty());
+    open(b);
+    open(c);
+    open(d);
+    EXPECT_EQ(w->RecentFiles, (RecentFiles{c, b, a, "", ""}));
+    // opening FN3 goes through the recent-file path: it leaves the list, the previous file comes first
+    open(a);
+    EXPECT_EQ(w->FileName, a);
+    EXPECT_EQ(w->RecentFiles, (RecentFiles{d, c, b, "", ""}));
+    // a recent file that has gone is dropped with message 420
+    QFile::remove(c);
+    w->MenuFN1Click(2);
+    EXPECT_EQ(asker.texts.back(), "Soubor " + QDir::toNativeSeparators(c).toStdString() + " neexistuje");
+    EXPECT_EQ(w->RecentFiles, (RecentFiles{d, b, "", "", ""}));
+    EXPECT_EQ(w->FileName, a);
+    // a refused recent file stays in the list
+    kezo::test::writeFile(b, std::string("REFUSE"));
+    w->MenuFN1Click(2);
+    EXPECT_EQ(w->RecentFiles, (RecentFiles{d, b, "", "", ""}));
+    // Close puts the document first
+    w->MenuZavritClick();
+    EXPECT_EQ(w->RecentFiles, (RecentFiles{a, d, b, "", ""}));
+    EXPECT_EQ(w->windowTitle(), "gKEZO1");
+    EXPECT_FALSE(enabled("MenuZavrit"));
+    // the recent files reach the settings when the window closes
+    w->close();
+    QSettings s("Kezo", "gKEZO1");
+    EXPECT_EQ(s.value("FN1").toString(), a);
+    EXPECT_EQ(s.value("FN3").toString(), b);
+}
+
+TEST_F(MainWindowTest, SaveAsNamingAndFormats)
+{
+    const QString a = image("a.hex", kSample);
+    open(a);
+    saveAnswers << dir.filePath("new");
+    w->MenuUlozJakoClick();
+    EXPECT_EQ(w->FileName, dir.filePath("new.hex"));
+    EXPECT_EQ(w->RecentFiles[0], a);
+    EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + dir.filePath("new.hex"));
+    // Save As to a .bin, then Save writes binary
+    saveAnswers << dir.filePath("out#bin");
+    w->MenuUlozJakoClick();
+    w->MenuUlozClick();
+    EXPECT_EQ(written, (QStringList{dir.filePath("new.hex:hex"), dir.filePath("out.bin:bin"),
+                                    dir.filePath("out.bin:bin")}));
+    EXPECT_EQ(w->RecentFiles[0], dir.filePath("new.hex"));
+    EXPECT_EQ(w->RecentFiles[1], a);
+    // an existing file is overwritten only after Yes
+    asker.replies = {Reply::No};
+    saveAnswers << dir.filePath("out.bin#bin");
+    EXPECT_FALSE(w->SaveAs());
+    EXPECT_EQ(asker.texts.back(), "Soubor " + QDir::toNativeSeparators(dir.filePath("out.bin")).toStdString() +
+                                      " již existuje. \rPřepsat ho?");
+    EXPECT_EQ(written.size(), 3);
+}
+
+TEST_F(MainWindowTest, SaveChangesQuestion)
+{
+    open(image("a.hex", kSample));
+    w->setModified();
+    // Cancel: Close stops
+    asker.replies = {Reply::Cancel};
+    w->MenuZavritClick();
+    EXPECT_TRUE(w->hasDocument());
+    EXPECT_EQ(asker.texts.back(), "Uložit změny v databázi panelu do souboru?");
+    // Yes, then the save dialog cancelled: Close stops with the data kept
+    asker.replies = {Reply::Yes};
+    w->MenuZavritClick();
+    EXPECT_TRUE(w->hasDocument());
+    EXPECT_TRUE(w->Modified);
+    // Yes and a failed write: New stops
+    asker.replies = {Reply::Yes};
+    saveAnswers << dir.filePath("x.hex");
+    failWrites = true;
+    w->MenuNovyClick();
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 4);
+    // No, then the open is refused: the document stays and still counts as modified
+    asker.replies = {Reply::No};
+    open(image("bad.hex", "REFUSE"));
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 4);
+    // closing the window with Cancel keeps it open
+    w->show();
+    asker.replies = {Reply::Cancel};
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(w->Closing);
+    // No: closes without saving
+    asker.replies = {Reply::No};
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MainWindowTest, ModifiedByDeletionAndConfiguration)
+{
+    open(image("a.hex", kSample));
+    EXPECT_FALSE(w->Modified);
+    asker.replies = {Reply::Yes};
+    w->PopMenuVymazVseClick(ItemKind::Lines);
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(w->panel().LINKY.count(), 0);
+    EXPECT_EQ(child<QComboBox>("ComboBoxLINKA")->count(), 0);
+    w->Modified = false;
+    w->formKonf()->LoadFromPanel();
+    w->formKonf()->ButtonNASTAVClick();
+    EXPECT_TRUE(w->Modified);
+}
+
+TEST_F(MainWindowTest, NewDocument)
+{
+    open(image("a.hex", kSample));
+    // The fonts are kept, so New shows the configuration dialog: it is cancelled here.
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            shown = m->objectName() == "FormKONF";
+            m->close();
+        }
+    });
+    w->MenuNovyClick();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 0);
+    EXPECT_EQ(child<QComboBox>("ComboBoxZAST")->count(), 0);
+    EXPECT_FALSE(enabled("MenuUloz"));
+    EXPECT_TRUE(enabled("MenuUlozJako"));
+    EXPECT_TRUE(enabled("MenuZavrit"));
+    EXPECT_TRUE(enabled("MenuKonfig"));
+    EXPECT_FALSE(w->Modified);
+    // New keeps the file name and the caption
+    EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + dir.filePath("a.hex"));
+}
+
+TEST_F(MainWindowTest, WalkingOverExistingStops)
+{
+    open(image("a.hex", kSample));
+    w->RadioClick(2);
+    auto* only = child<QCheckBox>("CheckBoxZ");
+    auto* updown = child<TUpDown>("UpDownZAST");
+    auto* combo = child<QComboBox>("ComboBoxZAST");
+    ASSERT_TRUE(only->isEnabled());
+    only->click();
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(updown->position(), 5);
+    updown->step(true);
+    EXPECT_EQ(updown->position(), 17);
+    updown->step(true);
+    EXPECT_EQ(updown->position(), 30);
+    updown->step(false);
+    updown->step(false);
+    EXPECT_EQ(updown->position(), 5);
+    EXPECT_TRUE(w->recordExists(ItemKind::Stops));
+    // without the box, the up-down steps by one and shows the not-found notice
+    only->click();
+    updown->step(true);
+    EXPECT_EQ(updown->position(), 6);
+    EXPECT_FALSE(w->recordExists(ItemKind::Stops));
+    auto* notice = child<QLabel>("PanelHlasZ");
+    EXPECT_EQ(notice->text(), "Zastávka 0006 neexistuje");
+    EXPECT_FALSE(child<QAction>("PopMenuVymazZAST")->isEnabled());
+}
+
+TEST_F(MainWindowTest, DeletingTheStopBeforeXXXX)
+{
+    open(image("a.hex", kSample));
+    auto* combo = child<QComboBox>("ComboBoxZAST");
+    w->PickerChange(ItemKind::Stops, 2); // "0030"
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(combo->currentText(), "0030");
+    asker.replies = {Reply::Yes};
+    w->PopMenuVymazClick(ItemKind::Stops);
+    EXPECT_EQ(asker.texts.back(), "Skutečně vymazat zastávku 0030 ?");
+    EXPECT_EQ(combo->currentText(), "XXXX");
+    EXPECT_EQ(child<TUpDown>("UpDownZAST")->position(), 10000);
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 3);
+    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), "3");
+    EXPECT_TRUE(w->Modified);
+    // the picker text must equal its item, else nothing is deleted
+    combo->setEditText("0017x");
+    w->PopMenuVymazClick(ItemKind::Stops);
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 3);
+}
+
+TEST_F(MainWindowTest, TypingANumberIntoTheLinePicker)
+{
+    open(image("a.hex", kSample));
+    auto* combo = child<QComboBox>("ComboBoxLINKA");
+    combo->setFocus();
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), "4x2");
+    EXPECT_TRUE(w->Typing);
+    EXPECT_EQ(combo->currentText(), "42"); // the letter was dropped
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(w->Typing);
+    EXPECT_EQ(child<TUpDown>("UpDownLINKA")->position(), 42);
+    EXPECT_TRUE(w->recordExists(ItemKind::Lines));
+    EXPECT_EQ(w->panel().window(WinLine).Number, 42);
+    // a line without a record shows its number
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), "7");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(w->recordExists(ItemKind::Lines));
+    EXPECT_EQ(combo->currentText(), "007");
+    EXPECT_EQ(w->panel().window(WinLine).Number, 7);
+}
+
+TEST_F(MainWindowTest, PreviewModesFollowTheConfiguration)
+{
+    open(image("a.hex", kSample));
+    auto* cas = child<QRadioButton>("RadioButtonCAS");
+    EXPECT_TRUE(cas->isEnabled());
+    w->RadioClick(1);
+    EXPECT_TRUE(child<QLineEdit>("EditPASMO")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("GroupBoxZAST")->isEnabled());
+    EXPECT_TRUE(w->panel().window(WinStop).Paused);
+    // type 0: zone and time fall back to the stop mode
+    w->panel().PanelType = 0;
+    w->RadioClick(1);
+    EXPECT_EQ(w->panel().PreviewMode, 2);
+    EXPECT_TRUE(child<QRadioButton>("RadioButtonZAST")->isChecked());
+    EXPECT_EQ(cas->text(), "");
+    EXPECT_EQ(child<QRadioButton>("RadioButtonCIL")->text(), "cíl");
+}
+
+TEST_F(MainWindowTest, CycleStepSelection)
+{
+    open(image("a.hex", kSample));
+    PanelDatabase& db = w->panel();
+    CycleHalf& l = db.cycleHalf(3, 1, 1);
+    l.Width = 40;
+    l.SupplementaryText = 0;
+    l.InfoCode = 1;
+    CycleHalf& r = db.cycleHalf(3, 2, 1);
+    r.Width = 60;
+    r.SupplementaryText = 0;
+    r.InfoCode = 9;
+    auto* cyk = child<TUpDown>("UpDownCYKLUS");
+    cyk->setPosition(3);
+    w->UpDownCYKLUSClick();
+    EXPECT_EQ(child<QLineEdit>("EditCYKLUS")->text(), "3");
+    EXPECT_EQ(child<QLineEdit>("EditKROK")->text(), ""); // a single used step
+    EXPECT_EQ(db.CurrentCycle, 3);
+    EXPECT_EQ(db.CurrentStep, 1);
+    EXPECT_TRUE(child<QWidget>("GroupBoxLINKA")->isEnabled());
+    EXPECT_EQ(db.LineWindow[3], 39);
+    EXPECT_EQ(child<QLineEdit>("EditPOVEL")->text(), "zI");
+    auto* text = child<QLineEdit>("EditTEXT");
+    text->setText("ab#$41");
+    w->EditTEXTEnter();
+    EXPECT_EQ(db.IbisTexts[1], std::string("ab") + char(0x41));
+}
+
+TEST_F(MainWindowTest, AboutBox)
+{
+    w->MenuOprogramuClick();
+    const std::string& t = asker.texts.back();
+    EXPECT_EQ(t.rfind("  gKEZO1\r  program pro přípravu, prohlížení a editaci\r  databáze vnitřních panelů firmy KEZO\r\r"
+                      "  verze programu: 1.15\r",
+                      0),
+              0u);
+}
+
+// --- configuration dialog ---
+
+TEST_F(MainWindowTest, KonfRangeMessages)
+{
+    open(image("a.hex", kSample));
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    auto* delka = k->findChild<QLineEdit*>("EditDELKA");
+    struct Case { const char* edit; const char* text; const char* message; };
+    const Case cases[] = {
+        {"EditDELKA", "0", "Nedovolená hodnota. Povolený rozsah <1,135>"},
+        {"EditDELKA", "", "Není zadána hodnota!"},
+        {"EditFont", "16", "Nedovolená hodnota. Povolený rozsah <0,15>"},
+        {"EditMezera", "99", "Nedovolená hodnota. Povolený rozsah <0,15>"},
+    };
+    for (const auto& c : cases) {
+        auto* e = k->findChild<QLineEdit*>(c.edit);
+        const QString before = e->text();
+        e->setText(c.text);
+        EXPECT_FALSE(k->NumberExit(e));
+        EXPECT_EQ(asker.texts.back(), c.message);
+        EXPECT_EQ(e->text(), before) << c.edit; // the previous value is put back
+    }
+    delka->setText("120");
+    EXPECT_TRUE(k->NumberExit(delka));
+}
+
+TEST_F(MainWindowTest, KonfType2LengthRuleAndZInterplay)
+{
+    open(image("a.hex", kSample + "1 1000 D1000\n"));
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    auto* panel = k->findChild<QComboBox*>("ComboBoxPanel");
+    k->ComboBoxPanelChange(2);
+    EXPECT_EQ(panel->currentIndex(), 2);
+    k->findChild<QLineEdit*>("EditDELKA")->setText("134");
+    k->ButtonNASTAVClick();
+    EXPECT_EQ(asker.texts.back(), "Typ 2 lze použít pouze pro délku panelu 135.");
+    EXPECT_EQ(w->panel().PanelType, 1);
+    EXPECT_FALSE(w->Modified);
+
+    auto* z = k->findChild<QCheckBox*>("CheckBox_z");
+    auto* zc = k->findChild<QCheckBox*>("CheckBox_zC");
+    zc->click();
+    EXPECT_FALSE(z->isChecked());
+    z->click();
+    EXPECT_EQ(asker.texts.back(), "Data obsahují cíl s číslem větším než 999");
+    EXPECT_FALSE(z->isChecked());
+    EXPECT_TRUE(zc->isChecked());
+}
+
+TEST_F(MainWindowTest, KonfNastavitEffects)
+{
+    open(image("a.hex", kSample));
+    PanelDatabase& db = w->panel();
+    db.TariffDigits = 0xF1;
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    k->ComboBoxPanelChange(2); // type 2 with "xC"
+    k->findChild<QCheckBox*>("CheckBox_zC")->click();
+    k->findChild<QComboBox*>("ComboBoxTarif")->setCurrentIndex(2);
+    k->model().tariffItem = 2;
+    db.cycleHalf(0, 1, 1).InfoCode = 2;
+    k->ButtonNASTAVClick();
+    EXPECT_EQ(db.PanelType, 2);
+    EXPECT_TRUE(db.ibisEnabled(Ibis_zC));
+    EXPECT_FALSE(db.ibisEnabled(Ibis_z));
+    EXPECT_EQ(db.TariffDigits, 0xF3);
+    EXPECT_EQ(db.PreviewMode, 3);
+    EXPECT_EQ(db.cycleHalf(0, 1, 1).InfoCode, 6);
+    EXPECT_TRUE(w->fourDigitDestinations());
+    EXPECT_EQ(child<QComboBox>("ComboBoxCIL")->itemText(0), "0100");
+    EXPECT_FALSE(child<QWidget>("GroupBoxCYKLUS")->isHidden());
+    EXPECT_TRUE(child<QWidget>("GroupBox1")->isHidden());
+    EXPECT_TRUE(enabled("MenuEdCykl"));
+    EXPECT_TRUE(w->Modified);
+
+    // back to type 1 with "z": three-digit destinations
+    k->LoadFromPanel();
+    k->ComboBoxPanelChange(1);
+    k->findChild<QCheckBox*>("CheckBox_z")->click();
+    k->ButtonNASTAVClick();
+    EXPECT_EQ(child<QComboBox>("ComboBoxCIL")->itemText(0), "100");
+    EXPECT_EQ(db.PreviewMode, 0);
+    EXPECT_TRUE(child<QWidget>("GroupBoxCYKLUS")->isHidden());
+    EXPECT_EQ(db.TariffDigits & 0xFC, 0xF0);
+}
+
+TEST_F(MainWindowTest, KonfCodeTableLoadCancelAndRefusal)
+{
+    open(image("a.hex", kSample));
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    QStringList answers;
+    k->setOpenDialog([&answers](QString& f, int& filter) {
+        if (answers.isEmpty())
+            return false;
+        f = answers.takeFirst();
+        filter = 1;
+        return true;
+    });
+    const QString good = dir.filePath("tab.kod");
+    kezo::test::writeFile(good, std::string(128, '\x81'));
+    answers << good;
+    k->LoadCodeTable();
+    const std::string label = k->model().codeLabel;
+    EXPECT_EQ(label.rfind(" tab.kod ", 0), 0u);
+    EXPECT_TRUE(k->findChild<QAction*>("PopMenuKUlozitJako")->isEnabled());
+    // cancelled: unchanged
+    k->LoadCodeTable();
+    EXPECT_EQ(k->model().codeLabel, label);
+    // refused: message 428, unchanged
+    const QString bad = dir.filePath("bad.kod");
+    kezo::test::writeFile(bad, std::string(127, 'x'));
+    answers << bad;
+    k->LoadCodeTable();
+    EXPECT_EQ(asker.texts.back(), "Chybná velikost kódové tabulky");
+    EXPECT_EQ(k->model().codeLabel, label);
+    EXPECT_EQ(k->model().codeTable[0], 0x81);
+    // NASTAVIT stores it with its name
+    k->ButtonNASTAVClick();
+    EXPECT_EQ(w->panel().CodeTable.Name, label.substr(1));
+    EXPECT_EQ(w->panel().CodeTable.Codes[5], 0x81);
+}
+
+// --- options dialog ---
+
+TEST_F(MainWindowTest, VolbyPathShorteningAndOptions)
+{
+    TFormVolby* v = w->formVolby();
+    v->load();
+    QDir().mkpath(dir.filePath("a_rather_long_folder_name/sub"));
+    const QString tbk = dir.filePath("a_rather_long_folder_name/sub/kz100.tbk");
+    kezo::test::writeFile(tbk, std::string(128, '\x99'));
+    v->setOpenDialog([&tbk](QString& f) {
+        f = tbk;
+        return true;
+    });
+    v->ButtonTBKClick();
+    auto* label = v->findChild<QLabel*>("PanelTBK");
+    EXPECT_EQ(label->text(), shortenTbkPath(tbk));
+    EXPECT_EQ(label->text().size(), 32);
+    v->findChild<QCheckBox*>("CheckBoxZMENY")->setChecked(true);
+    v->ButtonVYBERClick();
+    EXPECT_EQ(QString::fromStdString(w->panel().TbkPath), tbk);
+    EXPECT_EQ(w->panel().TbkTable.encode(0xC8), 0x99);
+    EXPECT_EQ(w->panel().SaveWithoutConfirm, 1);
+    // a short file is refused and changes nothing
+    const QString shortTbk = dir.filePath("short.tbk");
+    kezo::test::writeFile(shortTbk, std::string(10, 'x'));
+    v->load();
+    v->setOpenDialog([&shortTbk](QString& f) {
+        f = shortTbk;
+        return true;
+    });
+    v->ButtonTBKClick();
+    EXPECT_EQ(asker.texts.back(), "Chybná velikost kódové tabulky");
+    EXPECT_EQ(label->text(), shortenTbkPath(tbk));
+    v->ButtonVYBERClick();
+    EXPECT_EQ(QString::fromStdString(w->panel().TbkPath), tbk);
+    // the options reach the settings at exit
+    w->close();
+    QSettings s("Kezo", "gKEZO1");
+    EXPECT_EQ(s.value("Params").toInt(), 0x80);
+    EXPECT_EQ(s.value("CodeTableTBK").toString(), tbk);
+}
