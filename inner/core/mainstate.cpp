@@ -4,7 +4,7 @@
 
 namespace kezo::inner {
 
-void updateRecentFiles(RecentFiles& fn, const QString& current)
+void updateRecentFiles(RecentPaths& fn, const QString& current)
 {
     if (current.isEmpty())
         return;
@@ -18,7 +18,7 @@ void updateRecentFiles(RecentFiles& fn, const QString& current)
         fn[size_t(i) + 1] = kept.at(i);
 }
 
-QString takeRecentFile(RecentFiles& fn, int i)
+QString takeRecentFile(RecentPaths& fn, int i)
 {
     if (i < 1 || i > 5)
         return {};
@@ -29,7 +29,7 @@ QString takeRecentFile(RecentFiles& fn, int i)
     return taken;
 }
 
-int findRecentFile(const RecentFiles& fn, const QString& file)
+int findRecentFile(const RecentPaths& fn, const QString& file)
 {
     if (file.isEmpty())
         return 0;

@@ -12,15 +12,15 @@
 namespace kezo::inner {
 
 // FN1..FN5, newest first; empty entries allowed.
-using RecentFiles = std::array<QString, 5>;
+using RecentPaths = std::array<QString, 5>;
 
 // Puts `current` first: its entries are removed, gaps closed, the rest shifted down (the fifth dropped).
 // Nothing happens for an empty name.
-void updateRecentFiles(RecentFiles& fn, const QString& current);
+void updateRecentFiles(RecentPaths& fn, const QString& current);
 // Takes entry i (1-5) out and moves the later entries up; returns it.
-QString takeRecentFile(RecentFiles& fn, int i);
+QString takeRecentFile(RecentPaths& fn, int i);
 // 1-5 when `file` is in the list, else 0.
-int findRecentFile(const RecentFiles& fn, const QString& file);
+int findRecentFile(const RecentPaths& fn, const QString& file);
 // Menu caption of entry i: "&i:   " + path.
 QString recentFileCaption(int i, const QString& path);
 

@@ -2,7 +2,7 @@
 
 #include "common/ui/messages.h"
 #include "common/ui/qtext.h"
-#include "common/ui/settings.h"
+#include "inner/core/panelsettings.h"
 #include "inner/core/strings.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formvolby.h"
@@ -49,6 +49,7 @@ class Emulator {};
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -824,34 +825,20 @@ void TFormMAIN::ShowItemCount(int kind)
 
 void TFormMAIN::readSettings()
 {
-    auto s = kezo::programSettings(QString::fromLatin1(kAppTitle));
-    const int params = kezo::readInt(*s, QStringLiteral("Params"), 0, 0, 0xFFFF);
-    m_db->EquivalentsMode = params & 1;
-    m_db->SaveWithoutConfirm = (params & 0x80) ? 1 : 0;
-    for (int i = 0; i < 5; ++i)
-        RecentFiles[size_t(i)] = s->value(QStringLiteral("FN%1").arg(i + 1)).toString();
-    const QString tbk = s->value(QStringLiteral("CodeTableTBK")).toString();
-    if (!tbk.isEmpty()) {
-        TbkBytes table{};
-        const KonfMsg m = readTbkFile(tbk, table);
-        if (m.id == 420) {
-            // Shown once the window stands; the built-in table stays.
-            QTimer::singleShot(0, this, [this, tbk] { message(466, tbk.toStdString(), Buttons::Ok, Severity::Warning); });
-        } else if (!m.any()) {
-            m_db->TbkTable.codes() = table;
-            m_db->TbkPath = tbk.toStdString();
-        }
-    }
+    QSettingsStore store;
+    kezo::inner::RecentFiles recent;
+    readPanelSettings(*m_db, store, recent, *m_asker);
+    for (size_t i = 0; i < recent.size(); ++i)
+        RecentFiles[i] = QString::fromStdString(recent[i]);
 }
 
 void TFormMAIN::writeSettings()
 {
-    auto s = kezo::programSettings(QString::fromLatin1(kAppTitle));
-    s->setValue(QStringLiteral("Params"), int(m_db->EquivalentsMode & 1) + (m_db->SaveWithoutConfirm ? 0x80 : 0));
-    s->setValue(QStringLiteral("CodeTableTBK"), QString::fromStdString(m_db->TbkPath));
-    for (int i = 0; i < 5; ++i)
-        s->setValue(QStringLiteral("FN%1").arg(i + 1), RecentFiles[size_t(i)]);
-    s->sync();
+    QSettingsStore store;
+    kezo::inner::RecentFiles recent;
+    for (size_t i = 0; i < recent.size(); ++i)
+        recent[i] = RecentFiles[i].toStdString();
+    writePanelSettings(*m_db, store, recent);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -78,7 +78,7 @@ public:
     bool Typing = false;
     bool RadioGuard = false;
     int PendingEditor = 0;
-    kezo::inner::RecentFiles RecentFiles;
+    kezo::inner::RecentPaths RecentFiles;
 
     // Every change of the document's data marks it modified.
     void setModified() { Modified = true; }

@@ -6,25 +6,25 @@ using namespace kezo::inner;
 
 TEST(RecentFilesTest, UpdateClosesGapsAndPutsCurrentFirst)
 {
-    RecentFiles fn{"a", "", "b", "c", "d"};
+    RecentPaths fn{"a", "", "b", "c", "d"};
     updateRecentFiles(fn, "x");
-    EXPECT_EQ(fn, (RecentFiles{"x", "a", "b", "c", "d"}));
+    EXPECT_EQ(fn, (RecentPaths{"x", "a", "b", "c", "d"}));
     updateRecentFiles(fn, "c");
-    EXPECT_EQ(fn, (RecentFiles{"c", "x", "a", "b", "d"}));
+    EXPECT_EQ(fn, (RecentPaths{"c", "x", "a", "b", "d"}));
     updateRecentFiles(fn, "y");
-    EXPECT_EQ(fn, (RecentFiles{"y", "c", "x", "a", "b"}));
+    EXPECT_EQ(fn, (RecentPaths{"y", "c", "x", "a", "b"}));
     updateRecentFiles(fn, "");
-    EXPECT_EQ(fn, (RecentFiles{"y", "c", "x", "a", "b"}));
+    EXPECT_EQ(fn, (RecentPaths{"y", "c", "x", "a", "b"}));
 }
 
 TEST(RecentFilesTest, TakeAndFind)
 {
-    RecentFiles fn{"a", "b", "c", "d", "e"};
+    RecentPaths fn{"a", "b", "c", "d", "e"};
     EXPECT_EQ(findRecentFile(fn, "c"), 3);
     EXPECT_EQ(findRecentFile(fn, "z"), 0);
     EXPECT_EQ(findRecentFile(fn, ""), 0);
     EXPECT_EQ(takeRecentFile(fn, 3), "c");
-    EXPECT_EQ(fn, (RecentFiles{"a", "b", "d", "e", ""}));
+    EXPECT_EQ(fn, (RecentPaths{"a", "b", "d", "e", ""}));
     EXPECT_EQ(takeRecentFile(fn, 9), "");
     EXPECT_EQ(recentFileCaption(2, "/p/f.hex"), "&2:   /p/f.hex");
 }

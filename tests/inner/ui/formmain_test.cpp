@@ -173,24 +173,24 @@ TEST_F(MainWindowTest, RecentFilesTransitions)
     open(b);
     open(c);
     open(d);
-    EXPECT_EQ(w->RecentFiles, (RecentFiles{c, b, a, "", ""}));
+    EXPECT_EQ(w->RecentFiles, (RecentPaths{c, b, a, "", ""}));
     // opening FN3 goes through the recent-file path: it leaves the list, the previous file comes first
     open(a);
     EXPECT_EQ(w->FileName, a);
-    EXPECT_EQ(w->RecentFiles, (RecentFiles{d, c, b, "", ""}));
+    EXPECT_EQ(w->RecentFiles, (RecentPaths{d, c, b, "", ""}));
     // a recent file that has gone is dropped with message 420
     QFile::remove(c);
     w->MenuFN1Click(2);
     EXPECT_EQ(asker.texts.back(), "Soubor " + QDir::toNativeSeparators(c).toStdString() + " neexistuje");
-    EXPECT_EQ(w->RecentFiles, (RecentFiles{d, b, "", "", ""}));
+    EXPECT_EQ(w->RecentFiles, (RecentPaths{d, b, "", "", ""}));
     EXPECT_EQ(w->FileName, a);
     // a refused recent file stays in the list
     kezo::test::writeFile(b, std::string("REFUSE"));
     w->MenuFN1Click(2);
-    EXPECT_EQ(w->RecentFiles, (RecentFiles{d, b, "", "", ""}));
+    EXPECT_EQ(w->RecentFiles, (RecentPaths{d, b, "", "", ""}));
     // Close puts the document first
     w->MenuZavritClick();
-    EXPECT_EQ(w->RecentFiles, (RecentFiles{a, d, b, "", ""}));
+    EXPECT_EQ(w->RecentFiles, (RecentPaths{a, d, b, "", ""}));
     EXPECT_EQ(w->windowTitle(), "gKEZO1");
     EXPECT_FALSE(enabled("MenuZavrit"));
     // the recent files reach the settings when the window closes
