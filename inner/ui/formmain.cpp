@@ -189,10 +189,12 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
         a->setEnabled(false);
     RadioButtonCIL->setChecked(true);
 
+#ifndef GK1_DISPLAY
     m_timer = new QTimer(this);
     m_timer->setInterval(30);
     connect(m_timer, &QTimer::timeout, this, &TFormMAIN::tick);
     m_timer->start();
+#endif
     resize(800, 560);
 }
 
@@ -341,8 +343,24 @@ void TFormMAIN::buildControls()
     PanelP->setObjectName(QStringLiteral("PanelP"));
     auto* pp = new QVBoxLayout(PanelP);
 #ifdef GK1_DISPLAY
-    auto* grid = new DisplayWidget(*m_db, PanelP);
+    auto* grid = new DisplayWidget(*m_emulator, PanelP);
     DrawGridP = grid;
+    grid->setInputSource([this] {
+        ClockInputs in;
+        in.useClock = CheckBoxCAS && CheckBoxCAS->isChecked();
+        in.clockText = QTime::currentTime().toString(QStringLiteral("H:mm:ss")).toStdString();
+        in.timeBox = EditCAS ? EditCAS->text().toStdString() : std::string();
+        in.zoneBox = EditPASMO ? EditPASMO->text().toStdString() : std::string();
+        return in;
+    });
+    connect(grid, &DisplayWidget::timeBoxChanged, this, [this](const QString& digits) {
+        if (EditCAS && !EditCAS->hasFocus() && EditCAS->text() != digits)
+            EditCAS->setText(digits);
+    });
+    connect(grid, &DisplayWidget::warningChanged, this, [this](int panel, bool visible) {
+        if (panel >= 0 && panel < 4 && PanelVAROVANI[size_t(panel)])
+            PanelVAROVANI[size_t(panel)]->setVisible(visible && m_hasDocument);
+    });
 #else
     DrawGridP = new QWidget(PanelP);
     DrawGridP->setMinimumHeight(48);
@@ -694,11 +712,10 @@ void TFormMAIN::previewClear()
 
 void TFormMAIN::applyGeometry()
 {
-#ifdef GK1_EMULATOR
+#if defined(GK1_DISPLAY)
+    static_cast<DisplayWidget*>(DrawGridP)->applyGeometry(width());
+#elif defined(GK1_EMULATOR)
     m_emulator->ApplyGeometry(width());
-#endif
-#ifdef GK1_DISPLAY
-    DrawGridP->updateGeometry();
 #endif
 }
 
@@ -721,7 +738,7 @@ void TFormMAIN::ShowZoneTime()
 
 void TFormMAIN::tick()
 {
-#ifdef GK1_EMULATOR
+#if defined(GK1_EMULATOR) && !defined(GK1_DISPLAY)
     ClockInputs in;
     in.useClock = CheckBoxCAS->isChecked();
     in.clockText = QTime::currentTime().toString(QStringLiteral("H:mm:ss")).toStdString();
@@ -738,7 +755,7 @@ void TFormMAIN::tick()
 
 void TFormMAIN::updateWarnings()
 {
-#ifdef GK1_EMULATOR
+#if defined(GK1_EMULATOR) && !defined(GK1_DISPLAY)
     for (int i = 0; i < 4; ++i)
         PanelVAROVANI[size_t(i)]->setVisible(PanelP->isVisible() && m_emulator->warning(WarningPanel(i)));
 #endif
