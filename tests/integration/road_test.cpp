@@ -208,4 +208,21 @@ TEST_F(MainRoad, DamagedStopsSectionEndsTheImportWithAMessage)
     }
 }
 
+// Both programs agree on the device code table: Czech letters arrive as the panel's Kamenický codes, a
+// character the table lacks arrives as "@", and an empty name as one blank.
+TEST_F(MainRoad, NamesTravelThroughTheDeviceCodeTable)
+{
+    dkezo->typeStop(2, QString::fromUtf8("Ťřžčšůú ĚŠČ"));
+    dkezo->typeStop(3, QString::fromUtf8("Őx"));
+    dkezo->typeStop(9999, "");
+    const std::string zpd = path("p.zpd");
+    dkezo->generate(QString::fromStdString(zpd), 3);
+    Gkezo1 g;
+    ASSERT_TRUE(g.importDataSet(zpd));
+    EXPECT_EQ(g.db->ZASTAVKY.entries(),
+              (std::vector<std::string>{
+                  "0002  " + stopRecord(kNarrowFont, 1, "\x86\xA9\x91\x87\xA8\x96\xA3 \x89\x9B\x80"),
+                  "0003  " + stopRecord(kWideFont, 1, "@x"), "9999  " + stopRecord(kWideFont, 1, " ")}));
+}
+
 } // namespace
