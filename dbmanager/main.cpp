@@ -3,6 +3,7 @@
 #include "dbmanager/core/strings.h"
 #include "dbmanager/core/workdir.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formnamedlist.h"
 #include "dbmanager/ui/singleinstance.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     TDataMod dataMod;
     TFormDKezo window(dataMod, options);
     window.setInstanceGuard(std::move(instance));
+    createNamedListWindows(window);
     window.show();
     return app.exec();
 }

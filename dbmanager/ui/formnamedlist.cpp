@@ -4,6 +4,7 @@
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/zpdio.h"
+#include "dbmanager/ui/formdkezo.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -721,4 +722,17 @@ bool TFormNamedList::eventFilter(QObject* watched, QEvent* event)
         return !c.isDigit(); // the number field takes digits only
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void createNamedListWindows(TFormDKezo& main)
+{
+    TDataMod& dm = main.dataMod();
+    TFormNamedList::Services services;
+    services.designHeight = [&main] { return main.designHeight; };
+    services.ddeLinked = [&main] { return main.ddeLinked; };
+    services.callPanelEditor = [&main](int code, int number) { return main.callPanelEditor(code, number); };
+    main.registerTableWindow(QStringLiteral("MenuLinky"), new TFormLINKA(dm, services, &main));
+    main.registerTableWindow(QStringLiteral("MenuZastavky"), new TFormZast(dm, services, &main));
+    main.registerTableWindow(QStringLiteral("MenuCile"), new TFormCil(dm, services, &main));
+    setDestinationDigitsListener(dm, [&main](int digits) { main.cilDigits = digits; });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class TFormDKezo;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -149,3 +150,7 @@ public:
     {
     }
 };
+
+// Creates the lines, stops and destinations windows at program start (children of the main window, hidden until
+// its Tables menu shows them) and keeps the main window's destination digits in step with the data module.
+void createNamedListWindows(TFormDKezo& main);

@@ -232,3 +232,66 @@ TEST_F(NamedListWindowTest, SortButtonAndEscape)
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
 }
+
+#include "dbmanager/ui/formdkezo.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSettings>
+
+TEST(NamedListInProgram, StopTypedInTheRunningProgramIsSavedAndOpensAgain)
+{
+    QTemporaryDir tmp;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
+    const QString root = tmp.filePath("root");
+    QDir().mkpath(root);
+    QSettings(tmp.filePath("dKEZO.ini"), QSettings::IniFormat).setValue("dKEZO/dirdb", root);
+    TFormDKezo::Options options;
+    options.iniPath = tmp.filePath("dKEZO.ini");
+    options.defaultRoot = tmp.filePath("appdata");
+    test::ScriptedAsker asker;
+    TDataMod dm;
+    TFormDKezo main(dm, options);
+    main.setAsker(&asker);
+    createNamedListWindows(main);
+    main.show();
+    main.menuNovyClick();
+
+    main.findChild<QAction*>("MenuZastavky")->trigger();
+    auto* stops = main.findChild<TFormZast*>("FormZast");
+    ASSERT_NE(stops, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stops));
+    auto* number = stops->findChild<QLineEdit*>("DBEdit1");
+    number->setFocus();
+    QTest::keyClicks(number, "7");
+    auto* name = stops->findChild<QLineEdit*>("DBEdit2");
+    QTest::keyClicks(name, "Hlavn");
+    QKeyEvent national(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("í")); // no ASCII key for it
+    QApplication::sendEvent(name, &national);
+    stops->findChild<QToolButton*>("nbPost")->click();
+
+    const QString file = tmp.filePath("saved");
+    main.chooseSaveFile = [&](int& filter) {
+        filter = 0;
+        return file;
+    };
+    ASSERT_TRUE(main.save(true));
+    std::string section(16, '\0');
+    section += "ZASTAVKY";
+    section += std::string(8, '\0');
+    section += std::string("\x07\x00\x08\x00\x80Hlavn\xA1\r\xFF\xFF", 14);
+    const std::string bytes = test::readFile(file + ".zpd");
+    ASSERT_GE(bytes.size(), 129 + section.size() + 4);
+    EXPECT_EQ(bytes.substr(129, section.size()), section);
+    EXPECT_EQ(bytes.substr(72, 4), std::string("\xA1\x00\x00\x00", 4));
+
+    main.menuNovyClick();
+    EXPECT_EQ(dm.TableZast.recordCount(), 0);
+    main.chooseOpenFile = [&] { return file + ".zpd"; };
+    main.menuOtevritClick();
+    ASSERT_EQ(dm.TableZast.recordCount(), 1);
+    dm.TableZast.first();
+    EXPECT_EQ(dm.TableZast.intValue("Cislo"), 7);
+    EXPECT_EQ(dm.TableZast.stringValue("Jmeno"), QString::fromUtf8("Hlavní"));
+    EXPECT_TRUE(asker.texts.empty());
+}
