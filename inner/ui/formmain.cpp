@@ -1047,8 +1047,11 @@ bool TFormMAIN::OpenPanelDatabase(const QString& fileName)
     MenuEdCykl->setEnabled(m_db->PanelType == 2);
     const bool cycle = m_db->PanelType == 2 && m_db->ibisEnabled(Ibis_xC);
     setCycleLayout(cycle);
-    if (cycle)
+    if (cycle) {
         m_db->PreviewMode = 3;
+        for (QLabel* l : {PanelHlasC, PanelHlasZ, PanelHlasM})
+            l->setVisible(false);
+    }
     GroupBox1->setEnabled(true);
     UpdateSelectorGroups();
     UpdateControlStates();
@@ -1723,6 +1726,10 @@ void TFormMAIN::applyConfiguration(int typeAtActivation)
     MenuEdCykl->setEnabled(db.PanelType == 2);
     const bool cycle = cyclePreviewFor(v);
     setCycleLayout(cycle);
+    if (cycle) {
+        for (QLabel* l : {PanelHlasC, PanelHlasZ, PanelHlasM})
+            l->setVisible(false);
+    }
     if (cycle)
         db.PreviewMode = 3;
     previewClear();
