@@ -24,6 +24,11 @@ class Emulator {};
 #include "inner/core/panelimage.h"
 #define GK1_IMAGE 1
 #endif
+#if __has_include("inner/ui/formedzast.h")
+#include "inner/core/edzastemu.h"
+#include "inner/ui/formedzast.h"
+#define GK1_EDZAST 1
+#endif
 #if __has_include("inner/ui/displaywidget.h")
 #include "inner/ui/displaywidget.h"
 #define GK1_DISPLAY 1
@@ -104,6 +109,52 @@ const char* const kPopSuffix[4] = {"LIN", "CIL", "ZAST", "MIM"};
 
 } // namespace
 
+// Questions of the editors go to whatever asker the window has at the time.
+class TFormMAIN::ForwardAsker : public kezo::Asker {
+public:
+    explicit ForwardAsker(TFormMAIN& main) : m_main(main) {}
+    Reply ask(std::string_view text, kezo::Buttons buttons, Severity severity) override
+    {
+        return m_main.asker().ask(text, buttons, severity);
+    }
+    kezo::OverwriteReply askOverwrite(std::string_view text) override { return m_main.asker().askOverwrite(text); }
+
+private:
+    TFormMAIN& m_main;
+};
+
+#ifdef GK1_EDZAST
+// What an editor sees of the main window: the picker of its kind, the document's modified flag, the folder of the
+// file dialogs, the progress display; previews go to the emulator.
+class TFormMAIN::EditorHost : public EmulatorEditorHost {
+public:
+    EditorHost(TFormMAIN& main, Emulator& emulator, ItemKind kind)
+        : EmulatorEditorHost(emulator, kind), m_main(main), m_kind(kind)
+    {
+    }
+    void setDocumentModified(bool on) override { m_main.Modified = on; }
+    bool documentModified() const override { return m_main.Modified; }
+    void setCurrent(ItemKind kind, int number, bool exists) override { m_main.setCurrentFromEditor(kind, number, exists); }
+    int current(ItemKind kind) const override { return m_main.currentNumber(kind); }
+    bool exists(ItemKind kind) const override { return m_main.recordExists(kind); }
+    int selectedIndex(ItemKind kind) const override { return m_main.selectedIndex(kind); }
+    void setSelectedIndex(ItemKind kind, int index) override { m_main.setSelectedIndex(kind, index); }
+    void showItemCount(ItemKind kind) override { m_main.ShowItemCount(int(kind)); }
+    void showNotFound(ItemKind kind, const std::string& utf8) override { m_main.showNotFound(kind, utf8); }
+    void enableDeleteItems(ItemKind kind, bool one, bool all) override { m_main.enableDeleteItems(kind, one, all); }
+    bool zoomed() const override { return m_main.Enlarged; }
+    std::string fileDir() const override { return m_main.FileDir.toStdString(); }
+    void setFileDir(const std::string& dir) override { m_main.FileDir = QString::fromStdString(dir); }
+    ProgressHost& progress() override { return m_main; }
+
+private:
+    TFormMAIN& m_main;
+    ItemKind m_kind;
+};
+#else
+class TFormMAIN::EditorHost {};
+#endif
+
 TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_unique<PanelDatabase>())
 {
     setObjectName(QStringLiteral("FormMAIN"));
@@ -173,6 +224,7 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
 
     m_konf = new TFormKONF(this);
     m_volby = new TFormVolby(this);
+    createEditors();
 
     readSettings();
 
@@ -198,8 +250,68 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
     resize(800, 560);
 }
 
+void TFormMAIN::createEditors()
+{
+    m_forwardAsker = std::make_unique<ForwardAsker>(*this);
+#if defined(GK1_EDZAST) && defined(GK1_EDITORS)
+    m_ownEditors = std::make_unique<ItemEditors>();
+    m_hosts[size_t(ItemKind::Stops)] = std::make_unique<EditorHost>(*this, *m_emulator, ItemKind::Stops);
+    auto* zast = new TFormEdZAST(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, nullptr);
+    zast->setObjectName(QStringLiteral("FormEdZAST"));
+    m_textEditors[size_t(ItemKind::Stops)] = zast;
+    m_ownEditors->text[size_t(ItemKind::Stops)] = zast;
+    m_editorWindows[EdZAST] = zast;
+    m_editors = m_ownEditors.get();
+#ifdef GK1_DISPLAY
+    connect(static_cast<DisplayWidget*>(DrawGridP), &DisplayWidget::demonstrationDone, zast, [zast](int kind) {
+        if (kind == WinStop)
+            zast->demonstrationDone();
+    });
+#endif
+#endif
+}
+
+void TFormMAIN::setCurrentFromEditor(ItemKind kind, int number, bool exists)
+{
+    Picker& p = picker(kind);
+    p.updown->setPosition(number);
+    p.current = number;
+    p.exists = exists;
+    if (p.combo->isEditable() && (kind == ItemKind::Lines || !p.only->isChecked()))
+        setPickerText(p, pickerKey(kindIndex(kind), number, m_fourDigit));
+}
+
+int TFormMAIN::selectedIndex(ItemKind kind) const { return m_pickers[size_t(kind)].combo->currentIndex(); }
+
+void TFormMAIN::setSelectedIndex(ItemKind kind, int index)
+{
+    Picker& p = picker(kind);
+    const QSignalBlocker b(p.combo);
+    const QString text = p.combo->currentText();
+    p.combo->setCurrentIndex(index);
+    if (index < 0 && p.combo->isEditable())
+        p.combo->setEditText(text);
+}
+
+void TFormMAIN::showNotFound(ItemKind kind, const std::string& utf8)
+{
+    QLabel* notice = picker(kind).notice;
+    if (!notice)
+        return;
+    notice->setText(QString::fromStdString(utf8));
+    notice->setVisible(!utf8.empty());
+}
+
+void TFormMAIN::enableDeleteItems(ItemKind kind, bool one, bool all)
+{
+    picker(kind).del->setEnabled(one);
+    picker(kind).delAll->setEnabled(all);
+}
+
 TFormMAIN::~TFormMAIN()
 {
+    for (QWidget* e : m_textEditors)
+        delete e;
     for (auto& p : m_pickers)
         if (p.sync)
             list(p.kind).removeObserver(p.sync.get());

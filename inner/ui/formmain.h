@@ -36,6 +36,13 @@ public:
     explicit TFormMAIN(QWidget* parent = nullptr);
     ~TFormMAIN() override;
 
+    // The kind's picker as the editors see it (ItemEditorHost of each editor).
+    void setCurrentFromEditor(kezo::inner::ItemKind kind, int number, bool exists);
+    int selectedIndex(kezo::inner::ItemKind kind) const;
+    void setSelectedIndex(kezo::inner::ItemKind kind, int index);
+    void showNotFound(kezo::inner::ItemKind kind, const std::string& utf8);
+    void enableDeleteItems(kezo::inner::ItemKind kind, bool one, bool all);
+
     using PanelDatabase = kezo::inner::PanelDatabase;
     using ItemKind = kezo::inner::ItemKind;
 
@@ -222,6 +229,14 @@ private:
     ImageWriter m_imageWriter;
     std::array<QWidget*, EditorWindows> m_editorWindows{};
     kezo::inner::ItemEditors* m_editors = nullptr;
+    // The editors this window creates and the links they use.
+    class EditorHost;
+    class ForwardAsker;
+    void createEditors();
+    std::unique_ptr<kezo::inner::ItemEditors> m_ownEditors;
+    std::unique_ptr<ForwardAsker> m_forwardAsker;
+    std::array<std::unique_ptr<EditorHost>, 4> m_hosts;
+    std::array<QWidget*, 4> m_textEditors{};
     std::array<Picker, 4> m_pickers;
     bool m_hasDocument = false;
     bool m_fourDigit = false;
