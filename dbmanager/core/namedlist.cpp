@@ -1,22 +1,13 @@
 #include "dbmanager/core/namedlist.h"
 
+#include "dbmanager/core/services.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace kezo {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool isBlankOrControl(char c)
 {
@@ -34,34 +25,7 @@ void appendEscape(std::string& out, uint8_t b)
 
 std::string encodeDeviceText(const DeviceCodeTable& table, std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '$') {
-            out += char(table.encode(uint8_t(c)));
-            ++i;
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '$') {
-            out += '$';
-            i += 2;
-            continue;
-        }
-        // "$hh": the byte itself, not converted; only the leading valid digits count, both characters go.
-        const size_t follow = std::min<size_t>(2, text.size() - i - 1);
-        int value = 0;
-        for (size_t k = 0; k < follow; ++k) {
-            const int h = hexValue(text[i + 1 + k]);
-            if (h < 0)
-                break;
-            value = value * 16 + h;
-        }
-        out += char(uint8_t(value));
-        i += 1 + follow;
-    }
-    return out;
+    return dkezo::tbkEncodeText(table, text);
 }
 
 std::string prepareCommandLine(std::string_view line, bool v16c)

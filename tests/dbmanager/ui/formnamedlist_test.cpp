@@ -233,6 +233,64 @@ TEST_F(NamedListWindowTest, SortButtonAndEscape)
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(NamedListWindowTest, ReadReplacesAddKeepsAndAMissingFileChangesNothing)
+{
+    dm.TableZast.append();
+    dm.TableZast.setValue("Cislo", 1);
+    dm.TableZast.setValue("Jmeno", "OLD");
+    ASSERT_TRUE(dm.TableZast.post());
+    auto w = window<TFormZast>();
+    ASSERT_TRUE(test::writeFile(dir.filePath("a.zs"), std::string("2\tTWO\r\n")));
+    ASSERT_TRUE(test::writeFile(dir.filePath("b.txt"), std::string("3\tTHREE\tc1\r\n")));
+    QString next;
+    int nextFilter = 0;
+    QStringList filters;
+    w->chooseOpenFile = [&](const QString&, const QStringList& f, QString& file, int& filter) {
+        filters = f;
+        file = next;
+        filter = nextFilter;
+        return true;
+    };
+    auto numbers = [&] {
+        std::vector<int> out;
+        QSqlQuery q(dm.database());
+        q.exec("SELECT Cislo FROM zastavky ORDER BY Cislo");
+        while (q.next())
+            out.push_back(q.value(0).toInt());
+        return out;
+    };
+    next = dir.filePath("a.zs");
+    nextFilter = 1;
+    dm.modified = false;
+    w->MenuNacistClick(false);
+    EXPECT_EQ(filters, (QStringList{"KZ100 database (*.zpd *.zpf)", "text file (*.zs)", "text file (*.txt)"}));
+    EXPECT_EQ(numbers(), std::vector<int>{2});
+    EXPECT_TRUE(dm.modified);
+    next = dir.filePath("b.txt");
+    nextFilter = 2;
+    w->MenuNacistClick(true);
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 3}));
+    next = dir.filePath("missing.zs");
+    nextFilter = 1;
+    w->MenuNacistClick(false);
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 3}));
+    next = dir.filePath("missing.zpd");
+    nextFilter = 0;
+    w->MenuNacistClick(false);
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 3}));
+    EXPECT_FALSE(dm.working);
+
+    // The navigator does nothing while an operation runs.
+    dm.TableZast.first();
+    const int first = dm.TableZast.intValue("Cislo");
+    dm.working = true;
+    w->findChild<QToolButton*>("nbNext")->click();
+    EXPECT_EQ(dm.TableZast.intValue("Cislo"), first);
+    dm.working = false;
+    w->findChild<QToolButton*>("nbNext")->click();
+    EXPECT_NE(dm.TableZast.intValue("Cislo"), first);
+}
+
 #include "dbmanager/ui/formdkezo.h"
 
 #include <QApplication>
