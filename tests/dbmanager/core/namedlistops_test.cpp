@@ -298,21 +298,15 @@ TEST_F(NamedListTest, LinesSectionSetsOrderFromNumbers)
 {
     for (const auto& [numbers, byNumber] :
          std::vector<std::pair<std::vector<int>, bool>>{{{3, 7, 12}, true}, {{3, 12, 7}, false}}) {
-        ByteWriter w;
-        w.bytes(std::string_view("DTAKZ100"));
-        w.fill(120, 0);
-        w.u8(0);
-        const size_t start = w.size() + 32;
-        writeSectionName(w, "LINKY");
-        for (int n : numbers)
-            writeNamedListRecord(w, {uint16_t(n), "L" + std::to_string(n), {}}, dm.codeTable, false);
-        w.u16le(0xFFFF);
-        const size_t end = w.size();
-        w.u32le(0xFFFFFFFF);
-        w.putU32leAt(64, uint32_t(end - 64));
-        w.putU32leAt(116, uint32_t(start));
+        DataSetBuilder b = DataSetBuilder::zpd("", "");
+        b.writeSection(Section::Lines, [&](ByteWriter& w) {
+            writeSectionName(w, "LINKY");
+            for (int n : numbers)
+                writeNamedListRecord(w, {uint16_t(n), "L" + std::to_string(n), {}}, dm.codeTable, false);
+            w.u16le(0xFFFF);
+        });
         const QString f = path("lines.zpd");
-        ASSERT_TRUE(test::writeFile(f, w.data()));
+        ASSERT_TRUE(test::writeFile(f, b.finish()));
         dm.newDatabase();
         dm.sortByNumber[size_t(TableId::Linky)] = !byNumber;
         read(f, selLines);
@@ -661,4 +655,25 @@ TEST_F(NamedListTest, ZpfHoldsNoLinesAndCommandsAreReadFromZpdOnly)
     read(f, selStopCommands);
     EXPECT_EQ(rows(dm.TableZast), std::vector<std::string>{"4 STOP other"});
     EXPECT_TRUE(asker.texts.empty());
+}
+
+TEST_F(NamedListTest, WritingStopsLeavesNumberOrderAndDestinationsFollowTheirFlag)
+{
+    add(dm.TableZast, 2, "A");
+    add(dm.TableZast, 1, "B");
+    add(dm.TableCile, 2, "A");
+    add(dm.TableCile, 1, "B");
+    dm.setTableOrder(dm.TableZast, false);
+    dm.destinationsByNumber = false;
+    const QString f = path("o.zpd");
+    generate(f);
+    EXPECT_TRUE(dm.sortByNumber[size_t(TableId::Zast)]);
+    EXPECT_EQ(dm.TableZast.indexName(), "bycislo");
+    // Destinations in name order: 2 "A" before 1 "B"; stops always by number.
+    DataSetHeader h;
+    const std::string bytes = test::readFile(f);
+    const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(parseDataSetHeader(file, DataSetKind::Zpd, h), HeaderFault::None);
+    EXPECT_EQ(uint8_t(bytes[h.filePos(Section::Destinations)]), 2);
+    EXPECT_EQ(uint8_t(bytes[h.filePos(Section::Stops)]), 1);
 }
