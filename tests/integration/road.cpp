@@ -38,12 +38,11 @@ void Dkezo::generate(const QString& file, int type)
 Gkezo1::Gkezo1() : db(std::make_unique<inner::PanelDatabase>())
 {
     db->KeyTable = inner::DefaultKeyTable();
-    for (int f = 0; f < inner::kFontCount; ++f) {
-        const int width = f == kWideFont ? 9 : f == kNarrowFont ? 5 : 3;
+    // only the two autoformat fonts: a small image uploads quickly
+    for (const auto& [font, width] : {std::pair{kWideFont, 9}, std::pair{kNarrowFont, 5}})
         for (int c = 32; c < 256; ++c)
             if (inner::isGlyphCode(c))
-                db->Fonts[size_t(f)][size_t(c)].reset(width, 7);
-    }
+                db->Fonts[size_t(font)][size_t(c)].reset(width, 7);
     for (auto& row : db->AutoformatTable)
         row = {255, 255, 0};
     db->AutoformatTable[0] = {uint8_t(kWideFont), 1, 0};
