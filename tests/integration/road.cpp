@@ -27,6 +27,14 @@ void Dkezo::typeStop(int number, const QString& name)
     ASSERT_TRUE(dm.TableZast.post());
 }
 
+void Dkezo::typeDestination(int number, const QString& name)
+{
+    ASSERT_TRUE(dm.TableCile.append());
+    dm.TableCile.setValue("Cislo", number);
+    dm.TableCile.setValue("Jmeno", name);
+    ASSERT_TRUE(dm.TableCile.post());
+}
+
 void Dkezo::generate(const QString& file, int type)
 {
     dm.fileName = file;

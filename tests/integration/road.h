@@ -47,6 +47,8 @@ public:
 
     // The stops window: a new record with number and name, posted.
     void typeStop(int number, const QString& name);
+    // The destinations window likewise (its section comes before the stops in both files).
+    void typeDestination(int number, const QString& name);
     // File > Save as: the data set as a ZPD (type 3) or into the existing ZPF (type 2).
     void generate(const QString& file, int type);
 };

@@ -56,23 +56,25 @@ struct MainRoad : ::testing::Test {
     static std::vector<std::string> expectedEntries() { return {"0007  " + kDepotRecord, "0042  " + kSquareRecord}; }
 };
 
-// The stops section of a ZPD: the header's offset points at the first entry.
-size_t zpdStopsAt(const std::string& file)
+// A section offset of a ZPD header (68 destinations, 72 stops): it points at the section's first entry.
+size_t zpdSectionAt(const std::string& file, size_t headerPos = 72)
 {
     ByteReader r(file);
-    r.seek(72);
+    r.seek(headerPos);
     return r.u32le();
 }
 
 TEST_F(MainRoad, StopTypedInDkezoReachesThePanelImageThroughZpd)
 {
+    dkezo->typeDestination(5, "Sídliště");
     dkezo->typeStop(42, QString::fromUtf8(kSquare));
     dkezo->typeStop(7, kDepot);
     const std::string zpd = path("linky.zpd");
     dkezo->generate(QString::fromStdString(zpd), 3);
     const std::string file = test::readFile(QString::fromStdString(zpd));
     ASSERT_EQ(file.substr(0, 8), "DTAKZ100");
-    ASSERT_NE(zpdStopsAt(file), 0u);
+    ASSERT_NE(zpdSectionAt(file, 68), 0u);
+    ASSERT_GT(zpdSectionAt(file), zpdSectionAt(file, 68));
 
     Gkezo1 g;
     ASSERT_TRUE(g.importDataSet(zpd));
@@ -139,6 +141,7 @@ TEST_F(MainRoad, StopTypedInDkezoReachesThePanelThroughZpfKeepingItsConfiguratio
     const QString zpf = dir.filePath("vuz.zpf");
     ASSERT_TRUE(test::writeFile(zpf, existing));
 
+    dkezo->typeDestination(5, "Sídliště");
     dkezo->typeStop(42, QString::fromUtf8(kSquare));
     dkezo->typeStop(7, kDepot);
     dkezo->generate(zpf, 2);
@@ -172,7 +175,7 @@ TEST_F(MainRoad, DamagedStopsSectionEndsTheImportWithAMessage)
     const QString good = dir.filePath("good.zpd");
     dkezo->generate(good, 3);
     const std::string file = test::readFile(good);
-    const size_t first = zpdStopsAt(file);
+    const size_t first = zpdSectionAt(file);
     ASSERT_GT(first, 0u);
     ASSERT_LT(first + 4, file.size());
     ByteReader r(file);
