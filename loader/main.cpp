@@ -1,3 +1,4 @@
+#include "loader/core/devicelist.h"
 #include "loader/ui/fmkzloader.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     options.title = QStringLiteral("KZLoader 3.65");
     TfmKZLoader window(options);
     window.useRealLink();
+    window.useDeviceList(kezo::loader::deviceListUserPath(), kezo::loader::deviceListProgramPath());
     window.show();
     return app.exec();
 }

@@ -4,9 +4,12 @@
 #include "common/ui/settings.h"
 #include "loader/core/kzsettings.h"
 #include "loader/core/loaderlink.h"
+#include "loader/ui/fmdialogibis.h"
 #include "loader/ui/fmmazani.h"
 #include "loader/ui/fmnahravani.h"
 #include "loader/ui/fmpolozka.h"
+#include "loader/ui/fmzarizeni.h"
+#include "loader/ui/linkwindows.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -95,93 +98,6 @@ private:
     TfmKZLoader& m_main;
 };
 
-// The wait window ("Informace"): a text shown while the link works.
-class KZWaitWindow : public QDialog {
-public:
-    explicit KZWaitWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    {
-        setObjectName(QStringLiteral("fmInfo"));
-        setWindowTitle(QStringLiteral("Informace"));
-        auto* lay = new QVBoxLayout(this);
-        m_label = new QLabel(this);
-        m_label->setAlignment(Qt::AlignCenter);
-        m_label->setMinimumWidth(280);
-        lay->addWidget(m_label);
-        m_stop = new QPushButton(QStringLiteral("Stop"), this);
-        m_stop->setObjectName(QStringLiteral("buStop"));
-        m_stop->hide();
-        lay->addWidget(m_stop, 0, Qt::AlignCenter);
-    }
-    void setInfoText(const QString& text)
-    {
-        m_label->setText(text);
-        m_stop->setVisible(text.contains(QLatin1String("test")));
-        show();
-        raise();
-        repaint();
-    }
-    QPushButton* stopButton() const { return m_stop; }
-
-private:
-    QLabel* m_label;
-    QPushButton* m_stop;
-};
-
-// The progress window of the link operations: a text, a bar 0-32 and a disabled Stop.
-class KZProgressWindow : public QDialog, public kezo::loader::Progress {
-public:
-    explicit KZProgressWindow(TfmKZLoader& main)
-        : QDialog(&main, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_main(main)
-    {
-        setObjectName(QStringLiteral("fmProgress"));
-        setWindowTitle(QStringLiteral("Informace"));
-        auto* lay = new QVBoxLayout(this);
-        m_label = new QLabel(this);
-        m_label->setObjectName(QStringLiteral("lbInfo"));
-        m_label->setMinimumWidth(320);
-        m_label->setAlignment(Qt::AlignCenter);
-        lay->addWidget(m_label);
-        m_bar = new QProgressBar(this);
-        m_bar->setRange(0, 32);
-        lay->addWidget(m_bar);
-        auto* stop = new QPushButton(QStringLiteral("Stop"), this);
-        stop->setEnabled(false);
-        lay->addWidget(stop, 0, Qt::AlignCenter);
-    }
-    QString text() const { return m_label->text(); }
-    void setCaption(std::string_view c) override { setWindowTitle(QString::fromUtf8(c.data(), qsizetype(c.size()))); }
-    void setInfoText(std::string_view t) override
-    {
-        m_label->setText(QString::fromUtf8(t.data(), qsizetype(t.size())));
-        if (!isVisible())
-            m_bar->setValue(0);
-        show();
-        raise();
-        repaint();
-    }
-    void setMaximum(int m) override { m_bar->setMaximum(m); }
-    void setPosition(int p) override
-    {
-        m_bar->setValue(p);
-        m_bar->repaint();
-    }
-    void step() override { setPosition(std::min(m_bar->value() + 1, m_bar->maximum())); }
-    void close() override { hide(); }
-    void repaintDialogs() override
-    {
-        for (QWidget* w : {static_cast<QWidget*>(m_main.mazaniDialog()), static_cast<QWidget*>(m_main.nahravaniDialog())})
-            if (w && w->isVisible()) {
-                w->repaint();
-                return;
-            }
-    }
-
-private:
-    TfmKZLoader& m_main;
-    QLabel* m_label;
-    QProgressBar* m_bar;
-};
-
 // The link's message boxes: through the window's asker, captioned by the link where it says so.
 class WindowPrompts : public kezo::loader::Prompts {
 public:
@@ -228,13 +144,15 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
     buildRows();
     m_status = new KZStatusBar(*this);
     setStatusBar(m_status);
-    m_wait = new KZWaitWindow(this);
-    m_progress = new KZProgressWindow(*this);
+    m_wait = new TfmInfo(this);
+    connect(m_wait, &TfmInfo::stopPressed, this, [this] { stopTest(); });
+    m_ibis = new TfmDialogIbis(this);
+    m_progress = new TfmProgress(this);
     m_prompts = std::make_unique<WindowPrompts>(*this);
-    connect(m_wait->stopButton(), &QPushButton::clicked, this, [this] { stopTest(); });
     m_polozka = new TfmPolozka(*this);
     m_nahravani = new TfmNahravani(*this);
     m_mazani = new TfmMazani(*this);
+    m_progress->setDialogsToRepaint(m_mazani, m_nahravani);
 
     // FormShow
     m_iScan->setChecked(m_s.settings.ScanIBISAdresy);
@@ -267,8 +185,16 @@ LinkBackend& TfmKZLoader::useRealLink(std::function<QString(int)> portPath)
     m_link->link().ComPort = m_s.settings.ComPort;
     if (portPath)
         m_link->com().setPathResolver(std::move(portPath));
+    m_ibis->setLink(&m_link->link(), m_prompts.get());
     m_backend = m_link.get();
     return *m_link;
+}
+
+void TfmKZLoader::useDeviceList(const QString& userPath, const QString& programPath)
+{
+    delete m_zarizeni;
+    m_zarizeni = new TfmZarizeni(*m_asker, userPath, programPath, m_s.zeb, this);
+    setDeviceList(m_zarizeni->entries());
 }
 
 void TfmKZLoader::setBackend(LoaderBackend* backend)
@@ -300,10 +226,10 @@ void TfmKZLoader::buildMenus()
         return a;
     };
     action(bar, QStringLiteral("&Zařízení"), "iZarizeni", [this] {
-        // The device list editor comes with the link's small dialogs; the combos follow the list.
-        loadModelItems();
-        for (int r = 1; r <= RowCount; ++r)
-            zarChange(r, m_s.shownName(r));
+        if (!m_zarizeni)
+            return;
+        m_zarizeni->exec();
+        setDeviceList(m_zarizeni->entries());
     });
     m_iStatus = action(bar, QStringLiteral("&Status"), "iStatus", [this] { iStatusClick(); });
     m_iNahravani = action(bar, QStringLiteral("&Nahrávání"), "iNahravani", [this] { iNahravaniClick(); });
@@ -713,7 +639,7 @@ void TfmKZLoader::statusBarPressed(Qt::MouseButton button, int x, const QPoint& 
 
 void TfmKZLoader::showWait(const QString& text)
 {
-    m_wait->setInfoText(text);
+    m_wait->SetInfoText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -848,7 +774,7 @@ void TfmKZLoader::iIBISClick()
     m_backend->reopenPort(m_s.settings.ComPort, 1000);
     if (m_s.PortActive) {
         m_backend->setIbisDialogOpen(true);
-        // The typed-IBIS dialog comes with the link's small dialogs.
+        m_ibis->exec();
         m_backend->setIbisDialogOpen(false);
     }
     m_backend->reopenPort(m_s.settings.ComPort, 350);

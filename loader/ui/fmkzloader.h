@@ -22,8 +22,10 @@ class TfmPolozka;
 class TfmNahravani;
 class TfmMazani;
 class KZStatusBar;
-class KZWaitWindow;
-class KZProgressWindow;
+class TfmInfo;
+class TfmProgress;
+class TfmDialogIbis;
+class TfmZarizeni;
 namespace kzloader { class LinkBackend; }
 
 namespace kezo { class Asker; class MessageBoxAsker; }
@@ -50,6 +52,11 @@ public:
     // path; empty: the usual rule (setting, environment, /dev/ttyS<n-1>).
     kzloader::LinkBackend& useRealLink(std::function<QString(int)> portPath = {});
     kezo::loader::Prompts& prompts() { return *m_prompts; }
+    // Reads the device list ("Zarizeni_cz.txt") for the model combos and its editor; a read failure goes to
+    // the window's message boxes.
+    void useDeviceList(const QString& userPath, const QString& programPath);
+    TfmZarizeni* deviceListEditor() const { return m_zarizeni; }
+    TfmDialogIbis* ibisDialog() const { return m_ibis; }
     kezo::loader::Progress& progress();
     // Message boxes; not owned. Null: message boxes captioned with the title.
     void setAsker(kezo::Asker* asker);
@@ -130,14 +137,16 @@ private:
     std::unique_ptr<kezo::loader::Prompts> m_prompts;
     kezo::loader::ThreadSleeper m_sleeper;
     std::unique_ptr<kzloader::LinkBackend> m_link;
-    KZProgressWindow* m_progress = nullptr;
+    TfmProgress* m_progress = nullptr;
     kzloader::LoaderBackend* m_backend = &m_noPort;
     std::unique_ptr<kezo::MessageBoxAsker> m_ownAsker;
     kezo::Asker* m_asker = nullptr;
     std::array<Row, kzloader::RowCount + 1> m_rows{};
     QFrame* m_selShape = nullptr;
     KZStatusBar* m_status = nullptr;
-    KZWaitWindow* m_wait = nullptr;
+    TfmInfo* m_wait = nullptr;
+    TfmDialogIbis* m_ibis = nullptr;
+    TfmZarizeni* m_zarizeni = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_iTest = nullptr;
     QAction* m_pTest = nullptr;

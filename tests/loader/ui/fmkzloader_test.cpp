@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -402,4 +403,23 @@ TEST(LoadDialogs, LookOfTheDialogs)
     win.w->mazaniDialog()->grab().save(folder + QStringLiteral("/mazani.png"));
     win.w->polozkaDialog()->prepare(2);
     win.w->polozkaDialog()->grab().save(folder + QStringLiteral("/polozka.png"));
+}
+
+TEST(MainWindow, ModelCombosOfferTheDeviceList)
+{
+    Window win;
+    const QString list = win.dir.filePath(QStringLiteral("Zarizeni_cz.txt"));
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("KZ 210|vnit\xF8n\xED panel\r\nKZ 100|palubn\xED po\xE8\xEDta\xE8\r\n");
+    }
+    win.w->useDeviceList(list, QString());
+    ASSERT_EQ(win.zar(4)->count(), 2);
+    EXPECT_EQ(win.zar(4)->itemText(1), QStringLiteral("KZ 100"));
+    win.cb(4)->click();
+    win.adr(4)->setEditText(QStringLiteral("2"));
+    win.zar(4)->setEditText(QStringLiteral("KZ 210"));
+    EXPECT_EQ(win.zar(4)->toolTip(), QStringLiteral("vnitřní panel"));
+    EXPECT_TRUE(win.asker.texts.empty());
 }
