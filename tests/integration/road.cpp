@@ -1,6 +1,7 @@
 #include "road.h"
 
 #include "common/core/intelhex.h"
+#include "dbmanager/core/zpdfile.h"
 #include "inner/core/itemfiles.h"
 #include "inner/core/panelimage.h"
 #include "inner/core/zpdnames.h"
@@ -75,6 +76,18 @@ bool Gkezo1::saveHex(const std::string& path)
 std::string stopRecord(int font, int spacing, const std::string& panelText)
 {
     return std::string(1, char(0xE0 + font)) + char(0xB0 + spacing) + panelText + '\r';
+}
+
+std::vector<uint8_t> emptyZpf()
+{
+    ZpfPrefix prefix;
+    prefix.config.resize(zpd::kConfigSize);
+    for (size_t i = 0; i < prefix.config.size(); ++i)
+        prefix.config[i] = uint8_t((i * 7 + 3) % 251);
+    const uint16_t sum = computeExportHeaderSum(prefix.config);
+    prefix.config[zpd::kCheckWordPos] = uint8_t(sum);
+    prefix.config[zpd::kCheckWordPos + 1] = uint8_t(sum >> 8);
+    return DataSetBuilder::zpf(prefix).finish();
 }
 
 std::vector<uint8_t> hexImageBytes(const std::string& hexText)

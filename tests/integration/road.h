@@ -76,6 +76,10 @@ public:
 // A stop record as gKEZO1 builds it from a name: font, spacing, the name in panel code, CR.
 std::string stopRecord(int font, int spacing, const std::string& panelText);
 
+// A ZPF as the on-board computer's configuration tool leaves it: magic, a configuration part of patterned bytes
+// with a valid check word, no sections.
+std::vector<uint8_t> emptyZpf();
+
 // The data bytes of an Intel HEX file laid out from address 0 (gaps 0xFF); empty when the file is not valid.
 std::vector<uint8_t> hexImageBytes(const std::string& hexText);
 

@@ -129,15 +129,7 @@ TEST_F(MainRoad, RenamedStopAddedFromZpdAsksBeforeReplacing)
 // A ZPF keeps the on-board computer's configuration part; the names travel as through a ZPD.
 TEST_F(MainRoad, StopTypedInDkezoReachesThePanelThroughZpfKeepingItsConfiguration)
 {
-    ZpfPrefix prefix;
-    prefix.config.resize(zpd::kConfigSize);
-    for (size_t i = 0; i < prefix.config.size(); ++i)
-        prefix.config[i] = uint8_t((i * 7 + 3) % 251);
-    const uint16_t sum = computeExportHeaderSum(prefix.config);
-    prefix.config[zpd::kCheckWordPos] = uint8_t(sum);
-    prefix.config[zpd::kCheckWordPos + 1] = uint8_t(sum >> 8);
-    DataSetBuilder empty = DataSetBuilder::zpf(prefix);
-    const std::vector<uint8_t> existing = empty.finish();
+    const std::vector<uint8_t> existing = emptyZpf();
     const QString zpf = dir.filePath("vuz.zpf");
     ASSERT_TRUE(test::writeFile(zpf, existing));
 
