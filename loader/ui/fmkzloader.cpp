@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -148,6 +149,11 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
     connect(m_wait, &TfmInfo::stopPressed, this, [this] { stopTest(); });
     m_ibis = new TfmDialogIbis(this);
     m_progress = new TfmProgress(this);
+    m_ownChoices = std::make_unique<kezo::loader::DialogChoices>(*new TfmSeznam(this), *new TfmRestart(this));
+    m_choices = m_ownChoices.get();
+    chooseFlashImagePath = [this] {
+        return QFileDialog::getSaveFileName(this, windowTitle(), QDir(m_startFolder).filePath(QStringLiteral("ObrazFlash.dat")));
+    };
     m_prompts = std::make_unique<WindowPrompts>(*this);
     m_polozka = new TfmPolozka(*this);
     m_nahravani = new TfmNahravani(*this);
@@ -166,6 +172,11 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
 TfmKZLoader::~TfmKZLoader()
 {
     m_backend = &m_noPort;
+}
+
+void TfmKZLoader::setChoices(kezo::loader::Choices* choices)
+{
+    m_choices = choices ? choices : m_ownChoices.get();
 }
 
 bool TfmKZLoader::usesMessageBoxes() const

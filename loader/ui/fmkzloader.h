@@ -57,6 +57,11 @@ public:
     void useDeviceList(const QString& userPath, const QString& programPath);
     TfmZarizeni* deviceListEditor() const { return m_zarizeni; }
     TfmDialogIbis* ibisDialog() const { return m_ibis; }
+    // The database and restart choices of the computer loads; not owned. Null: the two dialogs.
+    void setChoices(kezo::loader::Choices* choices);
+    kezo::loader::Choices& choices() { return *m_choices; }
+    // Where a panel's flash image goes ("ObrazFlash.dat" proposed); empty: not read. Replaced in tests.
+    std::function<QString()> chooseFlashImagePath;
     kezo::loader::Progress& progress();
     // Message boxes; not owned. Null: message boxes captioned with the title.
     void setAsker(kezo::Asker* asker);
@@ -147,6 +152,8 @@ private:
     TfmInfo* m_wait = nullptr;
     TfmDialogIbis* m_ibis = nullptr;
     TfmZarizeni* m_zarizeni = nullptr;
+    std::unique_ptr<kezo::loader::Choices> m_ownChoices;
+    kezo::loader::Choices* m_choices = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_iTest = nullptr;
     QAction* m_pTest = nullptr;
