@@ -2,6 +2,7 @@
 
 #include "common/core/asker.h"
 #include "common/core/codepage.h"
+#include "dbmanager/core/collation.h"
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/services.h"
 
@@ -137,12 +138,23 @@ bool locateNumber(Table& t, int number)
     return t.locate("Cislo", number);
 }
 
+// Asked of the database first: moving the cursor rereads the table's order, which a read of thousands of new
+// records should not do for each of them.
+bool numberExists(TDataMod& dm, const Table& t, int number)
+{
+    return exists(dm, QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Cislo\" = ? LIMIT 1").arg(t.def().name),
+                  number);
+}
+
 // The record whose name equals the name exactly (the index on names ignores case).
 bool locateExactName(TDataMod& dm, Table& t, const QString& name)
 {
     QSqlQuery q(dm.database());
-    q.prepare(QStringLiteral("SELECT \"Ide\" FROM \"%1\" WHERE \"Jmeno\" = ? COLLATE BINARY LIMIT 1")
-                  .arg(t.def().name));
+    // The first comparison can use the index on names, the second keeps only the exact match.
+    q.prepare(QStringLiteral("SELECT \"Ide\" FROM \"%1\" WHERE \"Jmeno\" = ? COLLATE %2 AND \"Jmeno\" = ? "
+                             "COLLATE BINARY LIMIT 1")
+                  .arg(t.def().name, QLatin1String(textCollation())));
+    q.addBindValue(name);
     q.addBindValue(name);
     if (!q.exec() || !q.next())
         return false;
@@ -339,7 +351,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
                 }
                 highest = std::max(highest, int(rec.number));
             }
-            if (locateNumber(t, rec.number)) {
+            if (numberExists(dm, t, rec.number) && locateNumber(t, rec.number)) {
                 std::string shown = namedListNumberText(dm, id, rec.number) + " [" + utf8(rec.name) + "]";
                 if (destinations)
                     shown += " ";
@@ -390,7 +402,7 @@ void readNamedListCommands(TDataMod& dm, TableId id, const SectionInput& in)
             break;
         if (res == RecordRead::Damaged)
             throw DamagedFile(nlFormat(1403, in.fileName.toStdString()));
-        if (locateNumber(t, rec.number) && t.edit()) {
+        if (numberExists(dm, t, rec.number) && locateNumber(t, rec.number) && t.edit()) {
             t.setValue("Povel", memoFromLines(rec.commands));
             if (!t.post())
                 t.cancel();
@@ -488,7 +500,7 @@ void importNamedList(TDataMod& dm, TableId id)
     auto store = [&]() -> bool {
         TNamedListRecord rec{pending.number, pending.name, dm.lineBuffer};
         const std::string rowText = nlFormat(549, std::to_string(pending.row));
-        if (locateNumber(t, pending.number)) {
+        if (numberExists(dm, t, pending.number) && locateNumber(t, pending.number)) {
             const std::string shown =
                 namedListNumberText(dm, id, pending.number) + " [" + utf8(pending.name) + "]";
             t.showCurrentNow();
