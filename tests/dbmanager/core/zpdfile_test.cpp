@@ -338,3 +338,44 @@ TEST(ZpdFile, RideTableIsCopiedToTheEnd)
     EXPECT_EQ(rideTableBytes(f, h), bytesOf({1, 2, 3, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(h.offsets[size_t(Section::RideTable)], 129u + 32);
 }
+
+TEST(ZpdFile, DamagedFilesNeverReadOutOfBounds)
+{
+    const DeviceCodeTable table = DeviceCodeTable::builtin(DeviceCodeTable::Builtin::DbManager);
+    const std::vector<uint8_t> good = buildSmall(DataSetBuilder::zpd("V", "\x01"));
+    uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> f = good;
+        const int changes = 1 + int(rnd() % 4);
+        for (int c = 0; c < changes; ++c)
+            f[rnd() % f.size()] = uint8_t(rnd());
+        if (rnd() % 4 == 0)
+            f.resize(rnd() % f.size());
+        DataSetHeader h;
+        if (parseDataSetHeader(f, DataSetKind::Zpd, h) != HeaderFault::None)
+            continue;
+        ++parsed;
+        for (int s = 0; s < kSectionCount; ++s) {
+            const size_t pos = h.filePos(Section(s));
+            if (pos == 0)
+                continue;
+            ASSERT_LE(pos, f.size());
+            ByteReader r(f);
+            ASSERT_TRUE(r.seek(pos));
+            for (size_t n = 0; n <= f.size(); ++n) {
+                TNamedListRecord rec;
+                const RecordRead res = readNamedListRecord(r, rec, table, true);
+                ASSERT_LE(r.pos(), f.size());
+                if (res != RecordRead::Record)
+                    break;
+            }
+            (void)exportSectionLength(h, h.offsets[size_t(s)]);
+        }
+    }
+    EXPECT_GT(parsed, 100); // the loop did reach the section readers
+}
