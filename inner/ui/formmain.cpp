@@ -1038,7 +1038,7 @@ void TFormMAIN::MenuNovyClick()
     GroupBox1->setEnabled(true);
     MenuZavrit->setEnabled(true);
     MenuEdFONT->setEnabled(true);
-    if (!PanelFNT->isVisible())
+    if (m_db->hasGlyphs())
         MenuKonfigClick();
     UpdateSelectorGroups();
     UpdateControlStates();
@@ -1176,7 +1176,7 @@ bool TFormMAIN::OpenPanelDatabase(const QString& fileName)
     MenuUloz->setEnabled(!binary);
 #ifdef GK1_EDITORS
     if (m_editors && m_editors->font)
-        m_editors->font->EnableDataMenus(!PanelFNT->isVisible());
+        m_editors->font->EnableDataMenus(m_db->hasGlyphs());
     if (m_editors && m_editors->supplementary)
         m_editors->supplementary->EnableDataMenus(m_db->SupplementaryHighest > 0);
 #endif

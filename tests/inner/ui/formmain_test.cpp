@@ -595,3 +595,75 @@ TEST_F(MainWindowTest, VolbyPathShorteningAndOptions)
     EXPECT_EQ(s.value("Params").toInt(), 0x80);
     EXPECT_EQ(s.value("CodeTableTBK").toString(), tbk);
 }
+
+// --- a whole document through real panel images ---
+
+TEST(MainWindowImages, CreateConfigureSaveCloseAndOpenAgain)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings("Kezo", "gKEZO1").clear();
+    QTemporaryDir dir;
+    kezo::test::ScriptedAsker asker;
+    auto w = std::make_unique<TFormMAIN>();
+    w->setAsker(&asker);
+    QStringList saves{dir.filePath("panel")};
+    w->setSaveDialog([&saves](QString& f, int& filter) {
+        if (saves.isEmpty())
+            return false;
+        f = saves.takeFirst();
+        filter = 1;
+        return true;
+    });
+    w->MenuNovyClick();
+    EXPECT_TRUE(w->findChild<QLabel*>("PanelFNT")->isVisibleTo(w.get())); // no fonts yet
+    PanelDatabase& db = w->panel();
+    for (int c = 32; c < 128; ++c) {
+        auto& r = db.Fonts[3][size_t(c)].record();
+        r[0] = 5;
+        r[1] = 8;
+        for (int i = 0; i < 5; ++i)
+            r[size_t(2 + i)] = uint8_t(c + i);
+    }
+    db.ZASTAVKY.insert("0005", "NA ZAST\r");
+    db.CILE.insert("0100", "CIL\r");
+    w->setModified();
+
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    k->ComboBoxFWChange(5);   // 2.12
+    k->ComboBoxPanelChange(2); // type 2, "xC"
+    k->findChild<QLineEdit*>("EditVERZE")->setText("V 7");
+    k->model().tariffItem = 1;
+    k->model().cycleDelay = 7;
+    k->ButtonNASTAVClick();
+    ASSERT_EQ(db.PanelType, 2);
+    const CommandSet commands = db.IbisCommands;
+
+    w->MenuUlozJakoClick();
+    const QString file = dir.filePath("panel.hex");
+    ASSERT_EQ(w->FileName, file);
+    EXPECT_FALSE(w->Modified);
+    const std::string hex = kezo::test::readFile(file);
+    ASSERT_FALSE(hex.empty());
+    EXPECT_EQ(hex.substr(0, 1), ":");
+    EXPECT_NE(hex.find(":00000001FF"), std::string::npos);
+
+    w->MenuZavritClick();
+    EXPECT_EQ(db.ZASTAVKY.count(), 0);
+
+    w->MenuFN1Click(1);
+    EXPECT_EQ(w->FileName, file);
+    EXPECT_EQ(db.PanelType, 2);
+    EXPECT_EQ(db.FwVersion, 2); // refined from the texts: nothing beyond 2.00 is used
+    EXPECT_EQ(db.IbisCommands, commands);
+    EXPECT_EQ(db.TariffDigits & 3, 2);
+    EXPECT_EQ(db.CycleDelay, 7);
+    EXPECT_EQ(db.DataVersion, "V 7");
+    EXPECT_EQ(db.PreviewMode, 3);
+    EXPECT_EQ(w->findChild<QComboBox*>("ComboBoxZAST")->itemText(0), "0005");
+    EXPECT_EQ(w->findChild<QComboBox*>("ComboBoxCIL")->itemText(0), "100");
+    EXPECT_TRUE(w->findChild<QAction*>("MenuUloz")->isEnabled());
+    EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + file);
+    w.reset();
+    QSettings("Kezo", "gKEZO1").clear();
+}
