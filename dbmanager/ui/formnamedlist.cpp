@@ -732,7 +732,25 @@ void createNamedListWindows(TFormDKezo& main)
     services.ddeLinked = [&main] { return main.ddeLinked; };
     services.callPanelEditor = [&main](int code, int number) { return main.callPanelEditor(code, number); };
     main.registerTableWindow(QStringLiteral("MenuLinky"), new TFormLINKA(dm, services, &main));
-    main.registerTableWindow(QStringLiteral("MenuZastavky"), new TFormZast(dm, services, &main));
-    main.registerTableWindow(QStringLiteral("MenuCile"), new TFormCil(dm, services, &main));
+    // Stops and destinations follow the routes window (the stop of its trace row, the destination of its route)
+    // while it is shown and the search dialog is not.
+    auto visible = [&main](const char* name) {
+        QWidget* w = main.findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisible();
+    };
+    TFormNamedList::Services stopServices = services;
+    stopServices.followRoutes = [&dm, visible] {
+        if (!visible("FormSmer") || visible("FormHledej") || !dm.TableTrasy.isOpen() || dm.TableTrasy.isEmpty())
+            return 0;
+        return dm.TableTrasy.intValue("Idezast");
+    };
+    TFormNamedList::Services destinationServices = services;
+    destinationServices.followRoutes = [&dm, visible] {
+        if (!visible("FormSmer") || visible("FormHledej") || !dm.TableSmery.isOpen() || dm.TableSmery.isEmpty())
+            return 0;
+        return dm.TableSmery.intValue("Idecil");
+    };
+    main.registerTableWindow(QStringLiteral("MenuZastavky"), new TFormZast(dm, stopServices, &main));
+    main.registerTableWindow(QStringLiteral("MenuCile"), new TFormCil(dm, destinationServices, &main));
     setDestinationDigitsListener(dm, [&main](int digits) { main.cilDigits = digits; });
 }

@@ -353,3 +353,29 @@ TEST(NamedListInProgram, StopTypedInTheRunningProgramIsSavedAndOpensAgain)
     EXPECT_EQ(dm.TableZast.stringValue("Jmeno"), QString::fromUtf8("Hlavní"));
     EXPECT_TRUE(asker.texts.empty());
 }
+
+TEST_F(NamedListWindowTest, StopsWindowFollowsTheRoutesWindowOnActivation)
+{
+    for (int n : {1, 2}) {
+        dm.TableZast.append();
+        dm.TableZast.setValue("Cislo", n);
+        ASSERT_TRUE(dm.TableZast.post());
+    }
+    dm.TableZast.locate("Cislo", 2);
+    const int key2 = dm.TableZast.intValue("Ide");
+    dm.TableZast.locate("Cislo", 1);
+    TFormNamedList::Services services;
+    int followed = 0;
+    services.followRoutes = [&] {
+        ++followed;
+        return key2;
+    };
+    TFormZast w(dm, services);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_GE(followed, 1);
+    EXPECT_EQ(dm.TableZast.intValue("Cislo"), 2);
+    EXPECT_EQ(w.findChild<QLineEdit*>("DBEdit1")->text(), "0002");
+}
