@@ -1,14 +1,10 @@
 #include "inner/ui/formkonf.h"
 
 #include "common/ui/qtext.h"
+#include "inner/core/panelimage.h"
 #include "inner/core/strings.h"
 #include "inner/ui/formmain.h"
 #include "inner/ui/updown.h"
-
-#if __has_include("inner/core/panelimage.h")
-#include "inner/core/panelimage.h"
-#define GK1_IMAGE 1
-#endif
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -491,7 +487,6 @@ void TFormKONF::ButtonSTORNOClick()
 
 bool TFormKONF::readImageSection(const QString& file, int filterIndex, bool codeTable)
 {
-#ifdef GK1_IMAGE
     m_main->BinaryFile = filterIndex == 3;
     PanelCodeTable table;
     PanelFormatStrings strings;
@@ -510,12 +505,6 @@ bool TFormKONF::readImageSection(const QString& file, int filterIndex, bool code
     else
         m_model.setFormatStrings(strings.Strings, strings.Name.empty() ? name : strings.Name);
     return true;
-#else
-    (void)filterIndex;
-    (void)codeTable;
-    m_main->message(416, file.toStdString(), kezo::Buttons::Ok, kezo::Severity::Error);
-    return false;
-#endif
 }
 
 void TFormKONF::LoadCodeTable()

@@ -2,37 +2,17 @@
 
 #include "common/ui/messages.h"
 #include "common/ui/qtext.h"
+#include "inner/core/edzastemu.h"
+#include "inner/core/emulator.h"
+#include "inner/core/itemeditors.h"
+#include "inner/core/panelimage.h"
 #include "inner/core/panelsettings.h"
 #include "inner/core/strings.h"
+#include "inner/ui/displaywidget.h"
+#include "inner/ui/formedzast.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formvolby.h"
 #include "inner/ui/updown.h"
-
-#if __has_include("inner/core/emulator.h")
-#include "inner/core/emulator.h"
-#define GK1_EMULATOR 1
-#else
-namespace kezo::inner {
-class Emulator {};
-} // namespace kezo::inner
-#endif
-#if __has_include("inner/core/itemeditors.h")
-#include "inner/core/itemeditors.h"
-#define GK1_EDITORS 1
-#endif
-#if __has_include("inner/core/panelimage.h")
-#include "inner/core/panelimage.h"
-#define GK1_IMAGE 1
-#endif
-#if __has_include("inner/ui/formedzast.h")
-#include "inner/core/edzastemu.h"
-#include "inner/ui/formedzast.h"
-#define GK1_EDZAST 1
-#endif
-#if __has_include("inner/ui/displaywidget.h")
-#include "inner/ui/displaywidget.h"
-#define GK1_DISPLAY 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -123,7 +103,6 @@ private:
     TFormMAIN& m_main;
 };
 
-#ifdef GK1_EDZAST
 // What an editor sees of the main window: the picker of its kind, the document's modified flag, the folder of the
 // file dialogs, the progress display; previews go to the emulator.
 class TFormMAIN::EditorHost : public EmulatorEditorHost {
@@ -151,9 +130,6 @@ private:
     TFormMAIN& m_main;
     ItemKind m_kind;
 };
-#else
-class TFormMAIN::EditorHost {};
-#endif
 
 TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_unique<PanelDatabase>())
 {
@@ -161,9 +137,7 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
     setWindowTitle(QString::fromLatin1(kAppTitle));
     m_ownAsker = std::make_unique<kezo::MessageBoxAsker>(QString::fromLatin1(kAppTitle), this);
     m_asker = m_ownAsker.get();
-#ifdef GK1_EMULATOR
     m_emulator = std::make_unique<Emulator>(*m_db);
-#endif
     FileDir = QDir::currentPath();
 
     m_openDialog = [this](QString& file, int& filter) {
@@ -193,13 +167,10 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
         filter = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
         return true;
     };
-#ifdef GK1_IMAGE
     m_imageReader = [this](const QString& file, bool binary) {
         StandardImportEditors fallback(*m_db, *m_asker, *this);
-#ifdef GK1_EDITORS
         ItemEditors none;
         EditorsImport editors(m_editors ? *m_editors : none, fallback);
-#endif
         PanelImageReader reader(*m_db, editors, *this, *m_asker);
         reader.beforeOpenSections = [this] {
             previewClear();
@@ -217,7 +188,6 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
         return WritePanelImage(*m_db, file.toStdString(), binary ? ImageContainer::Binary : ImageContainer::IntelHex,
                                *m_asker);
     };
-#endif
 
     buildMenus();
     buildControls();
@@ -241,19 +211,12 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
         a->setEnabled(false);
     RadioButtonCIL->setChecked(true);
 
-#ifndef GK1_DISPLAY
-    m_timer = new QTimer(this);
-    m_timer->setInterval(30);
-    connect(m_timer, &QTimer::timeout, this, &TFormMAIN::tick);
-    m_timer->start();
-#endif
     resize(800, 560);
 }
 
 void TFormMAIN::createEditors()
 {
     m_forwardAsker = std::make_unique<ForwardAsker>(*this);
-#if defined(GK1_EDZAST) && defined(GK1_EDITORS)
     m_ownEditors = std::make_unique<ItemEditors>();
     m_hosts[size_t(ItemKind::Stops)] = std::make_unique<EditorHost>(*this, *m_emulator, ItemKind::Stops);
     auto* zast = new TFormEdZAST(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, nullptr);
@@ -262,13 +225,10 @@ void TFormMAIN::createEditors()
     m_ownEditors->text[size_t(ItemKind::Stops)] = zast;
     m_editorWindows[EdZAST] = zast;
     m_editors = m_ownEditors.get();
-#ifdef GK1_DISPLAY
     connect(static_cast<DisplayWidget*>(DrawGridP), &DisplayWidget::demonstrationDone, zast, [zast](int kind) {
         if (kind == WinStop)
             zast->demonstrationDone();
     });
-#endif
-#endif
 }
 
 void TFormMAIN::setCurrentFromEditor(ItemKind kind, int number, bool exists)
@@ -454,7 +414,6 @@ void TFormMAIN::buildControls()
     PanelP = new QWidget(Panel2);
     PanelP->setObjectName(QStringLiteral("PanelP"));
     auto* pp = new QVBoxLayout(PanelP);
-#ifdef GK1_DISPLAY
     auto* grid = new DisplayWidget(*m_emulator, PanelP);
     DrawGridP = grid;
     grid->setInputSource([this] {
@@ -473,11 +432,6 @@ void TFormMAIN::buildControls()
         if (panel >= 0 && panel < 4 && PanelVAROVANI[size_t(panel)])
             PanelVAROVANI[size_t(panel)]->setVisible(visible && m_hasDocument);
     });
-#else
-    DrawGridP = new QWidget(PanelP);
-    DrawGridP->setMinimumHeight(48);
-    DrawGridP->setStyleSheet(QStringLiteral("background: black"));
-#endif
     DrawGridP->setObjectName(QStringLiteral("DrawGridP"));
     pp->addWidget(DrawGridP, 0, Qt::AlignHCenter);
     p2->addWidget(PanelP);
@@ -679,12 +633,10 @@ void TFormMAIN::setPickerText(Picker& p, const QString& text)
 
 void TFormMAIN::editorShowRecord(ItemKind kind, int number, const std::string& data)
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)]) {
         m_editors->text[size_t(kind)]->ShowRecord(number, data);
         return;
     }
-#endif
     static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
     m_db->window(windows[kindIndex(kind)]).Number = number;
     previewShow(kind, data);
@@ -692,79 +644,55 @@ void TFormMAIN::editorShowRecord(ItemKind kind, int number, const std::string& d
 
 void TFormMAIN::editorClearForm(ItemKind kind)
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)])
         m_editors->text[size_t(kind)]->ClearForm();
-#else
-    (void)kind;
-#endif
 }
 
 void TFormMAIN::editorEnableDataMenus(ItemKind kind, bool on)
 {
     picker(kind).delAll->setEnabled(on);
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)])
         m_editors->text[size_t(kind)]->EnableDataMenus(on);
-#endif
 }
 
 void TFormMAIN::editorSetModified(ItemKind kind, bool on)
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)])
         m_editors->text[size_t(kind)]->setModified(on);
-#else
-    (void)kind;
-    (void)on;
-#endif
 }
 
 bool TFormMAIN::editorModified(ItemKind kind) const
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)])
         return m_editors->text[size_t(kind)]->modified();
-#else
-    (void)kind;
-#endif
     return false;
 }
 
 bool TFormMAIN::editorStore(ItemKind kind)
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)]) {
         TextItemEditor* e = m_editors->text[size_t(kind)];
         return e->StoreRecord(e->errorText());
     }
-#else
-    (void)kind;
-#endif
     return true;
 }
 
 bool TFormMAIN::fontsModified() const
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->font)
         return m_editors->font->fontsModified();
-#endif
     return false;
 }
 
 bool TFormMAIN::checkCycles()
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->cycles)
         return m_editors->cycles->CheckCycles();
-#endif
     return false;
 }
 
 void TFormMAIN::closeEditors(bool mim)
 {
-#ifdef GK1_EDITORS
     if (m_editors) {
         for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops, ItemKind::Mim})
             if (m_editors->text[size_t(k)] && (mim || k != ItemKind::Mim))
@@ -773,7 +701,6 @@ void TFormMAIN::closeEditors(bool mim)
             m_editors->font->CloseEditor();
         return;
     }
-#endif
     for (int w : {EdCIL, EdLINKA, EdZAST, EdMIM, EdFONT})
         if (m_editorWindows[size_t(w)] && (mim || w != EdMIM) && m_editorWindows[size_t(w)]->isVisible())
             m_editorWindows[size_t(w)]->close();
@@ -781,7 +708,6 @@ void TFormMAIN::closeEditors(bool mim)
 
 void TFormMAIN::previewShow(ItemKind kind, const std::string& text)
 {
-#ifdef GK1_EMULATOR
     const int len = int(text.size());
     switch (kind) {
     case ItemKind::Lines: m_emulator->ShowLine(text, -1); break;
@@ -789,88 +715,36 @@ void TFormMAIN::previewShow(ItemKind kind, const std::string& text)
     case ItemKind::Stops: m_emulator->ShowStop(text, -1, len); break;
     case ItemKind::Mim: m_emulator->ShowMim(text, -1, len); break;
     }
-#else
-    static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
-    m_db->window(windows[kindIndex(kind)]).Text = text;
-#endif
 }
 
 void TFormMAIN::previewShowAt(ItemKind kind, int index)
 {
-#ifdef GK1_EMULATOR
     switch (kind) {
     case ItemKind::Lines: m_emulator->ShowLineAt(index); break;
     case ItemKind::Destinations: m_emulator->ShowDestinationAt(index); break;
     case ItemKind::Stops: m_emulator->ShowStopAt(index); break;
     case ItemKind::Mim: m_emulator->ShowMimAt(index); break;
     }
-#else
-    const ItemList& l = list(kind);
-    previewShow(kind, index >= 0 && index < l.count() ? l.data(index) : std::string());
-#endif
 }
 
 void TFormMAIN::previewClear()
 {
-#ifdef GK1_EMULATOR
     m_emulator->ClearPixels();
-#else
-    for (auto& row : m_db->DrawPixels)
-        row.fill(0);
-    for (auto& row : m_db->ShownPixels)
-        row.fill(0);
-#endif
 }
 
 void TFormMAIN::applyGeometry()
 {
-#if defined(GK1_DISPLAY)
     static_cast<DisplayWidget*>(DrawGridP)->applyGeometry(width());
-#elif defined(GK1_EMULATOR)
-    m_emulator->ApplyGeometry(width());
-#endif
 }
 
 std::string TFormMAIN::autoFormat(const std::string& text, int width) const
 {
-#ifdef GK1_EMULATOR
     return m_emulator->AutoFormat(text, width);
-#else
-    (void)width;
-    return text;
-#endif
 }
 
 void TFormMAIN::ShowZoneTime()
 {
-#ifdef GK1_EMULATOR
     m_emulator->ShowZoneTime(-1);
-#endif
-}
-
-void TFormMAIN::tick()
-{
-#if defined(GK1_EMULATOR) && !defined(GK1_DISPLAY)
-    ClockInputs in;
-    in.useClock = CheckBoxCAS->isChecked();
-    in.clockText = QTime::currentTime().toString(QStringLiteral("H:mm:ss")).toStdString();
-    in.timeBox = EditCAS->text().toStdString();
-    in.zoneBox = EditPASMO->text().toStdString();
-    const bool repaint = m_emulator->Timer1Timer(in);
-    if (in.useClock && QString::fromStdString(in.timeBox) != EditCAS->text() && !EditCAS->hasFocus())
-        EditCAS->setText(QString::fromStdString(in.timeBox));
-    updateWarnings();
-    if (repaint)
-        DrawGridP->update();
-#endif
-}
-
-void TFormMAIN::updateWarnings()
-{
-#if defined(GK1_EMULATOR) && !defined(GK1_DISPLAY)
-    for (int i = 0; i < 4; ++i)
-        PanelVAROVANI[size_t(i)]->setVisible(PanelP->isVisible() && m_emulator->warning(WarningPanel(i)));
-#endif
 }
 
 void TFormMAIN::refreshPreview()
@@ -892,12 +766,9 @@ void TFormMAIN::changeEvent(QEvent* e)
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_hasDocument) {
         // FormActivate: the preview shows the pickers' records again.
         refreshPreview();
-    } else if (e->type() == QEvent::WindowStateChange && m_timer) {
-        // The emulator rests while the window is minimised.
-        if (isMinimized())
-            m_timer->stop();
-        else if (!m_timer->isActive())
-            m_timer->start();
+    } else if (e->type() == QEvent::WindowStateChange) {
+        // The layouts scale the window; the flag tells other forms that it is maximised. The dot grid rests
+        // while the window is minimised (its own timer).
         Enlarged = isMaximized();
         if (!Closing)
             applyGeometry();
@@ -1027,10 +898,8 @@ void TFormMAIN::MenuNovyClick()
     m_hasDocument = true;
     applyGeometry();
     setCycleLayout(false);
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->font)
         m_editors->font->setCurrent(0, 65);
-#endif
     // The fonts come first: the font editor is shown modally.
     showEditorWindow(EdFONT, true);
     PanelP->setVisible(true);
@@ -1174,12 +1043,10 @@ bool TFormMAIN::OpenPanelDatabase(const QString& fileName)
     MenuUlozJako->setEnabled(true);
     MenuZavrit->setEnabled(true);
     MenuUloz->setEnabled(!binary);
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->font)
         m_editors->font->EnableDataMenus(m_db->hasGlyphs());
     if (m_editors && m_editors->supplementary)
         m_editors->supplementary->EnableDataMenus(m_db->SupplementaryHighest > 0);
-#endif
     for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops, ItemKind::Mim})
         editorEnableDataMenus(k, !list(k).empty());
     m_konf->LoadFromPanel();
@@ -1335,7 +1202,7 @@ QString TFormMAIN::aboutText() const
 {
     const QString title = QString::fromLatin1(kAppTitle);
     QStringList lines{title, T(900), T(901), QString(), T(902) + QLatin1Char(' ') + QString::fromLatin1(kProgramVersion),
-                      QString(), QStringLiteral("KEZO s.r.o."), QStringLiteral("informační systémy pro dopravu")};
+                      QString(), QStringLiteral("KEZO")};
     for (QString& l : lines)
         if (!l.isEmpty())
             l.prepend(QStringLiteral("  "));
@@ -1601,12 +1468,10 @@ void TFormMAIN::PopMenuVymazClick(ItemKind kind)
 
 void TFormMAIN::PopMenuVymazVseClick(ItemKind kind)
 {
-#ifdef GK1_EDITORS
     if (m_editors && m_editors->text[size_t(kind)]) {
         m_editors->text[size_t(kind)]->MenuVymazatVsechnyClick();
         return;
     }
-#endif
     Picker& p = picker(kind);
     if (list(kind).empty())
         return;
@@ -1847,12 +1712,10 @@ void TFormMAIN::applyConfiguration(int typeAtActivation)
     previewClear();
     UpdateSelectorGroups();
     UpdateControlStates();
-#ifdef GK1_EMULATOR
     m_emulator->ShowLine(db.window(WinLine).Text, -1);
     m_emulator->ShowDestination(db.window(WinDestination).Text, -1, int(db.window(WinDestination).Text.size()));
     m_emulator->ShowStop(db.window(WinStop).Text, -1, int(db.window(WinStop).Text.size()));
     m_emulator->ShowZoneTime(-1);
-#endif
     Modified = true;
     if (db.PanelType == 2 && typeAtActivation != 2)
         showEditorWindow(EdCykl, true);

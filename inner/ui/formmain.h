@@ -202,8 +202,6 @@ private:
     bool storeBeforeSwitch(ItemKind kind);
     void showPendingEditor();
     void refreshPreview();
-    void tick();
-    void updateWarnings();
     void updateFontNotice();
 
     // Links to the editors and the emulator.
@@ -245,7 +243,6 @@ private:
 
     TFormKONF* m_konf = nullptr;
     TFormVolby* m_volby = nullptr;
-    QTimer* m_timer = nullptr;
 
     // Menus.
     QMenu* MenuSoubor = nullptr;

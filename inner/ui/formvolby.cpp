@@ -1,12 +1,8 @@
 #include "inner/ui/formvolby.h"
 
+#include "inner/core/itemeditors.h"
 #include "inner/core/strings.h"
 #include "inner/ui/formmain.h"
-
-#if __has_include("inner/core/itemeditors.h")
-#include "inner/core/itemeditors.h"
-#define GK1_EDITORS 1
-#endif
 
 #include <QCheckBox>
 #include <QDir>
@@ -138,12 +134,10 @@ void TFormVolby::ButtonVYBERClick()
     db.TbkTable.codes() = v.tbkTable;
     db.EquivalentsMode = v.equivalents ? 1 : 0;
     db.SaveWithoutConfirm = v.saveWithoutConfirm ? 1 : 0;
-#ifdef GK1_EDITORS
     if (ItemEditors* e = m_main->itemEditors()) {
         for (ItemKind k : {ItemKind::Destinations, ItemKind::Stops})
             if (e->text[size_t(k)])
                 e->text[size_t(k)]->ShowEquivalent(v.equivalents);
     }
-#endif
     accept();
 }
