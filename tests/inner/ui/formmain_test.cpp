@@ -554,6 +554,59 @@ TEST_F(MainWindowTest, KonfCodeTableLoadCancelAndRefusal)
     EXPECT_EQ(w->panel().CodeTable.Codes[5], 0x81);
 }
 
+TEST_F(MainWindowTest, KonfFormatStringsLoadCancelAndRefusal)
+{
+    open(image("a.hex", kSample));
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    QStringList answers;
+    k->setOpenDialog([&answers](QString& f, int& filter) {
+        if (answers.isEmpty())
+            return false;
+        f = answers.takeFirst();
+        filter = 1;
+        return true;
+    });
+    const QString good = dir.filePath("f.aL");
+    kezo::test::writeFile(good, std::string("2\x02" "ab"));
+    answers << good;
+    k->LoadFormatStrings();
+    EXPECT_EQ(k->model().strings[2], "ab");
+    const std::string label = k->model().stringsLabel;
+    EXPECT_EQ(label.rfind(" f.aL ", 0), 0u);
+    k->LoadFormatStrings(); // cancelled
+    EXPECT_EQ(k->model().stringsLabel, label);
+    const QString bad = dir.filePath("bad.aL");
+    kezo::test::writeFile(bad, std::string("0\x01x"));
+    answers << bad;
+    k->LoadFormatStrings();
+    EXPECT_EQ(asker.texts.back(), "Chyba formatovacích stringů");
+    EXPECT_EQ(k->model().strings[2], "ab");
+    EXPECT_EQ(k->model().stringsLabel, label);
+}
+
+TEST_F(MainWindowTest, StopEditorWorksOverThePickers)
+{
+    open(image("a.hex", kSample));
+    w->RadioClick(2);
+    auto* editor = w->findChild<QWidget*>("FormEdZAST");
+    if (!editor) { // a top-level window of its own
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "FormEdZAST")
+                editor = top;
+    }
+    ASSERT_NE(editor, nullptr);
+    w->PopMenuEditClick(ItemKind::Stops);
+    EXPECT_TRUE(editor->isVisible());
+    asker.replies = {Reply::Yes};
+    w->PopMenuVymazVseClick(ItemKind::Stops);
+    EXPECT_EQ(asker.texts.back(), "Skutečně vymazat všechny zastávky?");
+    EXPECT_EQ(w->panel().ZASTAVKY.count(), 0);
+    EXPECT_EQ(child<QComboBox>("ComboBoxZAST")->count(), 0);
+    EXPECT_TRUE(w->Modified);
+    editor->close();
+}
+
 // --- options dialog ---
 
 TEST_F(MainWindowTest, VolbyPathShorteningAndOptions)
