@@ -1642,6 +1642,26 @@ void TFormMAIN::UpdateControlStates()
     MenuEdFONT->setEnabled(true);
     MenuKonfig->setEnabled(true);
     MenuEdDopln->setEnabled(m_db->PanelType != 0);
+
+    // The editors' running-text and alignment buttons follow the firmware and the panel type.
+    const int fw = m_db->FwVersion;
+    const int type = m_db->PanelType;
+    static const EditorWindow editors[4] = {EdLINKA, EdCIL, EdZAST, EdMIM};
+    for (int k = 0; k < 4; ++k) {
+        QWidget* e = m_editorWindows[size_t(editors[k])];
+        if (!e)
+            continue;
+        if (auto* bezi = e->findChild<QWidget*>(QStringLiteral("SpeedButtonBEZI"))) {
+            const bool hide = k == int(ItemKind::Mim) ||
+                              ((k == int(ItemKind::Destinations) || k == int(ItemKind::Stops)) && type == 2 &&
+                               fw >= 2 && fw <= 5);
+            bezi->setVisible(!hide);
+        }
+        const bool hideAlign = fw == 2 && (type == 1 || type == 2);
+        for (const char* name : {"SpeedButtonLD1", "SpeedButtonL1", "SpeedButtonC1", "SpeedButtonP1", "SpeedButtonPD1"})
+            if (auto* b = e->findChild<QWidget*>(QLatin1String(name)))
+                b->setVisible(!hideAlign);
+    }
 }
 
 void TFormMAIN::SetThreeDigitDestinations()

@@ -596,6 +596,11 @@ TEST_F(MainWindowTest, StopEditorWorksOverThePickers)
                 editor = top;
     }
     ASSERT_NE(editor, nullptr);
+    // firmware 2.00 on a type 1 panel has no alignment buttons
+    EXPECT_TRUE(editor->findChild<QWidget*>("SpeedButtonC1")->isHidden());
+    w->panel().FwVersion = 3;
+    w->UpdateControlStates();
+    EXPECT_FALSE(editor->findChild<QWidget*>("SpeedButtonC1")->isHidden());
     w->PopMenuEditClick(ItemKind::Stops);
     EXPECT_TRUE(editor->isVisible());
     asker.replies = {Reply::Yes};
