@@ -1,7 +1,8 @@
 #pragma once
 // The main road of one stop name through the suite, as each program's core library runs it: dKEZO's data module
 // writes the data set file, gKEZO1's stop editor takes the names into its panel database and the panel image is
-// written as Intel HEX. Each step works on files only, as the programs do.
+// written as Intel HEX, which KZLoader uploads into a panel (tests/integration/loader_test.cpp). Each step works
+// on files only, as the programs do.
 #include "common/core/asker.h"
 #include "dbmanager/core/checkdialog.h"
 #include "dbmanager/core/datamod.h"
