@@ -2,6 +2,7 @@
 
 #include "common/ui/messages.h"
 #include "common/ui/settings.h"
+#include "loader/core/flashload.h"
 #include "loader/core/kzsettings.h"
 #include "loader/core/loaderlink.h"
 #include "loader/ui/fmdialogibis.h"
@@ -114,6 +115,24 @@ private:
     TfmKZLoader& m_main;
 };
 
+// The flash layer keeps one Choices; this one follows the window's current choice.
+class ChoicesProxy : public kezo::loader::Choices {
+public:
+    explicit ChoicesProxy(TfmKZLoader& main) : m_main(main) {}
+    int chooseDatabase(std::string_view caption, const std::vector<kezo::loader::DatabaseEntry>& entries,
+                       bool appendEnabled) override
+    {
+        return m_main.choices().chooseDatabase(caption, entries, appendEnabled);
+    }
+    bool chooseRestart(std::string_view caption, int& choice) override
+    {
+        return m_main.choices().chooseRestart(caption, choice);
+    }
+
+private:
+    TfmKZLoader& m_main;
+};
+
 TfmKZLoader::TfmKZLoader(QWidget* parent) : TfmKZLoader(Options{}, parent) {}
 
 TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(parent), m_options(options)
@@ -189,13 +208,28 @@ kezo::loader::Progress& TfmKZLoader::progress()
     return *m_progress;
 }
 
-LinkBackend& TfmKZLoader::useRealLink(std::function<QString(int)> portPath)
+LinkBackend& TfmKZLoader::useRealLink(std::function<QString(int)> portPath, kezo::loader::Sleeper* sleeper)
 {
-    m_link = std::make_unique<LinkBackend>(m_s.t, *m_prompts, *m_progress, m_sleeper);
+    m_backend = &m_noPort;
+    m_flash.reset();
+    m_link = std::make_unique<LinkBackend>(m_s.t, *m_prompts, *m_progress, sleeper ? *sleeper : m_sleeper);
     m_link->link().zebEdition = m_s.zeb;
     m_link->link().ComPort = m_s.settings.ComPort;
     if (portPath)
         m_link->com().setPathResolver(std::move(portPath));
+    if (!m_choicesProxy)
+        m_choicesProxy = std::make_unique<ChoicesProxy>(*this);
+    m_flash = std::make_unique<kezo::loader::FlashLoader>(m_link->link(), *m_choicesProxy);
+    kezo::loader::FlashLoader* flash = m_flash.get();
+    m_link->flash.loadFile = [flash](int a, const QString& path, FileWhat what) {
+        return int(flash->loadFileIntoPanel(a, path, int(what)));
+    };
+    m_link->flash.erase = [flash](int a, int memory) { return int(flash->erasePanelFlash(a, memory)); };
+    m_link->flash.readFlash = [this, flash](int a) {
+        const QString path = chooseFlashImagePath ? chooseFlashImagePath() : QString();
+        return path.isEmpty() ? 0 : int(flash->readFlashImage(a, path));
+    };
+    m_link->flash.memoryInfo = [flash] { flash->showMemoryInfo(); };
     m_ibis->setLink(&m_link->link(), m_prompts.get());
     m_backend = m_link.get();
     return *m_link;

@@ -27,6 +27,7 @@ class TfmProgress;
 class TfmDialogIbis;
 class TfmZarizeni;
 namespace kzloader { class LinkBackend; }
+namespace kezo::loader { class FlashLoader; }
 
 namespace kezo { class Asker; class MessageBoxAsker; }
 
@@ -50,7 +51,9 @@ public:
     kzloader::LoaderBackend& backend() { return *m_backend; }
     // Makes the window use the real serial link (owned by the window). `portPath` maps a COM number to a device
     // path; empty: the usual rule (setting, environment, /dev/ttyS<n-1>).
-    kzloader::LinkBackend& useRealLink(std::function<QString(int)> portPath = {});
+    // `sleeper`: the link's waits (not owned); null: real sleeps.
+    kzloader::LinkBackend& useRealLink(std::function<QString(int)> portPath = {},
+                                       kezo::loader::Sleeper* sleeper = nullptr);
     kezo::loader::Prompts& prompts() { return *m_prompts; }
     // Reads the device list ("Zarizeni_cz.txt") for the model combos and its editor; a read failure goes to
     // the window's message boxes.
@@ -142,6 +145,8 @@ private:
     std::unique_ptr<kezo::loader::Prompts> m_prompts;
     kezo::loader::ThreadSleeper m_sleeper;
     std::unique_ptr<kzloader::LinkBackend> m_link;
+    std::unique_ptr<kezo::loader::Choices> m_choicesProxy;
+    std::unique_ptr<kezo::loader::FlashLoader> m_flash;
     TfmProgress* m_progress = nullptr;
     kzloader::LoaderBackend* m_backend = &m_noPort;
     std::unique_ptr<kezo::MessageBoxAsker> m_ownAsker;
