@@ -38,7 +38,7 @@ struct LoaderState {
     std::array<ShapeColour, RowCount + 1> shapes{};   // index 1-10
 
     const QString& shownName(int r) const { return ShownName(t.row(r), zeb); }
-    // Specification of the device list line whose type equals `type`; empty when none.
+    // The hint text ("Specifikace" column) of the device list line whose type equals `type`; empty when none.
     QString specOf(const QString& type) const;
     QStringList deviceTypes() const;
 };

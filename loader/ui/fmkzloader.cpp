@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
@@ -167,6 +168,10 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
     m_wait = new TfmInfo(this);
     connect(m_wait, &TfmInfo::stopPressed, this, [this] { stopTest(); });
     m_ibis = new TfmDialogIbis(this);
+    // Esc ends a running panel test wherever the focus is.
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { stopTest(); });
+    m_escape->setContext(Qt::WindowShortcut);
+    m_escape->setEnabled(false);
     m_progress = new TfmProgress(this);
     m_ownChoices = std::make_unique<kezo::loader::DialogChoices>(*new TfmSeznam(this), *new TfmRestart(this));
     m_choices = m_ownChoices.get();
@@ -657,6 +662,7 @@ void TfmKZLoader::stopTest()
     if (!m_s.TestRunning)
         return;
     m_s.TestRunning = false;
+    m_escape->setEnabled(false);
     closeWait();
     m_backend->closePanel(m_s.CurrentAddress, 0);
 }
@@ -780,8 +786,10 @@ void TfmKZLoader::iTestClick()
     if (m_s.t.present(a) && (kind == KindPanel19200 || kind == KindFlash19200 || !m_s.TestRunning)) {
         showWait(QStringLiteral("Probíhá test panelu..."));
         m_s.TestRunning = true;
+        m_escape->setEnabled(true);
         if (m_backend->testPanel(a) != 0) {
             m_s.TestRunning = false;
+            m_escape->setEnabled(false);
             m_backend->closePanel(a, 0);
             closeWait();
         }

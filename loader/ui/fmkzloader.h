@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSettings;
+class QShortcut;
 class TfmPolozka;
 class TfmNahravani;
 class TfmMazani;
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<kezo::loader::Choices> m_ownChoices;
     kezo::loader::Choices* m_choices = nullptr;
     QMenu* m_popup = nullptr;
+    QShortcut* m_escape = nullptr;
     QAction* m_iTest = nullptr;
     QAction* m_pTest = nullptr;
     QAction* m_iStatus = nullptr;

@@ -195,8 +195,12 @@ TEST(MainWindow, PopupTestOnlyFromAPresentStatusCell)
     win.action("iTest")->trigger();
     EXPECT_EQ(win.backend->calls.back(), QStringLiteral("test 3"));
     EXPECT_TRUE(win.s().TestRunning);
-    QTest::keyClick(win.w.get(), Qt::Key_Escape);
+    win.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.w.get()));
+    win.adr(1)->setFocus();
+    QTest::keyClick(win.adr(1), Qt::Key_Escape);   // Esc ends the test wherever the focus is
     EXPECT_FALSE(win.s().TestRunning);
+    EXPECT_EQ(win.backend->link.log.back(), "close3");
 }
 
 TEST(MainWindow, CommandsNeedingADeviceSayWhy)
