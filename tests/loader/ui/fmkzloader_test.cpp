@@ -427,3 +427,18 @@ TEST(MainWindow, ModelCombosOfferTheDeviceList)
     EXPECT_EQ(win.zar(4)->toolTip(), QStringLiteral("vnitřní panel"));
     EXPECT_TRUE(win.asker.texts.empty());
 }
+
+TEST(MainWindow, SearchCommandScansEvenWhenScanningIsOff)
+{
+    Window win;
+    win.backend->link.panels[3] = FakePanel{};
+    win.action("iScanIBISAdresy")->trigger();
+    EXPECT_FALSE(win.s().settings.ScanIBISAdresy);
+    win.w->SearchDevices();
+    EXPECT_EQ(win.s().t.Periferie[3].Pritomen, 0);
+    win.action("iSearchDevices")->trigger();
+    EXPECT_EQ(win.s().t.row(1).Typ, QStringLiteral("KZ 210"));
+    EXPECT_EQ(win.s().t.row(1).Adresa, 3);
+    EXPECT_FALSE(win.s().settings.ScanIBISAdresy);   // restored after the one search
+    EXPECT_FALSE(win.action("iScanIBISAdresy")->isChecked());
+}
