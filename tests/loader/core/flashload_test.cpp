@@ -469,3 +469,29 @@ TEST(PanelFlash, ReadIntoTheChosenFile)
     EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"No answer from sign"});
     EXPECT_FALSE(QFile::exists(out2));
 }
+
+TEST(ComputerLoad, AnnouncerProgram)
+{
+    LoadRig rig;
+    rig.line.setLocal(LocalModel::Kz200);
+    rig.identify();
+    ASSERT_EQ(rig.link.linkState(), link::Announcer);
+    std::vector<uint8_t> img = makeImage(0x9000, 0x12);
+    ASSERT_EQ(rig.loader.loadFileIntoPanel(kzloader::LocalAddress, rig.file("h.hex", toHex(img)), ProgramFile),
+              code::Ok);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+    {
+        auto l = rig.line.lock();
+        EXPECT_TRUE(std::equal(img.begin(), img.end(), rig.line.localFlash.begin()));
+        EXPECT_EQ(rig.line.localFlash[0x9000], 0xFF);
+        EXPECT_EQ(rig.line.localCommands.front(), bytes({0x08, 0xD0, 0x9F, 0x06}));
+        EXPECT_EQ(rig.line.localCommands[1], bytes({0x15, 0x55}));
+        EXPECT_EQ(rig.line.localCommands[2], bytes({0x03, 0x01}));
+        EXPECT_EQ(rig.line.localCommands.back(), bytes({0x15, 0x55}));
+    }
+    // More than 64 KB does not fit the announcer.
+    EXPECT_EQ(rig.loader.loadFileIntoPanel(kzloader::LocalAddress, rig.file("h.hex", toHex(makeImage(0x10800, 1))),
+                                           ProgramFile),
+              code::ProgramRange);
+    EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"KZ 200: Adresy v souboru jsou mimo rozsah programu ve Flash"});
+}
