@@ -112,9 +112,9 @@ void Emulator::clearArea(DotPlane& plane, const DisplayWindow& w)
 
 // ---------------------------------------------------------------- show operations
 
-void Emulator::commonStart(int kind, const WindowGeometry& g, int stopPage, int charLimit)
+// Geometry, default font and a fresh first page: what the shown and the printed windows share.
+void Emulator::resetWindow(DisplayWindow& w, const WindowGeometry& g, int stopPage) const
 {
-    DisplayWindow& w = m_p.Windows[size_t(kind)];
     w.Bottom = g[0];
     w.Top = g[1];
     w.Left = g[2];
@@ -127,8 +127,16 @@ void Emulator::commonStart(int kind, const WindowGeometry& g, int stopPage, int 
     w.Position = 1;
     w.Page = 0;
     w.StopPage = stopPage;
-    w.CharLimit = charLimit;
     w.Done = 0;
+    w.Background = 0;
+    w.Foreground = 1;
+}
+
+void Emulator::commonStart(int kind, const WindowGeometry& g, int stopPage, int charLimit)
+{
+    DisplayWindow& w = m_p.Windows[size_t(kind)];
+    resetWindow(w, g, stopPage);
+    w.CharLimit = charLimit;
     w.Running = 0;
     w.InvertPending = 0;
     w.FeedPhase = 0;
@@ -137,8 +145,6 @@ void Emulator::commonStart(int kind, const WindowGeometry& g, int stopPage, int 
     w.CharsDrawn = 0;
     w.SlideUp = 0;
     w.SlideDown = 8;
-    w.Background = 0;
-    w.Foreground = 1;
     m_p.RenderWidth = 0;
     m_p.RenderColumn = 0;
     m_warnings[size_t(warningOf(kind))] = false;
@@ -610,6 +616,12 @@ void Emulator::RenderWindow(int kind)
     const int len = int(t.size());
     const bool typeTwo = m_p.PanelType == 2;
     auto blankCount = [&] { return toU8(right(w) - left(w) + 1); };
+    // the stop page is on the panel: the item ends here
+    auto endOnStopPage = [&] {
+        w.Position = len;
+        w.Done = 1;
+        w.PageReady = 1;
+    };
 
     while (pos <= len) {
         uint8_t b = uint8_t(t[size_t(pos - 1)]);
@@ -636,9 +648,7 @@ void Emulator::RenderWindow(int kind)
                     return;
                 }
                 if (w.Page == w.StopPage) {
-                    w.Position = len;
-                    w.Done = 1;
-                    w.PageReady = 1;
+                    endOnStopPage();
                     return;
                 }
                 if (w.Background == 0)
@@ -660,9 +670,7 @@ void Emulator::RenderWindow(int kind)
                     return;
                 }
                 if (w.Page == w.StopPage) {
-                    w.Position = len;
-                    w.Done = 1;
-                    w.PageReady = 1;
+                    endOnStopPage();
                     return;
                 }
                 ++w.Page;
@@ -679,9 +687,7 @@ void Emulator::RenderWindow(int kind)
                     return;
                 }
                 if (w.Page == w.StopPage) {
-                    w.Position = len;
-                    w.Done = 1;
-                    w.PageReady = 1;
+                    endOnStopPage();
                     w.Running = 0;
                     return;
                 }
@@ -1200,21 +1206,7 @@ void Emulator::printStart(DisplayWindow& w, const std::string& text, const Windo
 {
     w.Kind = 0;
     w.Text = text;
-    w.Bottom = g[0];
-    w.Top = g[1];
-    w.Left = g[2];
-    w.Right = g[3];
-    w.Font = m_p.DefaultFont;
-    w.Spacing = m_p.DefaultSpacing;
-    w.Shift = 0;
-    w.Interval = m_p.Interval;
-    w.Delay = 0;
-    w.Position = 1;
-    w.Page = 0;
-    w.StopPage = stopLine;
-    w.Done = 0;
-    w.Background = 0;
-    w.Foreground = 1;
+    resetWindow(w, g, stopLine);
 }
 
 void Emulator::RenderLineForPrint(const std::string& text, int stopLine, PrintBuffer& buffer, bool& continued,

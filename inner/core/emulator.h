@@ -130,6 +130,7 @@ private:
     const Glyph& glyph(int font, uint8_t code) const;
     WarningPanel warningOf(int kind) const;
 
+    void resetWindow(DisplayWindow& w, const WindowGeometry& g, int stopPage) const;
     void commonStart(int kind, const WindowGeometry& g, int stopPage, int charLimit);
     void clearArea(DotPlane& plane, const DisplayWindow& w);
     void showAt(ItemKind kind, int index);

@@ -235,18 +235,26 @@ int ItemImporter::parseNumber(std::string_view field) const
     return n > m_spec.maxNumber ? -1 : n;
 }
 
-bool ItemImporter::readRecordFile(const std::string& path, bool append, bool& autoformatOn)
+bool ItemImporter::readFileWith(const std::string& path, int progressText,
+                                const std::function<bool(std::string_view)>& read)
 {
     std::string bytes, error;
     if (!readWholeFile(path, bytes, error)) {
         m_asker.error(FormatMsg(461, path));
         return false;
     }
-    autoformatOn = false;
-    m_host.showProgress(resText(m_spec.recordProgressText));
-    const bool ok = readRecordBytes(bytes, append);
+    m_host.showProgress(resText(progressText));
+    const bool ok = read(bytes);
     m_host.hideProgress();
     return ok;
+}
+
+bool ItemImporter::readRecordFile(const std::string& path, bool append, bool& autoformatOn)
+{
+    return readFileWith(path, m_spec.recordProgressText, [&](std::string_view bytes) {
+        autoformatOn = false;
+        return readRecordBytes(bytes, append);
+    });
 }
 
 bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
@@ -288,16 +296,10 @@ bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
 
 bool ItemImporter::readTextFile(const std::string& path, bool append, bool& autoformatOn)
 {
-    std::string bytes, error;
-    if (!readWholeFile(path, bytes, error)) {
-        m_asker.error(FormatMsg(461, path));
-        return false;
-    }
-    autoformatOn = true;
-    m_host.showProgress(resText(278));
-    const bool ok = readTextBytes(bytes, path, append);
-    m_host.hideProgress();
-    return ok;
+    return readFileWith(path, 278, [&](std::string_view bytes) {
+        autoformatOn = true;
+        return readTextBytes(bytes, path, append);
+    });
 }
 
 bool ItemImporter::readTextBytes(std::string_view bytes, const std::string& path, bool append)

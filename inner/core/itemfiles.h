@@ -8,6 +8,7 @@
 #include "inner/core/itemlist.h"
 #include "inner/core/paneldatabase.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,8 @@ public:
     PanelDatabase& db() { return m_db; }
 
 private:
+    // Reads the whole file (message 461 when it cannot be opened), then hands its bytes to `read` under progress.
+    bool readFileWith(const std::string& path, int progressText, const std::function<bool(std::string_view)>& read);
     bool readTabLayout(std::string_view bytes);
     bool readBlockLayout(std::string_view bytes);
     bool readExchangeLayout(std::string_view bytes);

@@ -485,16 +485,15 @@ bool threeByteEscape(uint8_t letter)
     return letter == 'l' || letter == 'p' || letter == 's' || letter == 't' || letter == 'z';
 }
 
-} // namespace
-
-std::string plainLine(std::string_view code, const KeyMap& keys)
+// Walks the text bytes of a line's code up to its end mark, skipping the escape sequences.
+template <typename F>
+void forEachTextByte(std::string_view code, bool endsAtVT, F f)
 {
-    std::string out;
     size_t i = 0;
     const size_t n = code.size();
     while (i < n) {
         const uint8_t b = uint8_t(code[i]);
-        if (b == pc::CR)
+        if (b == pc::CR || (endsAtVT && b == pc::VT))
             break;
         if (b == pc::ESC) {
             if (i + 1 >= n)
@@ -503,39 +502,33 @@ std::string plainLine(std::string_view code, const KeyMap& keys)
             continue;
         }
         ++i;
+        f(b);
+    }
+}
+
+} // namespace
+
+std::string plainLine(std::string_view code, const KeyMap& keys)
+{
+    std::string out;
+    forEachTextByte(code, false, [&](uint8_t b) {
         if (b == pc::LF)
             out += '\t';
-        else if (b == pc::VT || b == pc::FF || (b >= 176 && b <= 239))
-            continue;
-        else
+        else if (!(b == pc::VT || b == pc::FF || (b >= 176 && b <= 239)))
             out += char(keys.toAnsi(b));
-    }
+    });
     return out;
 }
 
 std::string defaultEquivalent(std::string_view code, const KeyMap& keys)
 {
     std::string out;
-    size_t i = 0;
-    const size_t n = code.size();
-    while (i < n) {
-        const uint8_t b = uint8_t(code[i]);
-        if (b == pc::CR || b == pc::VT)
-            break;
-        if (b == pc::ESC) {
-            if (i + 1 >= n)
-                break;
-            i += threeByteEscape(uint8_t(code[i + 1])) ? 3 : 2;
-            continue;
-        }
-        ++i;
+    forEachTextByte(code, true, [&](uint8_t b) {
         if (b == pc::LF)
             out += ' ';
-        else if (b < 32 || b >= 176)
-            continue;
-        else
+        else if (b >= 32 && b < 176)
             out += char(keys.toAnsi(b));
-    }
+    });
     size_t a = 0, e = out.size();
     while (a < e && uint8_t(out[a]) <= ' ')
         ++a;
