@@ -461,6 +461,8 @@ bool StopEditorCore::StoreRecord(std::string& error)
     list().insert(key, data);
     RecordData = data;
     m_host.setSelectedIndex(kKind, remembered);
+    // the list changed: the document must ask to be saved like after ULOŽ
+    m_host.setDocumentModified(true);
     UndoData = RecordData;
     UndoEnabled = false;
     Modified = false;

@@ -208,6 +208,19 @@ TEST_F(Editor, SilentStoreKeepsNumberAndTypedEquivalent)
     EXPECT_TRUE(asker.texts.empty());
 }
 
+TEST_F(Editor, SilentStoreMarksTheDocumentModified)
+{
+    // the record reaches the list only through the silent store: closing must still ask to save it
+    ed.ClearForm();
+    type("Name");
+    ed.EditN = "5";
+    host.setDocumentModified(false);
+    std::string error;
+    ASSERT_TRUE(ed.StoreRecord(error));
+    EXPECT_EQ(db->ZASTAVKY.key(0), "0005");
+    EXPECT_TRUE(host.documentModified());
+}
+
 TEST_F(Editor, EquivalentsStoredOnlyWhenDifferent)
 {
     db->EquivalentsMode = 1;
