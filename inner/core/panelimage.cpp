@@ -654,7 +654,7 @@ private:
         } while (line.empty());
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.remove_suffix(1);
-        if (line[0] != ':')
+        if (line.empty() || line[0] != ':')
             throw ResError(416);
         // Digits: both cases are taken; the line must be as long as its count byte says.
         auto byteAt = [&](size_t i, uint8_t& v) {

@@ -476,6 +476,20 @@ TEST(PanelImageReader, DamagedInputMessages)
     EXPECT_TRUE(db2->LINKY.empty());
 }
 
+TEST(PanelImageReader, BlankFilledLineIsADamagedLine)
+{
+    // a line of blanks only is empty once trimmed: it is reported, its first character is never read
+    for (const std::string blanks : {" ", "\t \t"}) {
+        auto db = std::make_unique<PanelDatabase>();
+        test::ScriptedAsker asker;
+        ProgressHost host;
+        StandardImportEditors editors(*db, asker, host);
+        PanelImageReader reader(*db, editors, host, asker);
+        EXPECT_FALSE(reader.readImage(replaceLine(smallHex(), 2, blanks), "/f.hex", ImageSection::All, false, false));
+        EXPECT_EQ(asker.texts, std::vector<std::string>{resText(416)});
+    }
+}
+
 TEST(PanelImageReader, DamagedRecordSectionKeepsEarlierRecords)
 {
     auto db = smallDb();
