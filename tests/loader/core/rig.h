@@ -78,10 +78,37 @@ public:
 // Makes sure Qt has its application object (the serial port wants one).
 void ensureCoreApp();
 
+// The real port, but a change of line setting first lets the simulated device take in what was sent before.
+class SyncLink : public SerialLink {
+public:
+    SyncLink(SerialLink& inner, sim::Line& line) : m_inner(inner), m_line(line) {}
+    OpenResult open(const QString& path, const LineSetting& s) override
+    {
+        m_line.waitIdle();
+        return m_inner.open(path, s);
+    }
+    bool setTimeouts(const LinkTimeouts& t) override { return m_inner.setTimeouts(t); }
+    void close() override
+    {
+        if (m_inner.isOpen())
+            m_line.waitIdle();
+        m_inner.close();
+    }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    int read(uint8_t* b, int max) override { return m_inner.read(b, max); }
+    int write(const uint8_t* d, int n) override { return m_inner.write(d, n); }
+    bool pulseRts() override { return m_inner.pulseRts(); }
+
+private:
+    SerialLink& m_inner;
+    sim::Line& m_line;
+};
+
 struct Rig {
     explicit Rig(double timeoutScale = 0.5);
     sim::Line line;
-    QtSerialLink port;
+    QtSerialLink qtPort;
+    SyncLink port{qtPort, line};
     RecordingPrompts prompts;
     RecordingProgress progress;
     FakeSleeper sleeper;

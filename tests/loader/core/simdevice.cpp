@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -294,10 +295,12 @@ void Line::run()
     while (!m_stop) {
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+            m_busy = true;
             uint8_t tmp[512];
             const ssize_t n = ::read(m_master, tmp, sizeof tmp);
             if (n > 0) {
                 buf.insert(buf.end(), tmp, tmp + n);
+                m_pending = buf.size();
                 last = Clock::now();
             }
         }
@@ -346,6 +349,20 @@ void Line::run()
             }
             break;
         }
+        m_pending = buf.size();
+        m_busy = false;
+    }
+}
+
+void Line::waitIdle()
+{
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < until) {
+        int n = 0;
+        // Bytes still on the pty first, then the reader's state: the reader marks itself busy before it reads.
+        if (::ioctl(m_master, FIONREAD, &n) == 0 && n == 0 && !m_busy && m_pending == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -94,6 +94,10 @@ public:
     void injectAnswer(Fault f, int count = 1);
     int faultDelayMs = 300;
 
+    // Waits (at most a second) until everything the loader wrote has been read and handled, so that a change
+    // of line speed that follows cannot overtake bytes sent at the old speed.
+    void waitIdle();
+
     // Writes bytes towards the loader unasked (logged as sent).
     void push(const std::vector<uint8_t>& bytes) { writeOut(bytes, lineState()); }
 
@@ -118,6 +122,8 @@ private:
     std::string m_path;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_pending{0};
+    std::atomic<bool> m_busy{false}; // between taking bytes off the pty and handling them
     std::mutex m_mutex;
     std::map<int, std::unique_ptr<Panel>> m_panels;
     std::optional<LocalModel> m_local;
