@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 
 namespace kezo::dkezo {
 
@@ -19,6 +20,67 @@ QString quoted(const QString& name)
 bool isEmptyValue(const QVariant& v)
 {
     return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+enum class Collation { Binary, NoCase, Czech };
+
+int sign(qint64 d)
+{
+    return d < 0 ? -1 : d > 0;
+}
+
+// SQLite's BINARY: bytes, then length.
+int compareBytes(const QByteArray& a, const QByteArray& b)
+{
+    const int c = std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    return c != 0 ? sign(c) : sign(a.size() - b.size());
+}
+
+// SQLite's NOCASE: bytes of UTF-8 with only ASCII letters folded to lower case.
+int compareNoCase(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int ca = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] + 32 : uchar(a[i]);
+        const int cb = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] + 32 : uchar(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return sign(a.size() - b.size());
+}
+
+// Two stored values in the order SQLite sorts them: NULL, numbers, texts (by the collation), blobs.
+int compareStored(const QVariant& a, const QVariant& b, Collation collation)
+{
+    const auto rank = [](const QVariant& v) {
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::QString)
+            return 2;
+        return v.typeId() == QMetaType::QByteArray ? 3 : 1;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb || ra == 0)
+        return ra - rb;
+    if (ra == 1) {
+        if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : x > y;
+        }
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : x > y;
+    }
+    if (ra == 3)
+        return compareBytes(a.toByteArray(), b.toByteArray());
+    switch (collation) {
+    case Collation::Czech:
+        return sign(czechCompare(a.toString(), b.toString()));
+    case Collation::NoCase:
+        return compareNoCase(a.toString().toUtf8(), b.toString().toUtf8());
+    case Collation::Binary:
+        break;
+    }
+    return compareBytes(a.toString().toUtf8(), b.toString().toUtf8());
 }
 
 } // namespace
@@ -169,26 +231,167 @@ void Table::ensureOrder()
 {
     if (!isOpen())
         return;
-    if (!m_stale && generation() == m_loadedGeneration)
+    if (!m_stale && generation() == m_loadedGeneration) {
+        if (m_reposition) {
+            m_reposition = false;
+            positionOn(m_rowid, m_pos);
+        }
         return;
+    }
     const Where w = filter();
-    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
-                           .arg(quoted(m_def->name), w.sql.isEmpty() ? QString() : " WHERE " + w.sql, orderBy()),
+    QSqlQuery q = exec(QStringLiteral("SELECT rowid%1 FROM %2%3 ORDER BY %4")
+                           .arg(keyColumns(), quoted(m_def->name), w.sql.isEmpty() ? QString() : " WHERE " + w.sql,
+                                orderBy()),
                        w.params);
+    const IndexDef* idx = currentIndex();
+    const int keyCount = idx ? int(idx->fields.size()) : 0;
     m_rows.clear();
-    while (q.next())
+    m_keys.clear();
+    while (q.next()) {
         m_rows.push_back(q.value(0).toLongLong());
+        QVariantList keys;
+        keys.reserve(keyCount);
+        for (int i = 1; i <= keyCount; ++i)
+            keys << q.value(i);
+        m_keys.push_back(std::move(keys));
+    }
+    m_stale = false;
+    m_reposition = false;
+    m_loadedGeneration = generation();
+    m_loadedParams = QVariantList{w.sql} + w.params;
+    positionOn(m_rowid, m_pos);
+}
+
+// ", <the current index's fields>" for a select list.
+QString Table::keyColumns() const
+{
+    QString out;
+    if (const IndexDef* idx = currentIndex())
+        for (const QString& f : idx->fields) {
+            const int fi = m_def->fieldIndex(f);
+            out += QStringLiteral(", ") + quoted(fi >= 0 ? m_def->fields[size_t(fi)].name : f);
+        }
+    return out;
+}
+
+QVariantList Table::keysOf(const QVariantList& fields) const
+{
+    QVariantList keys;
+    if (const IndexDef* idx = currentIndex())
+        for (const QString& f : idx->fields) {
+            const int fi = m_def->fieldIndex(f);
+            keys << (fi >= 0 && fi < fields.size() ? fields[fi] : QVariant());
+        }
+    return keys;
+}
+
+// Whether m_rows[row] comes before the record (keys, rowid) in the current order.
+bool Table::sortsBefore(size_t row, const QVariantList& keys, qint64 rowid) const
+{
+    const IndexDef* idx = currentIndex();
+    const bool czech = qstrcmp(textCollation(), "CZECH") == 0;
+    const QVariantList& own = m_keys[row];
+    for (qsizetype i = 0; idx && i < idx->fields.size() && i < own.size() && i < keys.size(); ++i) {
+        const int fi = m_def->fieldIndex(idx->fields[i]);
+        const bool folded =
+            idx->caseInsensitive && fi >= 0 && m_def->fields[size_t(fi)].type == FieldType::Text;
+        const int c = compareStored(own[i], keys[i],
+                                    folded ? (czech ? Collation::Czech : Collation::NoCase) : Collation::Binary);
+        if (c != 0)
+            return c < 0;
+    }
+    return m_rows[row] < rowid;
+}
+
+// The position of the record in m_rows, -1 when it is not there.
+int Table::indexOf(qint64 rowid, const QVariantList& keys) const
+{
+    if (rowid == 0)
+        return -1;
+    size_t lo = 0, hi = m_rows.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (sortsBefore(mid, keys, rowid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < m_rows.size() && m_rows[lo] == rowid)
+        return int(lo);
+    const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+}
+
+// m_rows is what reading the order now would give, but for this cursor's own next write.
+bool Table::orderInSync() const
+{
+    return isOpen() && !m_stale && m_loadedGeneration == generation() && QVariantList{filter().sql} + filter().params == m_loadedParams;
+}
+
+void Table::orderRemove(qint64 rowid, int pos, const QVariantList& fields)
+{
+    if (pos < 0 || pos >= int(m_rows.size()) || m_rows[size_t(pos)] != rowid)
+        pos = indexOf(rowid, keysOf(fields));
+    if (pos < 0)
+        return;
+    m_rows.erase(m_rows.begin() + pos);
+    m_keys.erase(m_keys.begin() + pos);
+}
+
+// Puts a stored record into m_rows where reading the order would put it, if it passes the filter.
+void Table::orderAdd(qint64 rowid)
+{
+    const Where w = filter();
+    QSqlQuery q = exec(QStringLiteral("SELECT 1%1 FROM %2 WHERE rowid = ?%3")
+                           .arg(keyColumns(), quoted(m_def->name), w.sql.isEmpty() ? QString() : " AND " + w.sql),
+                       QVariantList{rowid} + w.params);
+    if (!q.next())
+        return;
+    QVariantList keys;
+    for (int i = 1; i < q.record().count(); ++i)
+        keys << q.value(i);
+    size_t lo = 0, hi = m_rows.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (sortsBefore(mid, keys, rowid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    m_rows.insert(m_rows.begin() + qsizetype(lo), rowid);
+    m_keys.insert(m_keys.begin() + qsizetype(lo), std::move(keys));
+}
+
+// After this cursor's own write: when the order was current before it, it is mended in place (rereading it
+// after every write made bulk edits quadratic); otherwise it is read again when the cursor next moves.
+void Table::keepOrder(bool inSync, const std::function<void()>& mend)
+{
+    m_stale = true;
+    if (!inSync)
+        return;
+    try {
+        mend();
+    } catch (const DbError&) {
+        return;
+    }
     m_stale = false;
     m_loadedGeneration = generation();
-    positionOn(m_rowid, m_pos);
+    m_reposition = true;
 }
 
 void Table::positionOn(qint64 rowid, int fallbackPos)
 {
-    const auto it = rowid ? std::find(m_rows.begin(), m_rows.end(), rowid) : m_rows.end();
-    if (it != m_rows.end())
-        m_pos = int(it - m_rows.begin());
-    else
+    if (rowid) {
+        QVariantList row = fetchRow(rowid);
+        const int pos = indexOf(rowid, keysOf(row));
+        if (pos >= 0) {
+            m_pos = pos;
+            m_rowid = rowid;
+            m_current = std::move(row);
+            return;
+        }
+    }
+    if (!m_rows.empty())
         m_pos = std::clamp(fallbackPos, 0, int(m_rows.size()) - 1);
     if (m_rows.empty()) {
         m_pos = -1;
@@ -294,6 +497,8 @@ void Table::close()
     m_state = State::Inactive;
     m_buffer.clear();
     m_rows.clear();
+    m_keys.clear();
+    m_reposition = false;
     m_rowid = 0;
     m_pos = -1;
     m_bof = m_eof = true;
@@ -684,6 +889,9 @@ bool Table::post()
         sets << quoted(f.name) + " = ?";
     }
     const bool inserting = m_state == State::Insert;
+    const bool inSync = orderInSync();
+    const QVariantList before = m_current;
+    const int beforePos = m_pos;
     if (inserting) {
         QSqlQuery q = exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoted(m_def->name), cols.join(", "), marks.join(", ")),
@@ -706,7 +914,11 @@ bool Table::post()
     m_current = m_buffer;
     m_buffer.clear();
     m_state = State::Browse;
-    m_stale = true; // the order is read again when the cursor next moves: bulk inserts stay linear
+    keepOrder(inSync, [&] {
+        if (!inserting)
+            orderRemove(m_rowid, beforePos, before);
+        orderAdd(m_rowid);
+    });
     m_rowCache.clear();
     if (afterPost)
         afterPost(*this);
@@ -745,11 +957,12 @@ bool Table::deleteRecord()
         return false;
     }
     cancel();
+    const bool inSync = orderInSync();
     exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_def->name)), {m_rowid});
     touch();
     m_rowCache.clear();
+    keepOrder(inSync, [&] { orderRemove(m_rowid, m_pos, m_current); });
     m_rowid = 0;
-    m_stale = true;
     ensureOrder();
     if (afterDelete)
         afterDelete(*this);

@@ -197,6 +197,14 @@ private:
     void ensureOrder();
     void loadCurrent();
     void positionOn(qint64 rowid, int fallbackPos);
+    QString keyColumns() const;
+    QVariantList keysOf(const QVariantList& fields) const;
+    bool sortsBefore(size_t row, const QVariantList& keys, qint64 rowid) const;
+    int indexOf(qint64 rowid, const QVariantList& keys) const;
+    bool orderInSync() const;
+    void orderRemove(qint64 rowid, int pos, const QVariantList& fields);
+    void orderAdd(qint64 rowid);
+    void keepOrder(bool inSync, const std::function<void()>& mend);
     QVariantList fetchRow(qint64 rowid) const;
     QVariant lookupValue(const LookupDef& l) const;
     QVariant fieldValue(int index) const;
@@ -214,7 +222,10 @@ private:
     QString m_index;
     State m_state = State::Inactive;
     std::vector<qint64> m_rows;
+    std::vector<QVariantList> m_keys; // the index fields of each of m_rows, as stored
+    QVariantList m_loadedParams;      // the filter's values m_rows was read with
     bool m_stale = true;
+    bool m_reposition = false; // m_rows was kept up to date by a write; find the current record in it again
     uint64_t m_loadedGeneration = 0;
     int m_pos = -1;
     qint64 m_rowid = 0;
