@@ -303,11 +303,9 @@ bool Table::sortsBefore(size_t row, const QVariantList& keys, qint64 rowid) cons
     return m_rows[row] < rowid;
 }
 
-// The position of the record in m_rows, -1 when it is not there.
-int Table::indexOf(qint64 rowid, const QVariantList& keys) const
+// Where the record (keys, rowid) stands or would stand in m_rows.
+size_t Table::lowerBound(const QVariantList& keys, qint64 rowid) const
 {
-    if (rowid == 0)
-        return -1;
     size_t lo = 0, hi = m_rows.size();
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
@@ -316,6 +314,15 @@ int Table::indexOf(qint64 rowid, const QVariantList& keys) const
         else
             hi = mid;
     }
+    return lo;
+}
+
+// The position of the record in m_rows, -1 when it is not there.
+int Table::indexOf(qint64 rowid, const QVariantList& keys) const
+{
+    if (rowid == 0)
+        return -1;
+    const size_t lo = lowerBound(keys, rowid);
     if (lo < m_rows.size() && m_rows[lo] == rowid)
         return int(lo);
     const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
@@ -325,7 +332,10 @@ int Table::indexOf(qint64 rowid, const QVariantList& keys) const
 // m_rows is what reading the order now would give, but for this cursor's own next write.
 bool Table::orderInSync() const
 {
-    return isOpen() && !m_stale && m_loadedGeneration == generation() && QVariantList{filter().sql} + filter().params == m_loadedParams;
+    if (!isOpen() || m_stale || m_loadedGeneration != generation())
+        return false;
+    const Where w = filter();
+    return QVariantList{w.sql} + w.params == m_loadedParams;
 }
 
 void Table::orderRemove(qint64 rowid, int pos, const QVariantList& fields)
@@ -350,14 +360,7 @@ void Table::orderAdd(qint64 rowid)
     QVariantList keys;
     for (int i = 1; i < q.record().count(); ++i)
         keys << q.value(i);
-    size_t lo = 0, hi = m_rows.size();
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (sortsBefore(mid, keys, rowid))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const size_t lo = lowerBound(keys, rowid);
     m_rows.insert(m_rows.begin() + qsizetype(lo), rowid);
     m_keys.insert(m_keys.begin() + qsizetype(lo), std::move(keys));
 }
@@ -634,6 +637,21 @@ QString Table::counterText()
     return QStringLiteral("%1/%2").arg(count ? recNo() : 0).arg(count);
 }
 
+// The first record of the current order that meets all conds becomes current; false (cursor unchanged) when none.
+bool Table::moveToFirstWhere(const QStringList& conds, const QVariantList& params)
+{
+    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
+                           .arg(quoted(m_def->name), conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND "),
+                                orderBy()),
+                       params);
+    if (!q.next())
+        return false;
+    positionOn(q.value(0).toLongLong(), m_pos);
+    m_bof = m_eof = false;
+    scrolled();
+    return true;
+}
+
 bool Table::findKey(const QVariantList& values)
 {
     if (!isOpen() || !browseMode())
@@ -648,16 +666,7 @@ bool Table::findKey(const QVariantList& values)
         conds << fieldExpr(idx->fields[i]) + " = ?";
         w.params << values[i];
     }
-    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
-                           .arg(quoted(m_def->name), conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND "),
-                                orderBy()),
-                       w.params);
-    if (!q.next())
-        return false;
-    positionOn(q.value(0).toLongLong(), m_pos);
-    m_bof = m_eof = false;
-    scrolled();
-    return true;
+    return moveToFirstWhere(conds, w.params);
 }
 
 void Table::findNearest(const QVariantList& values)
@@ -678,17 +687,8 @@ void Table::findNearest(const QVariantList& values)
         conds << w.sql;
     if (!exprs.isEmpty())
         conds << QStringLiteral("(%1) >= (%2)").arg(exprs.join(", "), marks.join(", "));
-    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
-                           .arg(quoted(m_def->name), conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND "),
-                                orderBy()),
-                       w.params);
-    if (!q.next()) {
+    if (!moveToFirstWhere(conds, w.params))
         last();
-        return;
-    }
-    positionOn(q.value(0).toLongLong(), m_pos);
-    m_bof = m_eof = false;
-    scrolled();
 }
 
 bool Table::locate(const QString& field, const QVariant& value)
@@ -705,15 +705,7 @@ bool Table::locate(const QString& field, const QVariant& value)
         conds << w.sql;
     conds << quoted(m_def->fields[size_t(fi)].name) + " = ?";
     w.params << value;
-    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
-                           .arg(quoted(m_def->name), conds.join(" AND "), orderBy()),
-                       w.params);
-    if (!q.next())
-        return false;
-    positionOn(q.value(0).toLongLong(), m_pos);
-    m_bof = m_eof = false;
-    scrolled();
-    return true;
+    return moveToFirstWhere(conds, w.params);
 }
 
 bool Table::gotoBookmark(qint64 bookmark)

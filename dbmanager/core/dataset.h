@@ -197,9 +197,11 @@ private:
     void ensureOrder();
     void loadCurrent();
     void positionOn(qint64 rowid, int fallbackPos);
+    bool moveToFirstWhere(const QStringList& conds, const QVariantList& params);
     QString keyColumns() const;
     QVariantList keysOf(const QVariantList& fields) const;
     bool sortsBefore(size_t row, const QVariantList& keys, qint64 rowid) const;
+    size_t lowerBound(const QVariantList& keys, qint64 rowid) const;
     int indexOf(qint64 rowid, const QVariantList& keys) const;
     bool orderInSync() const;
     void orderRemove(qint64 rowid, int pos, const QVariantList& fields);

@@ -223,6 +223,16 @@ void setDestinationDigits(TDataMod& dm, int digits)
     if (state(dm).digitsListener)
         state(dm).digitsListener(digits);
 }
+
+// The current record of a named-list table as its files hold it.
+TNamedListRecord namedListRecord(const Table& t)
+{
+    TNamedListRecord rec;
+    rec.number = uint16_t(t.intValue("Cislo"));
+    rec.name = toFileText(t.value("Jmeno"));
+    rec.commands = memoLines(t.value("Povel"));
+    return rec;
+}
 } // namespace
 
 void setNumberBox(TDataMod& dm, TableId id, NumberBox box)
@@ -300,10 +310,7 @@ void writeNamedListSection(TDataMod& dm, TableId id, ByteWriter& out)
     const long count = t.recordCount();
     long done = 0;
     for (t.first(); !t.eof(); t.next()) {
-        TNamedListRecord rec;
-        rec.number = uint16_t(t.intValue("Cislo"));
-        rec.name = toFileText(t.value("Jmeno"));
-        rec.commands = memoLines(t.value("Povel"));
+        const TNamedListRecord rec = namedListRecord(t);
         writeNamedListRecord(out, rec, dm.codeTable, dm.v16c);
         stepProgress(dm, ++done, count);
         if (dm.storno)
@@ -433,10 +440,7 @@ void exportNamedList(TDataMod& dm, TableId id)
         const long count = t.recordCount();
         long done = 0;
         for (t.first(); !t.eof(); t.next()) {
-            TNamedListRecord rec;
-            rec.number = uint16_t(t.intValue("Cislo"));
-            rec.name = toFileText(t.value("Jmeno"));
-            rec.commands = memoLines(t.value("Povel"));
+            const TNamedListRecord rec = namedListRecord(t);
             appendNamedListText(out, rec, variant);
             stepProgress(dm, ++done, count);
             if (dm.storno)
