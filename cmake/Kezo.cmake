@@ -14,6 +14,7 @@ function(kezo_library target dir)
     target_link_libraries(${target} PUBLIC Qt6::${c})
   endforeach()
   target_link_libraries(${target} PUBLIC ${K_LINK})
+  kezo_autogen_follows_sources(${target})
 endfunction()
 
 # kezo_program(<target> <main.cpp> LINK <targets>...)
@@ -43,7 +44,24 @@ function(kezo_tests target dir)
   target_compile_definitions(${target} PRIVATE
     KEZO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     KEZO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  kezo_autogen_follows_sources(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KEZO_TEST=1" TIMEOUT 300)
+endfunction()
+
+# AUTOMOC reruns only when a header it already knows changes; a Q_OBJECT header that arrives with a pull would be
+# missed and the link would fail. When the target's source list changes, its AUTOMOC stamp is dropped so moc runs.
+function(kezo_autogen_follows_sources target)
+  get_target_property(srcs ${target} SOURCES)
+  list(JOIN srcs "\n" content)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${content}")
+  endif()
 endfunction()

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace kezo::test {
 
 bool writeFile(const QString& path, const std::string& bytes)
@@ -33,6 +36,32 @@ std::vector<uint8_t> readBytes(const QString& path)
 {
     const std::string s = readFile(path);
     return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+} // namespace kezo::test
+
+namespace kezo::test {
+
+PrivateHome::PrivateHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kezo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return;
+    m_dir = pattern;
+    setenv("HOME", m_dir.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const std::string sub = m_dir + "/" + name;
+        std::filesystem::create_directories(sub);
+        setenv(name, sub.c_str(), 1);
+    }
+}
+
+PrivateHome::~PrivateHome()
+{
+    if (m_dir.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
 }
 
 } // namespace kezo::test

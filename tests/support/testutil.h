@@ -16,3 +16,20 @@ std::string readFile(const QString& path);
 std::vector<uint8_t> readBytes(const QString& path);
 
 } // namespace kezo::test
+
+namespace kezo::test {
+
+// Gives this test process a home and settings folders of its own, so tests running in parallel never share a
+// settings file and never touch the user's. Call first thing in main; the folder goes when the guard does.
+class PrivateHome {
+public:
+    PrivateHome();
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+private:
+    std::string m_dir;
+};
+
+} // namespace kezo::test
