@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kezo::dkezo {
 
@@ -231,6 +232,8 @@ void Table::ensureOrder()
 {
     if (!isOpen())
         return;
+    if (!m_stale && generation() == m_loadedGeneration && !m_pendingAdds.empty())
+        addPending();
     if (!m_stale && generation() == m_loadedGeneration) {
         if (m_reposition) {
             m_reposition = false;
@@ -247,6 +250,7 @@ void Table::ensureOrder()
     const int keyCount = idx ? int(idx->fields.size()) : 0;
     m_rows.clear();
     m_keys.clear();
+    m_pendingAdds.clear();
     while (q.next()) {
         m_rows.push_back(q.value(0).toLongLong());
         QVariantList keys;
@@ -377,9 +381,33 @@ void Table::keepOrder(bool inSync, const std::function<void()>& mend)
     } catch (const DbError&) {
         return;
     }
-    m_stale = false;
+    m_stale = m_pendingAdds.size() > 64;
+    if (m_stale)
+        m_pendingAdds.clear();
     m_loadedGeneration = generation();
     m_reposition = true;
+}
+
+// Records this cursor stored since the order was last used; many of them (a bulk read) are cheaper read anew.
+void Table::queueAdd(qint64 rowid)
+{
+    std::erase(m_pendingAdds, rowid);
+    m_pendingAdds.push_back(rowid);
+}
+
+void Table::addPending()
+{
+    const std::vector<qint64> rows = std::exchange(m_pendingAdds, {});
+    if (!orderInSync()) {
+        m_stale = true;
+        return;
+    }
+    try {
+        for (const qint64 rowid : rows)
+            orderAdd(rowid);
+    } catch (const DbError&) {
+        m_stale = true;
+    }
 }
 
 void Table::positionOn(qint64 rowid, int fallbackPos)
@@ -501,6 +529,7 @@ void Table::close()
     m_buffer.clear();
     m_rows.clear();
     m_keys.clear();
+    m_pendingAdds.clear();
     m_reposition = false;
     m_rowid = 0;
     m_pos = -1;
@@ -909,7 +938,7 @@ bool Table::post()
     keepOrder(inSync, [&] {
         if (!inserting)
             orderRemove(m_rowid, beforePos, before);
-        orderAdd(m_rowid);
+        queueAdd(m_rowid);
     });
     m_rowCache.clear();
     if (afterPost)
@@ -953,7 +982,10 @@ bool Table::deleteRecord()
     exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_def->name)), {m_rowid});
     touch();
     m_rowCache.clear();
-    keepOrder(inSync, [&] { orderRemove(m_rowid, m_pos, m_current); });
+    keepOrder(inSync, [&] {
+        orderRemove(m_rowid, m_pos, m_current);
+        std::erase(m_pendingAdds, m_rowid);
+    });
     m_rowid = 0;
     ensureOrder();
     if (afterDelete)

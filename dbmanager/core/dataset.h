@@ -206,6 +206,8 @@ private:
     bool orderInSync() const;
     void orderRemove(qint64 rowid, int pos, const QVariantList& fields);
     void orderAdd(qint64 rowid);
+    void queueAdd(qint64 rowid);
+    void addPending();
     void keepOrder(bool inSync, const std::function<void()>& mend);
     QVariantList fetchRow(qint64 rowid) const;
     QVariant lookupValue(const LookupDef& l) const;
@@ -227,6 +229,7 @@ private:
     std::vector<QVariantList> m_keys; // the index fields of each of m_rows, as stored
     QVariantList m_loadedParams;      // the filter's values m_rows was read with
     bool m_stale = true;
+    std::vector<qint64> m_pendingAdds; // stored by this cursor, not yet put into m_rows
     bool m_reposition = false; // m_rows was kept up to date by a write; find the current record in it again
     uint64_t m_loadedGeneration = 0;
     int m_pos = -1;

@@ -84,7 +84,7 @@ TEST_F(TableOrderTest, OwnWritesKeepTheOrderAFreshCursorReads)
             writer.setValue("Cislo", number < 5 ? QVariant() : QVariant(number));
         };
         for (int step = 0; step < 150; ++step) {
-            const unsigned op = random() % 4;
+            const unsigned op = step % 50 == 49 ? 4 : random() % 4;
             const int count = writer.recordCount();
             if (op < 2 || count == 0) {
                 ASSERT_TRUE(writer.append());
@@ -96,15 +96,22 @@ TEST_F(TableOrderTest, OwnWritesKeepTheOrderAFreshCursorReads)
                 ASSERT_TRUE(writer.edit());
                 fill();
                 ASSERT_TRUE(writer.post());
-            } else {
+            } else if (op == 3) {
                 ASSERT_TRUE(writer.moveTo(int(random() % unsigned(count))));
                 ASSERT_TRUE(writer.deleteRecord());
+            } else { // a burst of stores without a move, at times longer than the cursor keeps track of
+                for (int n = int(random() % 90); n >= 0; --n) {
+                    ASSERT_TRUE(writer.append());
+                    writer.setValue("Ide", ide++);
+                    fill();
+                    ASSERT_TRUE(writer.post());
+                }
             }
             const QList<int> expected = order(reader);
             ASSERT_EQ(order(writer), expected) << "step " << step;
             // The cursor stays on the written record while it is in the order.
             const int at = int(expected.indexOf(writer.intValue("Ide")));
-            if (op < 3 && at >= 0)
+            if (op != 3 && at >= 0)
                 EXPECT_EQ(writer.recNo(), at + 1);
             if (writer.recordCount() > 0)
                 EXPECT_EQ(writer.intValue("Ide"), expected[writer.recNo() - 1]);
