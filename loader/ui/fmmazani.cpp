@@ -1,6 +1,7 @@
 #include "loader/ui/fmmazani.h"
 
 #include "common/core/asker.h"
+#include "loader/ui/devicetabledialog.h"
 #include "loader/ui/fmkzloader.h"
 
 #include <QApplication>
@@ -18,27 +19,12 @@ TfmMazani::TfmMazani(TfmKZLoader& main) : QDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("fmMazani"));
     setWindowTitle(QStringLiteral("Mazání paměti FLASH"));
-    auto* lay = new QVBoxLayout(this);
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("Panel1"));
-    m_grid = new QGridLayout(m_panel);
-    const char* heads[3] = {"Zařízení", "Adresa IBIS", "Paměť"};
-    for (int c = 0; c < 3; ++c)
-        m_grid->addWidget(new QLabel(QString::fromUtf8(heads[c]), m_panel), 0, c);
-    lay->addWidget(m_panel);
-    auto* buttons = new QHBoxLayout;
-    auto* go = new QPushButton(QStringLiteral("Smazat"), this);
-    go->setObjectName(QStringLiteral("buSmazat"));
-    go->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Storno"), this);
-    cancel->setObjectName(QStringLiteral("buStorno"));
-    buttons->addStretch();
-    buttons->addWidget(go);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    lay->addLayout(buttons);
-    connect(go, &QPushButton::clicked, this, [this] { buSmazatClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const QStringList heads = {QStringLiteral("Zařízení"), QStringLiteral("Adresa IBIS"), QStringLiteral("Paměť")};
+    const DeviceTableFrame frame =
+        buildDeviceTableFrame(*this, heads, QStringLiteral("Smazat"), QStringLiteral("buSmazat"));
+    m_panel = frame.panel;
+    m_grid = frame.grid;
+    connect(frame.action, &QPushButton::clicked, this, [this] { buSmazatClick(); });
 }
 
 void TfmMazani::prepare()

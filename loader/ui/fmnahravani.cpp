@@ -1,6 +1,7 @@
 #include "loader/ui/fmnahravani.h"
 
 #include "common/core/asker.h"
+#include "loader/ui/devicetabledialog.h"
 #include "loader/ui/fmkzloader.h"
 
 #include <QApplication>
@@ -18,27 +19,13 @@ TfmNahravani::TfmNahravani(TfmKZLoader& main) : QDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("fmNahravani"));
     setWindowTitle(QStringLiteral("Nahrávání"));
-    auto* lay = new QVBoxLayout(this);
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("Panel1"));
-    m_grid = new QGridLayout(m_panel);
-    const char* heads[5] = {"Zařízení", "Adresa IBIS", "Program", "Konfigurace", "Data"};
-    for (int c = 0; c < 5; ++c)
-        m_grid->addWidget(new QLabel(QString::fromUtf8(heads[c]), m_panel), 0, c);
-    lay->addWidget(m_panel);
-    auto* buttons = new QHBoxLayout;
-    auto* go = new QPushButton(QStringLiteral("Nahrát"), this);
-    go->setObjectName(QStringLiteral("buNahrat"));
-    go->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Storno"), this);
-    cancel->setObjectName(QStringLiteral("buStorno"));
-    buttons->addStretch();
-    buttons->addWidget(go);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    lay->addLayout(buttons);
-    connect(go, &QPushButton::clicked, this, [this] { buNahratClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const QStringList heads = {QStringLiteral("Zařízení"), QStringLiteral("Adresa IBIS"), QStringLiteral("Program"),
+                               QStringLiteral("Konfigurace"), QStringLiteral("Data")};
+    const DeviceTableFrame frame =
+        buildDeviceTableFrame(*this, heads, QStringLiteral("Nahrát"), QStringLiteral("buNahrat"));
+    m_panel = frame.panel;
+    m_grid = frame.grid;
+    connect(frame.action, &QPushButton::clicked, this, [this] { buNahratClick(); });
 }
 
 void TfmNahravani::prepare()
