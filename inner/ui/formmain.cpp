@@ -140,10 +140,9 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
     m_emulator = std::make_unique<Emulator>(*m_db);
     FileDir = QDir::currentPath();
 
-    m_openDialog = [this](QString& file, int& filter) {
-        QFileDialog dlg(this);
+    // Both image dialogs offer the same two file types; the chosen type is reported as 1 (HEX) or 2 (BIN).
+    auto runImageDialog = [this](QFileDialog& dlg, QString& file, int& filter) {
         dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setFileMode(QFileDialog::ExistingFile);
         const QStringList filters{T(190) + QStringLiteral(" (*.hex)"), T(189) + QStringLiteral(" (*.bin)")};
         dlg.setNameFilters(filters);
         dlg.setDirectory(FileDir.isEmpty() ? QDir::currentPath() : FileDir);
@@ -153,19 +152,16 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
         filter = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
         return true;
     };
-    m_saveDialog = [this](QString& file, int& filter) {
+    m_openDialog = [this, runImageDialog](QString& file, int& filter) {
+        QFileDialog dlg(this);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        return runImageDialog(dlg, file, filter);
+    };
+    m_saveDialog = [this, runImageDialog](QString& file, int& filter) {
         QFileDialog dlg(this, T(304));
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setOption(QFileDialog::DontConfirmOverwrite); // asked with our own question
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        const QStringList filters{T(190) + QStringLiteral(" (*.hex)"), T(189) + QStringLiteral(" (*.bin)")};
-        dlg.setNameFilters(filters);
-        dlg.setDirectory(FileDir.isEmpty() ? QDir::currentPath() : FileDir);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return false;
-        file = dlg.selectedFiles().first();
-        filter = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
-        return true;
+        return runImageDialog(dlg, file, filter);
     };
     m_imageReader = [this](const QString& file, bool binary) {
         StandardImportEditors fallback(*m_db, *m_asker, *this);
