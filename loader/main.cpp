@@ -1,3 +1,4 @@
+#include "common/ui/translation.h"
 #include "loader/core/devicelist.h"
 #include "loader/ui/fmkzloader.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kezo::installQtCzechTranslation();
     QApplication::setOrganizationName(QStringLiteral("Kezo"));
     QApplication::setApplicationName(QStringLiteral("KZLoader"));
     TfmKZLoader::Options options;

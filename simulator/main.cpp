@@ -1,10 +1,13 @@
 #include "simulator/ui/formmain.h"
 
+#include "common/ui/translation.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kezo::installQtCzechTranslation();
     QApplication::setOrganizationName(QStringLiteral("Kezo"));
     QApplication::setApplicationName(QStringLiteral("KEZ"));
     TFormMAIN window;

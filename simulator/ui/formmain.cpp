@@ -1,8 +1,10 @@
 #include "simulator/ui/formmain.h"
 
+#include "common/ui/notready.h"
+
 TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormMAIN"));
     setWindowTitle(QStringLiteral("KEZ"));
-    resize(800, 600);
+    kezo::showNotReadyYet(*this, QStringLiteral("Simulátor sestavy panelů KEZ se připravuje, zatím v něm nelze pracovat."));
 }
