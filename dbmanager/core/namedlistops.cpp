@@ -146,6 +146,17 @@ bool numberExists(TDataMod& dm, const Table& t, int number)
                   number);
 }
 
+// Another record than the current one (being edited or inserted) has this number.
+bool numberTakenByAnother(TDataMod& dm, const Table& t, int number)
+{
+    QSqlQuery q(dm.database());
+    q.prepare(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Cislo\" = ? AND \"Ide\" IS NOT ? LIMIT 1")
+                  .arg(t.def().name));
+    q.addBindValue(number);
+    q.addBindValue(t.value("Ide"));
+    return q.exec() && q.next();
+}
+
 // The record whose name equals the name exactly (the index on names ignores case).
 bool locateExactName(TDataMod& dm, Table& t, const QString& name)
 {
@@ -167,9 +178,15 @@ void installRules(TDataMod& dm, TableId id)
     TDataMod* d = &dm;
     // Records stored by reads and imports (windows detached) are posted unchecked: the check is of what the
     // user typed into the window's command memo.
-    t.beforePost = [d](Table& tab) {
+    t.beforePost = [d, id](Table& tab) {
         if (tab.controlsDisabled())
             return;
+        // Said in the user's words before the unique index would refuse it, and the typed record stays.
+        const QVariant number = tab.value("Cislo");
+        if (!number.isNull() && numberTakenByAnother(*d, tab, number.toInt())) {
+            d->asker().error(nlFormat(member(id).numberExists, namedListNumberText(*d, id, number.toInt())));
+            abortSilently();
+        }
         if (d->checkCommandMemo(memoLines(tab.value("Povel"))))
             abortSilently();
     };

@@ -30,7 +30,8 @@ TableDef namedList(const char* name, const char* file, bool numberRequired, std:
     TableDef d;
     d.name = name;
     d.fileName = file;
-    d.fields = {field("Ide", I), field("Cislo", S, 0, numberRequired, {}, max), field("Jmeno", T, 12),
+    // Numbers go into the data set as unsigned words: never below 0.
+    d.fields = {field("Ide", I), field("Cislo", S, 0, numberRequired, 0, max), field("Jmeno", T, 12),
                 field("Povel", M)};
     d.indexes = namedListIndexes();
     return d;

@@ -292,6 +292,10 @@ bool TFormDKezo::guarded(const std::function<void()>& op)
 
 bool TFormDKezo::askSaveChanges()
 {
+    // The record being typed in a table window is stored first, so that the question covers it; a refused
+    // one stops the command.
+    if (!closeTableForms())
+        return false;
     if (!m_dm->modified)
         return true;
     switch (m_asker->ask(text(644), Buttons::YesNoCancel, Severity::Question)) {
@@ -398,6 +402,9 @@ bool TFormDKezo::save(bool saveAs)
 {
     if (m_dm->working || !m_dm->hasData)
         return false;
+    // An edit the user made is stored first; a refused one stops the save, its message shown, nothing changed.
+    if (!closeTableForms() || !m_dm->postPendingEdits())
+        return false;
     if (!saveAs) {
         if (saveTarget.isEmpty())
             return false;
@@ -425,9 +432,6 @@ bool TFormDKezo::save(bool saveAs)
         currentFile = name;
         m_dm->fileType = filter == 1 ? 2 : 3;
     }
-    closeTableForms();
-    if (!m_dm->postPendingEdits()) // an edit the user made is stored, or the save stops
-        return false;
     if (!m_dm->dataSetFileAvailable()) {
         m_asker->error(text(1004));
         return false;
@@ -461,7 +465,8 @@ void TFormDKezo::menuImportClick()
         return;
     m_dm->fileDir = folder;
     m_dm->storno = false;
-    closeTableForms();
+    if (!closeTableForms())
+        return;
     if (!m_dm->hasData)
         guarded([this] { m_dm->runOperation(selAll, [this](int s) { m_dm->newDatabase(s); }); });
     guarded([this] { m_dm->runOperation(selAll, [this](int s) { m_dm->importTextFiles(s); }); });
@@ -489,11 +494,13 @@ void TFormDKezo::registerTableWindow(const QString& menuName, QWidget* window)
     m_tableWindows[menuName] = window;
 }
 
-void TFormDKezo::closeTableForms()
+bool TFormDKezo::closeTableForms()
 {
+    bool closed = true;
     for (QWidget* w : std::as_const(m_tableWindows))
-        if (w)
-            w->close();
+        if (w && !w->close())
+            closed = false;
+    return closed;
 }
 
 void TFormDKezo::readSettings()
@@ -620,7 +627,6 @@ void TFormDKezo::closeEvent(QCloseEvent* event)
         event->ignore(); // the running operation stops at its next step; closing again then works
         return;
     }
-    closeTableForms();
     if (!askSaveChanges()) {
         updateRecentFiles();
         event->ignore();

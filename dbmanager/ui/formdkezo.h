@@ -65,7 +65,8 @@ public:
     void aboutClick();
     bool openDatabaseFile(const QString& name);
     void updateRecentFiles();
-    void closeTableForms();
+    // False when a window stays open because the record typed in it was refused (its message shown).
+    bool closeTableForms();
     bool callPanelEditor(int editorCode, int number);
     // The table windows of later parts: the Tables menu item `menuName` shows `window`.
     void registerTableWindow(const QString& menuName, QWidget* window);

@@ -7,6 +7,7 @@
 #include "dbmanager/ui/formdkezo.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -398,7 +399,8 @@ void TFormNamedList::numberEdited(const QString& text)
     m_changed = true;
     m_filling = true;
     try {
-        table().setValue("Cislo", text.isEmpty() ? QVariant() : QVariant(text.toInt()));
+        // The text as typed or pasted: the field refuses what is not a number in its range.
+        table().setValue("Cislo", text);
     } catch (const DbError& e) {
         m_filling = false;
         asker().error(e.what());
@@ -456,23 +458,35 @@ void TFormNamedList::run(int sel, const std::function<void(int)>& op)
     }
 }
 
-void TFormNamedList::endPendingEdit()
+bool TFormNamedList::endPendingEdit()
 {
     Table& t = table();
     if (!t.isEditing())
-        return;
-    if (t.isOpen() && !m_number->text().isEmpty() && m_changed) {
-        try {
-            if (!t.post())
-                t.cancel();
-        } catch (const DbError& e) {
-            asker().error(e.what());
-            t.cancel();
-        }
-    } else {
-        t.cancel();
-    }
+        return true;
+    if (m_posting)
+        return false;
+    if (t.isOpen() && !m_number->text().isEmpty() && m_changed)
+        return postEdit();
+    t.cancel();
     fillControls();
+    return true;
+}
+
+bool TFormNamedList::postEdit()
+{
+    Table& t = table();
+    bool posted = false;
+    m_posting = true;
+    try {
+        posted = t.post();
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+    m_posting = false;
+    if (!posted)
+        return false; // the rule or the table said why; what the user typed stays
+    fillControls();
+    return true;
 }
 
 QString TFormNamedList::saveAsName(const QString& chosen, const QString& extension)
@@ -491,9 +505,10 @@ void TFormNamedList::MenuNacistClick(bool add)
     const QString title = q(k.caption) + " - " + q(add ? 236 : 235);
     QString file;
     int filter = 0;
+    if (!endPendingEdit())
+        return;
     if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter() + textFilters(k), file, filter))
         return;
-    endPendingEdit();
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
     SetDataReadOnly(true);
@@ -521,12 +536,13 @@ void TFormNamedList::MenuUlozitJakoClick()
     const KindInfo& k = info(m_kind);
     QString file;
     int filter = 0;
+    if (!endPendingEdit())
+        return;
     if (!chooseSaveFile || !chooseSaveFile(q(228), textFilters(k), file, filter))
         return;
     filter = std::clamp<int>(filter, 0, int(k.textExtensions.size()) - 1);
     m_dm.fileName = saveAsName(file, k.textExtensions[filter]);
     m_dm.fileDir = QFileInfo(file).absolutePath();
-    endPendingEdit();
     SetDataReadOnly(true);
     run(selAll, [this](int) { exportNamedList(m_dm, m_id); });
     SetDataReadOnly(false);
@@ -561,9 +577,8 @@ void TFormNamedList::MenuSmazatVseClick()
 void TFormNamedList::MenuVlozitClick()
 {
     Table& t = table();
-    if (busy() || !t.isOpen())
+    if (busy() || !t.isOpen() || !endPendingEdit())
         return;
-    endPendingEdit();
     t.next();
     if (t.insert())
         m_number->setFocus();
@@ -577,9 +592,8 @@ void TFormNamedList::MenuHledatClick(int searchKind)
 
 void TFormNamedList::MenuVymazPovelyClick(int scope)
 {
-    if (busy())
+    if (busy() || !endPendingEdit())
         return;
-    endPendingEdit();
     try {
         deleteNamedListCommands(m_dm, m_id, scope);
     } catch (const DbError& e) {
@@ -594,9 +608,10 @@ void TFormNamedList::MenuNacistPovelyClick()
     const KindInfo& k = info(m_kind);
     QString file;
     int filter = 0;
+    if (!endPendingEdit())
+        return;
     if (!chooseOpenFile || !chooseOpenFile(q(k.commandsTitle) + " - " + q(235), dataSetFilter(), file, filter))
         return;
-    endPendingEdit();
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
     SetDataReadOnly(true);
@@ -608,11 +623,10 @@ void TFormNamedList::MenuNacistPovelyClick()
 void TFormNamedList::SpeedButton1Click()
 {
     const bool down = m_sort->isChecked();
-    if (busy()) {
+    if (busy() || !endPendingEdit()) {
         m_sort->setChecked(!down);
         return;
     }
-    endPendingEdit();
     m_dm.setTableOrder(table(), down);
     if (m_kind == Kind::Destinations)
         m_dm.destinationsByNumber = down;
@@ -625,13 +639,22 @@ void TFormNamedList::DBNavigator1Click(int button)
     if (busy() || !t.isOpen())
         return;
     try {
+        const bool moves = button <= 4;
+        if (moves && !endPendingEdit())
+            return;
         switch (button) {
-        case 0: endPendingEdit(); t.first(); break;
-        case 1: endPendingEdit(); t.prior(); break;
-        case 2: endPendingEdit(); t.next(); break;
-        case 3: endPendingEdit(); t.last(); break;
-        case 4: endPendingEdit(); t.insert(); m_number->setFocus(); break;
+        case 0: t.first(); break;
+        case 1: t.prior(); break;
+        case 2: t.next(); break;
+        case 3: t.last(); break;
+        case 4: t.insert(); m_number->setFocus(); break;
         case 5:
+            // Delete while a new record is being typed drops that record only.
+            if (t.state() == Table::State::Insert) {
+                t.cancel();
+                fillControls();
+                break;
+            }
             if (t.isEditing())
                 t.cancel();
             if (!t.isEmpty())
@@ -639,8 +662,8 @@ void TFormNamedList::DBNavigator1Click(int button)
             break;
         case 6: startEdit(); break;
         case 7:
-            if (t.isEditing() && !t.post())
-                fillControls();
+            if (t.isEditing() && !m_posting)
+                postEdit();
             break;
         case 8: t.cancel(); fillControls(); break;
         default: break;
@@ -689,7 +712,9 @@ void TFormNamedList::changeEvent(QEvent* event)
     if (event->type() != QEvent::ActivationChange)
         return;
     if (!isActiveWindow()) {
-        endPendingEdit();
+        // A message box or dialog over the window is no leaving of it (the post's own message included).
+        if (!QApplication::activeModalWidget())
+            endPendingEdit();
         return;
     }
     if (busy())
@@ -707,13 +732,24 @@ void TFormNamedList::changeEvent(QEvent* event)
     SetDataReadOnly(false);
 }
 
+void TFormNamedList::closeEvent(QCloseEvent* event)
+{
+    // A record the table refuses keeps the window open, so that the user can mend or cancel it.
+    if (isVisible() && !endPendingEdit()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 bool TFormNamedList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_number && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const QString text = k->text();
-        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20)
-            return false;
+        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20
+            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false; // editing keys and shortcuts (a paste is checked as a whole when it arrives)
         const QChar c = text[0];
         if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
             return true;

@@ -58,8 +58,9 @@ public:
     void DBNavigator1Click(int button);
     // Enables the items of every menu as when it opens.
     void updateMenus();
-    // Posts a changed record or cancels an unchanged one, as when the window is left.
-    void endPendingEdit();
+    // Posts a changed record or cancels an unchanged one, as when the window is left. False when the post was
+    // refused (its message shown): the typed record stays and the command that needed the post stops.
+    bool endPendingEdit();
 
     // The extension Save as appends for the chosen filter entry.
     static QString saveAsName(const QString& chosen, const QString& extension);
@@ -67,6 +68,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +78,7 @@ private:
     void fillControls();
     void updateStatus();
     bool startEdit();
+    bool postEdit();
     void numberEdited(const QString& text);
     void nameEdited(const QString& text);
     void memoEdited();
@@ -95,6 +98,7 @@ private:
     int m_listener = 0;
     bool m_filling = false;
     bool m_changed = false;
+    bool m_posting = false; // a post's message is up: leaving the window then must not post again
     QStringList m_hints;
 
     QToolButton* m_sort = nullptr;

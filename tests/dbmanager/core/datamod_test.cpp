@@ -152,7 +152,13 @@ TEST_F(DataModTest, FieldRulesAndHooksRefuseChanges)
 
     ASSERT_TRUE(t.append());
     t.setValue("Cislo", 7);
-    EXPECT_THROW(t.post(), DbError); // unique "bycislo"
+    EXPECT_FALSE(t.post()); // the table's rule refuses the number in the user's words
+    EXPECT_TRUE(t.isEditing());
+    const Table::Hook rule = t.beforePost;
+    t.beforePost = nullptr;
+    EXPECT_THROW(t.post(), DbError); // unique "bycislo" below the rule
+    t.beforePost = rule;
+    EXPECT_THROW(t.setValue("Cislo", -1), DbError); // numbers are never negative
     t.cancel();
 
     int vetoed = 0;

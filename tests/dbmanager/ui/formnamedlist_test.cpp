@@ -5,6 +5,8 @@
 #include "support/testutil.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -378,4 +380,146 @@ TEST_F(NamedListWindowTest, StopsWindowFollowsTheRoutesWindowOnActivation)
     EXPECT_GE(followed, 1);
     EXPECT_EQ(dm.TableZast.intValue("Cislo"), 2);
     EXPECT_EQ(w.findChild<QLineEdit*>("DBEdit1")->text(), "0002");
+}
+
+namespace {
+
+void addRecord(Table& t, int number, const char* name)
+{
+    ASSERT_TRUE(t.append());
+    t.setValue("Cislo", number);
+    t.setValue("Jmeno", name);
+    ASSERT_TRUE(t.post());
+}
+
+std::vector<int> storedNumbers(TDataMod& dm, const char* table)
+{
+    std::vector<int> out;
+    QSqlQuery q(dm.database());
+    q.exec(QStringLiteral("SELECT Cislo FROM %1 ORDER BY Cislo").arg(table));
+    while (q.next())
+        out.push_back(q.value(0).toInt());
+    return out;
+}
+
+void paste(QLineEdit* box, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+} // namespace
+
+// What is pasted into a number box is a number within the field's range, or it is refused with a message and
+// the record keeps its number.
+TEST_F(NamedListWindowTest, PastedNumbersOutsideTheFieldAreRefused)
+{
+    struct Case {
+        TFormNamedList::Kind kind;
+        const char* pasted;
+        const char* message;
+    };
+    using K = TFormNamedList::Kind;
+    const Case cases[] = {
+        {K::Stops, "-1", "-1 is not a valid value for field 'Cislo'. The allowed range is 0 to 9999."},
+        {K::Stops, "12ab", "'12ab' is not a valid integer value for field 'Cislo'."},
+        {K::Stops, "10000", "10000 is not a valid value for field 'Cislo'. The allowed range is 0 to 9999."},
+        {K::Destinations, "1000", "1000 is not a valid value for field 'Cislo'. The allowed range is 0 to 999."},
+        {K::Lines, "-5", "-5 is not a valid value for field 'Cislo'. The allowed range is 0 to 999."},
+    };
+    addRecord(dm.TableZast, 42, "FORTYTWO");
+    addRecord(dm.TableCile, 42, "FORTYTWO");
+    addRecord(dm.TableLinky, 42, "FORTYTWO");
+    for (const Case& c : cases) {
+        TFormNamedList w(c.kind, dm);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QLineEdit* number = edit(&w, "DBEdit1");
+        asker.texts.clear();
+        paste(number, c.pasted);
+        ASSERT_EQ(asker.texts.size(), 1u) << c.pasted;
+        EXPECT_EQ(asker.texts[0], c.message);
+        EXPECT_EQ(number->text(), c.kind == K::Stops ? "0042" : "042") << c.pasted;
+        w.findChild<QToolButton*>("nbPost")->click();
+        EXPECT_EQ(w.table().intValue("Cislo"), 42);
+        EXPECT_EQ(storedNumbers(dm, w.table().def().name.toUtf8()), std::vector<int>{42}) << c.pasted;
+    }
+    // A number in range is taken as pasted.
+    TFormZast w(dm);
+    w.show();
+    paste(edit(&w, "DBEdit1"), "7");
+    w.findChild<QToolButton*>("nbPost")->click();
+    EXPECT_EQ(storedNumbers(dm, "zastavky"), std::vector<int>{7});
+}
+
+// An inserted stop whose number exists is refused once, in the user's words, and stays in the window; the Save as
+// that needed it stops and writes nothing.
+TEST(NamedListInProgram, RefusedRecordStaysAndStopsTheSave)
+{
+    QTemporaryDir tmp;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
+    TFormDKezo::Options options;
+    options.iniPath = tmp.filePath("dKEZO.ini");
+    options.defaultRoot = tmp.filePath("appdata");
+    test::ScriptedAsker asker;
+    TDataMod dm;
+    TFormDKezo main(dm, options);
+    main.setAsker(&asker);
+    createNamedListWindows(main);
+    main.show();
+    main.menuNovyClick();
+    addRecord(dm.TableZast, 12, "OLD");
+
+    main.findChild<QAction*>("MenuZastavky")->trigger();
+    auto* stops = main.findChild<TFormZast*>("FormZast");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stops));
+    stops->findChild<QToolButton*>("nbInsert")->click();
+    auto* number = stops->findChild<QLineEdit*>("DBEdit1");
+    QTest::keyClicks(number, "12");
+    QTest::keyClicks(stops->findChild<QLineEdit*>("DBEdit2"), "NEW");
+
+    const QString file = tmp.filePath("saved.zpd");
+    int dialogs = 0;
+    main.chooseSaveFile = [&](int& filter) {
+        ++dialogs;
+        filter = 0;
+        return file;
+    };
+    asker.texts.clear();
+    EXPECT_FALSE(main.save(true));
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Stop number 0012 already exists!"});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(stops->isVisible());
+    EXPECT_EQ(number->text(), "12");
+    EXPECT_EQ(stops->findChild<QLineEdit*>("DBEdit2")->text(), "NEW");
+    EXPECT_EQ(dm.TableZast.state(), Table::State::Insert);
+    EXPECT_TRUE(main.currentFile.isEmpty());
+
+    // Navigating stops the same way; mended, the record is stored and the save goes on.
+    asker.texts.clear();
+    stops->findChild<QToolButton*>("nbFirst")->click();
+    EXPECT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(dm.TableZast.state(), Table::State::Insert);
+    number->selectAll();
+    QTest::keyClicks(number, "13");
+    EXPECT_TRUE(main.save(true));
+    EXPECT_EQ(storedNumbers(dm, "zastavky"), (std::vector<int>{12, 13}));
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+TEST_F(NamedListWindowTest, NavigatorDeleteDuringAnInsertDropsOnlyTheNewRecord)
+{
+    addRecord(dm.TableZast, 1, "ONE");
+    addRecord(dm.TableZast, 2, "TWO");
+    auto w = window<TFormZast>();
+    w->findChild<QToolButton*>("nbInsert")->click();
+    QTest::keyClicks(edit(w.get(), "DBEdit1"), "3");
+    asker.texts.clear();
+    w->findChild<QToolButton*>("nbDelete")->click();
+    EXPECT_TRUE(asker.texts.empty()); // no question about a stored stop
+    EXPECT_FALSE(dm.TableZast.isEditing());
+    EXPECT_EQ(storedNumbers(dm, "zastavky"), (std::vector<int>{1, 2}));
 }
