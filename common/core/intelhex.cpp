@@ -1,30 +1,25 @@
 #include "common/core/intelhex.h"
 
+#include <algorithm>
+
 namespace kezo::ihex {
 
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
-}
 
-bool hexDigit(char c, uint8_t& value)
+bool hexDigit(char c, bool lowerCase, uint8_t& value)
 {
     if (c >= '0' && c <= '9')
         value = uint8_t(c - '0');
     else if (c >= 'A' && c <= 'F')
         value = uint8_t(c - 'A' + 10);
+    else if (lowerCase && c >= 'a' && c <= 'f')
+        value = uint8_t(c - 'a' + 10);
     else
         return false;
     return true;
 }
-
-bool hexByte(std::string_view two, uint8_t& value)
-{
-    uint8_t hi = 0, lo = 0;
-    if (two.size() < 2 || !hexDigit(two[0], hi) || !hexDigit(two[1], lo))
-        return false;
-    value = uint8_t(hi << 4 | lo);
-    return true;
-}
+} // namespace
 
 void appendHexByte(std::string& text, uint8_t b)
 {
@@ -101,95 +96,143 @@ std::string errorText(Error e)
     case Error::None: return "no error";
     case Error::MissingColon: return "the line does not start with \":\"";
     case Error::BadDigit: return "a character is not a hexadecimal digit";
-    case Error::LengthMismatch: return "the line length does not agree with its byte count";
+    case Error::OddDigitCount: return "the digits do not make whole bytes";
+    case Error::ShortLine: return "the line is shorter than its byte count says";
+    case Error::LongLine: return "characters follow the checksum";
+    case Error::TooLong: return "the record is too long";
     case Error::BadChecksum: return "wrong checksum";
     case Error::UnknownType: return "unknown record type";
     case Error::Truncated: return "the file has no end record";
+    case Error::OutOfRange: return "an address lies beyond the image";
     }
     return "error";
 }
 
-Error parseRecord(std::string_view line, Record& out, bool allowLowerCase)
+Error readRecord(std::string_view line, Record& out, const ReadOptions& options)
 {
+    using Trailing = ReadOptions::Trailing;
+    if (options.trailing == Trailing::Blanks)
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
     if (line.empty() || line[0] != ':')
         return Error::MissingColon;
-    std::string body(line.substr(1));
-    for (char& c : body) {
-        if (allowLowerCase && c >= 'a' && c <= 'f')
-            c = char(c - 'a' + 'A');
-        uint8_t v = 0;
-        if (!hexDigit(c, v))
+    std::string_view digits = line.substr(1);
+    auto byteAt = [&](size_t i, uint8_t& v) {
+        uint8_t hi = 0, lo = 0;
+        if (!hexDigit(digits[2 * i], options.lowerCase, hi) || !hexDigit(digits[2 * i + 1], options.lowerCase, lo))
+            return false;
+        v = uint8_t(hi << 4 | lo);
+        return true;
+    };
+    // The count byte decides how much of the line is the record.
+    uint8_t count = 0;
+    if (digits.size() >= 2) {
+        if (!byteAt(0, count))
             return Error::BadDigit;
+        if (count > options.maxData)
+            return Error::TooLong;
     }
-    if (body.size() % 2 != 0 || body.size() < 10)
-        return Error::LengthMismatch;
-    std::vector<uint8_t> raw(body.size() / 2);
-    for (size_t i = 0; i < raw.size(); ++i)
-        hexByte(std::string_view(body).substr(2 * i, 2), raw[i]);
-    if (raw.size() != size_t(raw[0]) + 5)
-        return Error::LengthMismatch;
+    const size_t need = 2 * (size_t(count) + 5);
+    if (options.trailing == Trailing::Anything && digits.size() > need)
+        digits = digits.substr(0, need);
+    uint8_t ignored = 0;
+    for (char c : digits)
+        if (!hexDigit(c, options.lowerCase, ignored))
+            return Error::BadDigit;
+    if (digits.size() < need)
+        return Error::ShortLine;
+    if (digits.size() % 2 != 0)
+        return Error::OddDigitCount;
+    if (digits.size() > need)
+        return Error::LongLine;
+    uint8_t raw[260];
     uint8_t sum = 0;
-    for (uint8_t v : raw)
-        sum = uint8_t(sum + v);
+    for (size_t i = 0; i < need / 2; ++i) {
+        byteAt(i, raw[i]);
+        sum = uint8_t(sum + raw[i]);
+    }
     if (sum != 0)
         return Error::BadChecksum;
     out.type = raw[3];
-    if (out.type > StartLinear)
-        return Error::UnknownType;
     out.address = uint16_t(raw[1] << 8 | raw[2]);
-    out.data.assign(raw.begin() + 4, raw.end() - 1);
+    out.data.assign(raw + 4, raw + 4 + count);
     return Error::None;
 }
 
-ParseResult parse(std::string_view text, bool allowLowerCase)
+bool RecordReader::next(Record& out)
+{
+    if (m_error != Error::None)
+        return false;
+    while (m_pos < m_text.size()) {
+        size_t e = m_pos;
+        while (e < m_text.size() && m_text[e] != '\r' && m_text[e] != '\n')
+            ++e;
+        const std::string_view line = m_text.substr(m_pos, e - m_pos);
+        if (e < m_text.size() && m_text[e] == '\r' && e + 1 < m_text.size() && m_text[e + 1] == '\n')
+            ++e;
+        m_pos = std::min(e + 1, m_text.size());
+        ++m_line;
+        if (line.empty() && m_options.skipEmptyLines)
+            continue;
+        m_error = readRecord(line, out, m_options);
+        if (m_error != Error::None)
+            return false;
+        out.line = m_line;
+        return true;
+    }
+    return false;
+}
+
+ParseResult parse(std::string_view text, const ReadOptions& options)
 {
     ParseResult r;
-    int lineNo = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = i;
-        while (e < text.size() && text[e] != '\r' && text[e] != '\n')
-            ++e;
-        const std::string_view line = text.substr(i, e - i);
-        ++lineNo;
-        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-            ++e;
-        i = e + 1;
-        if (line.empty())
-            continue;
-        Record rec;
-        rec.line = lineNo;
-        const Error err = parseRecord(line, rec, allowLowerCase);
-        if (err != Error::None) {
-            r.error = err;
-            r.errorLine = lineNo;
+    RecordReader reader(text, options);
+    Record rec;
+    while (reader.next(rec)) {
+        if (rec.type > StartLinear) {
+            r.error = Error::UnknownType;
+            r.errorLine = rec.line;
             return r;
         }
         if (rec.type == EndOfFile) {
             r.sawEnd = true;
             return r;
         }
-        r.records.push_back(std::move(rec));
+        r.records.push_back(rec);
     }
-    r.error = Error::Truncated;
-    r.errorLine = lineNo;
+    r.error = reader.error() != Error::None ? reader.error() : Error::Truncated;
+    r.errorLine = reader.line();
     return r;
 }
 
-Image toImage(const std::vector<Record>& records)
+ParseResult parse(std::string_view text, bool allowLowerCase)
 {
-    Image img;
-    uint32_t base = 0;
+    ReadOptions options;
+    options.lowerCase = allowLowerCase;
+    return parse(text, options);
+}
+
+ImageResult toImage(const std::vector<Record>& records, uint32_t limit)
+{
+    ImageResult r;
+    uint64_t base = 0;
     for (const Record& rec : records) {
-        if (rec.type == ExtendedSegment && rec.data.size() == 2)
-            base = uint32_t(rec.data[0] << 8 | rec.data[1]) << 4;
-        else if (rec.type == ExtendedLinear && rec.data.size() == 2)
-            base = uint32_t(rec.data[0] << 8 | rec.data[1]) << 16;
-        else if (rec.type == Data)
+        if (rec.type == ExtendedSegment && rec.data.size() == 2) {
+            base = uint64_t(rec.data[0] << 8 | rec.data[1]) << 4;
+        } else if (rec.type == ExtendedLinear && rec.data.size() == 2) {
+            base = uint64_t(rec.data[0] << 8 | rec.data[1]) << 16;
+        } else if (rec.type == Data) {
+            const uint64_t at = base + rec.address;
+            if (at + rec.data.size() > limit) {
+                r.error = Error::OutOfRange;
+                r.errorLine = rec.line;
+                return r;
+            }
             for (size_t k = 0; k < rec.data.size(); ++k)
-                img.bytes[base + rec.address + uint32_t(k)] = rec.data[k];
+                r.image.bytes[uint32_t(at + k)] = rec.data[k];
+        }
     }
-    return img;
+    return r;
 }
 
 std::vector<uint8_t> Image::flat(uint32_t from, uint8_t fill) const

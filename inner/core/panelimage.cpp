@@ -554,7 +554,10 @@ bool isBinaryImageName(const std::string& fileName)
 // Intel HEX raises ResError 415, 416 or 417.
 class PanelImageReader::Source {
 public:
-    Source(std::string_view data, bool binary, ProgressHost& host) : m_data(data), m_binary(binary), m_host(host) {}
+    Source(std::string_view data, bool binary, ProgressHost& host)
+        : m_data(data), m_binary(binary), m_host(host), m_lines(data, lineOptions())
+    {
+    }
 
     bool have = false;
     uint8_t byte = 0;
@@ -639,67 +642,44 @@ private:
     // Reads the next record line; false at the end of the image (end record, a bank other than 1).
     bool nextLine()
     {
-        std::string_view line;
-        do {
-            if (m_pos >= m_data.size())
-                throw ResError(415);
-            size_t e = m_pos;
-            while (e < m_data.size() && m_data[e] != '\r' && m_data[e] != '\n')
-                ++e;
-            line = m_data.substr(m_pos, e - m_pos);
-            if (e < m_data.size() && m_data[e] == '\r' && e + 1 < m_data.size() && m_data[e + 1] == '\n')
-                ++e;
-            m_pos = e + 1;
-            m_host.setProgress(progressPosition(std::min(m_pos, m_data.size()), m_data.size()));
-        } while (line.empty());
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        if (line.empty() || line[0] != ':')
-            throw ResError(416);
-        // Digits: both cases are taken; the line must be as long as its count byte says.
-        auto byteAt = [&](size_t i, uint8_t& v) {
-            char two[2] = {line[1 + 2 * i], line[2 + 2 * i]};
-            for (char& c : two)
-                if (c >= 'a' && c <= 'f')
-                    c = char(c - 'a' + 'A');
-            return ihex::hexByte(std::string_view(two, 2), v);
-        };
-        uint8_t count = 0;
-        if (line.size() < 11 || !byteAt(0, count))
-            throw ResError(416);
-        const size_t total = size_t(count) + 5;
-        if (line.size() != 1 + 2 * total)
-            throw ResError(416);
-        std::vector<uint8_t> raw(total);
-        uint8_t sum = 0;
-        for (size_t i = 0; i < total; ++i) {
-            if (!byteAt(i, raw[i]))
-                throw ResError(416);
-            sum = uint8_t(sum + raw[i]);
+        ihex::Record rec;
+        const bool read = m_lines.next(rec);
+        m_host.setProgress(progressPosition(m_lines.offset(), m_data.size()));
+        if (!read) {
+            switch (m_lines.error()) {
+            case ihex::Error::None: throw ResError(415);
+            case ihex::Error::BadChecksum: throw ResError(417);
+            default: throw ResError(416);
+            }
         }
-        if (sum != 0)
-            throw ResError(417);
-        const uint8_t type = raw[3];
         m_record.clear();
         m_index = 0;
-        if (type == ihex::EndOfFile)
+        if (rec.type == ihex::EndOfFile)
             return false;
-        if (type == ihex::ExtendedSegment) {
+        if (rec.type == ihex::ExtendedSegment) {
             // The bank is the first digit of the data.
-            const int bank = line.size() > 9 ? line[9] - '0' : -1;
-            if (bank != 1)
+            if (rec.data.empty() || rec.data[0] >> 4 != 1)
                 return false;
             m_bank = 1;
             return true;
         }
-        m_recordAddress = uint32_t(raw[1] << 8 | raw[2]);
-        m_record.assign(raw.begin() + 4, raw.end() - 1);
+        m_recordAddress = rec.address;
+        m_record = std::move(rec.data);
         return true;
+    }
+
+    // Both digit cases; blanks after the checksum are forgiven, as editors leave them.
+    static ihex::ReadOptions lineOptions()
+    {
+        ihex::ReadOptions o;
+        o.trailing = ihex::ReadOptions::Trailing::Blanks;
+        return o;
     }
 
     std::string_view m_data;
     bool m_binary;
     ProgressHost& m_host;
+    ihex::RecordReader m_lines;
     size_t m_pos = 0;
     bool m_ended = false;
     uint32_t m_bank = 0;

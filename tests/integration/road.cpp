@@ -95,7 +95,8 @@ std::vector<uint8_t> hexImageBytes(const std::string& hexText)
     const ihex::ParseResult parsed = ihex::parse(hexText);
     if (parsed.error != ihex::Error::None || !parsed.sawEnd)
         return {};
-    return ihex::toImage(parsed.records).flat(0, 0xFF);
+    const ihex::ImageResult placed = ihex::toImage(parsed.records, 0x20000);
+    return placed.ok() ? placed.image.flat(0, 0xFF) : std::vector<uint8_t>{};
 }
 
 } // namespace road

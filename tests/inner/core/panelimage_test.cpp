@@ -132,7 +132,9 @@ TEST(PanelImageWriter, SmallDatabaseExactBytes)
     // Same bytes at the same addresses, the gaps left out.
     const ihex::ParseResult parsed = ihex::parse(hex);
     ASSERT_EQ(parsed.error, ihex::Error::None);
-    const ihex::Image image = ihex::toImage(parsed.records);
+    const ihex::ImageResult placed = ihex::toImage(parsed.records, kImageLimit);
+    ASSERT_TRUE(placed.ok());
+    const ihex::Image& image = placed.image;
     const Bytes expected = expectedSmallImage(false);
     EXPECT_EQ(image.bytes.size(), 64u + 18 + 171 + 18 + 8);
     for (const auto& [addr, b] : image.bytes)
@@ -288,7 +290,9 @@ TEST(PanelImage, PeersAcceptOurIntelHex)
     // The binary form carries the same bytes.
     const ihex::ParseResult parsed = ihex::parse(text);
     ASSERT_EQ(parsed.error, ihex::Error::None);
-    const Bytes flat = ihex::toImage(parsed.records).flat(0, 0xFF);
+    const ihex::ImageResult placed = ihex::toImage(parsed.records, kImageLimit);
+    ASSERT_TRUE(placed.ok());
+    const Bytes flat = placed.image.flat(0, 0xFF);
     PanelImage img = buildPanelImage(*db, ImageContainer::Binary);
     Bytes bin = panelImageBin(img);
     bin[26] = 0; // code-table slot differs only when there is none; here there is one
