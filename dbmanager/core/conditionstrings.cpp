@@ -1,5 +1,6 @@
 #include "dbmanager/core/conditionstrings.h"
 
+#include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/strings.h"
 
 namespace kezo::dkezo {
@@ -22,6 +23,18 @@ const StringTable& ownTexts()
         {1710, "Incorrect code"},
         {1711, "Stack overflow"},
         {1799, "Unknown error"},
+        // The conditions table, its section and text files
+        {1720, "Error in condition number $ :"},
+        {1721, "Condition is already used in routes.|It can't be deleted!"},
+        {1722, "Condition is used in another condition.|It can't be deleted!"},
+        {1723, "Really delete condition $ ?"},
+        {1724, "Condition is already used in routes.|Its number can't be changed!"},
+        {1725, "Condition number $ already exists!"},
+        {1726, "Conditions saving"},
+        {1727, "Really delete all conditions?"},
+        // Texts of this implementation
+        {1790, "A condition's number must be from 1 to 255."},
+        {1791, "Condition is used in another condition.|Its number can't be changed!"},
     };
     return table;
 }
@@ -31,7 +44,7 @@ const StringTable& ownTexts()
 const std::string& cdText(int number)
 {
     const StringTable& own = ownTexts();
-    return own.contains(number) ? own.text(number) : text(number);
+    return own.contains(number) ? own.text(number) : nlText(number);
 }
 
 std::string cdFormat(int number, std::string_view argument)

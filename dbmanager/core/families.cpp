@@ -1,3 +1,4 @@
+#include "dbmanager/core/conditionops.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/zpdio.h"
@@ -9,6 +10,7 @@ namespace kezo::dkezo {
 void installTableFamilies(TDataMod& dm)
 {
     installNamedLists(dm);
+    installConditions(dm);
     installDataSetFile(dm);
 }
 
