@@ -257,6 +257,16 @@ void setNumberBox(TDataMod& dm, TableId id, NumberBox box)
     state(dm).numberBoxes[id] = std::move(box);
 }
 
+bool namedListRecordFits(const TDataMod& dm, const QString& name, const QString& memo)
+{
+    TNamedListRecord rec;
+    rec.name = toFileText(name);
+    rec.commands = memoLines(memo);
+    ByteWriter out;
+    writeNamedListRecord(out, rec, dm.codeTable, dm.v16c);
+    return out.size() - 4 <= 0xFFFF; // after the number and length words
+}
+
 std::string namedListNumberText(const TDataMod& dm, TableId id, int number)
 {
     return digits(number, namedListNumberDigits(dm, id));

@@ -30,6 +30,10 @@ int namedListNumberDigits(const TDataMod& dm, TableId id);
 // The text file variant the member reads and writes for this file name.
 TextVariant namedListVariant(TableId id, const QString& fileName);
 
+// A record with this name and command memo (lines joined by CR LF) fits the 16-bit length word of its
+// data set record, written with the active code table and the v16c option.
+bool namedListRecordFits(const TDataMod& dm, const QString& name, const QString& memo);
+
 bool stopIsUsed(TDataMod& dm, int stopKey);
 bool destinationIsUsed(TDataMod& dm, int destinationKey);
 bool anyTraceRows(TDataMod& dm);

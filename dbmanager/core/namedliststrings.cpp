@@ -153,6 +153,7 @@ const StringTable& ownTexts()
         {1403, "File $: a section record is damaged (it runs past its length or the end of the file)."},
         {1404, "File $ is too large for a KZ100 database file."},
         {1405, "File $: the file cannot be written."},
+        {1420, "The commands are too long: a record of a KZ100 database holds at most 65535 bytes."},
     };
     return table;
 }

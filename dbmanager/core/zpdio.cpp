@@ -168,14 +168,15 @@ void readImpl(TDataMod& dm, int selector, bool replacing)
         if (selector != selAll) {
             Section s{};
             if (selectorSection(selector, s)) {
+                // A ZPF has no place for this section: nothing to read, nothing to replace.
+                if (zpf && sectionInfo(s).zpfSlot < 0)
+                    return;
                 // Read replaces the table whatever the file holds, but only once the header checked out.
                 if (replacing) {
                     Table& t = dm.table(selectorTable(selector));
                     if (t.isOpen())
                         t.emptyTable();
                 }
-                if (zpf && sectionInfo(s).zpfSlot < 0)
-                    return;
                 dm.storno = false;
                 dm.reading = true;
                 dm.clearAnswersForAll(selectorTable(selector));

@@ -253,10 +253,11 @@ void TFormDKezo::updateMenus()
     enable("MenuUlozit", !working && !saveTarget.isEmpty());
     enable("MenuUlozitJako", !working && m_dm->hasData);
     enable("MenuImport", !working);
-    enable("MenuPlatnost", !working);
+    // Items whose window or dialog is not there yet stay disabled.
+    enable("MenuPlatnost", !working && bool(propertiesDialog));
     for (const char* t : kTableItems)
-        enable(t, !working && m_dm->hasData);
-    enable("MenuVolby", !working);
+        enable(t, !working && m_dm->hasData && m_tableWindows.value(QLatin1String(t)));
+    enable("MenuVolby", !working && bool(optionsDialog));
     enable("MenuOprogramu", !working);
 }
 
@@ -492,6 +493,7 @@ void TFormDKezo::aboutClick()
 void TFormDKezo::registerTableWindow(const QString& menuName, QWidget* window)
 {
     m_tableWindows[menuName] = window;
+    updateMenus();
 }
 
 bool TFormDKezo::closeTableForms()

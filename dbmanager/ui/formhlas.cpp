@@ -65,8 +65,9 @@ void TFormHlas::setCheckCaption(const std::string& caption)
 
 void TFormHlas::setLines(const std::string& line1, const std::string& line2)
 {
-    m_label1->setText(fromUtf8(line1));
-    m_label2->setText(fromUtf8(line2));
+    // As in message boxes, a CR (a "|" of the string table) breaks the line.
+    m_label1->setText(messageText(line1));
+    m_label2->setText(messageText(line2));
     // A fixed-size dialog, sized afresh for each message.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,9 +64,9 @@ QString q(int number)
     return QString::fromStdString(nlText(number));
 }
 
-QStringList dataSetFilter()
+QStringList dataSetFilter(bool zpf = true)
 {
-    return {q(190) + " (*.zpd *.zpf)"};
+    return {q(190) + (zpf ? " (*.zpd *.zpf)" : " (*.zpd)")};
 }
 
 QStringList textFilters(const KindInfo& k)
@@ -346,6 +348,7 @@ void TFormNamedList::fillControls()
         m_number->clear();
         m_name->clear();
         m_memo->clear();
+        m_memoAccepted.clear();
     } else {
         const QVariant n = t.value("Cislo");
         m_number->setText(n.isNull() || n.toString().isEmpty()
@@ -356,6 +359,7 @@ void TFormNamedList::fillControls()
         memo.replace("\r\n", "\n");
         if (m_memo->toPlainText() != memo)
             m_memo->setPlainText(memo);
+        m_memoAccepted = memo;
     }
     if (!t.isEditing())
         m_changed = false;
@@ -433,9 +437,23 @@ void TFormNamedList::memoEdited()
         fillControls();
         return;
     }
-    m_changed = true;
     QString memo = m_memo->toPlainText();
     memo.replace("\n", "\r\n");
+    if (!namedListRecordFits(m_dm, m_name->text(), memo)) {
+        // Refused where it is typed: the record could not be written.
+        QTextCursor c = m_memo->textCursor();
+        const int pos = c.position() - int(m_memo->toPlainText().size() - m_memoAccepted.size());
+        m_filling = true;
+        m_memo->setPlainText(m_memoAccepted);
+        c = m_memo->textCursor();
+        c.setPosition(std::clamp(pos, 0, int(m_memoAccepted.size())));
+        m_memo->setTextCursor(c);
+        m_filling = false;
+        asker().error(nlText(1420));
+        return;
+    }
+    m_memoAccepted = m_memo->toPlainText();
+    m_changed = true;
     m_filling = true;
     table().setValue("Povel", memo);
     m_filling = false;
@@ -507,7 +525,8 @@ void TFormNamedList::MenuNacistClick(bool add)
     int filter = 0;
     if (!endPendingEdit())
         return;
-    if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter() + textFilters(k), file, filter))
+    // A ZPF holds no lines.
+    if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter(m_kind != Kind::Lines) + textFilters(k), file, filter))
         return;
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
@@ -541,7 +560,13 @@ void TFormNamedList::MenuUlozitJakoClick()
     if (!chooseSaveFile || !chooseSaveFile(q(228), textFilters(k), file, filter))
         return;
     filter = std::clamp<int>(filter, 0, int(k.textExtensions.size()) - 1);
-    m_dm.fileName = saveAsName(file, k.textExtensions[filter]);
+    const QString name = saveAsName(file, k.textExtensions[filter]);
+    // The dialog asked about the name it gave; a name completed afterwards may hit another file.
+    if (name != file && QFileInfo::exists(name)
+        && asker().ask(nlFormat(631, QDir::toNativeSeparators(name).toStdString()), Buttons::YesNo,
+                       Severity::Question) != Reply::Yes)
+        return;
+    m_dm.fileName = name;
     m_dm.fileDir = QFileInfo(file).absolutePath();
     SetDataReadOnly(true);
     run(selAll, [this](int) { exportNamedList(m_dm, m_id); });
@@ -685,8 +710,10 @@ void TFormNamedList::updateMenus()
     m_smazatJeden->setEnabled(!b && (lines || !recordInUse()));
     m_smazatVse->setEnabled(!b && !traces);
     m_vlozit->setEnabled(!b);
-    m_hledatCislo->setEnabled(!b);
-    m_hledatJmeno->setEnabled(!b);
+    const bool search = bool(m_services.openSearch); // none until the search dialog is there
+    m_hledatCislo->setEnabled(!b && search);
+    m_hledatJmeno->setEnabled(!b && search);
+    m_menuHledat->menuAction()->setEnabled(search);
     m_vymazPovely->setEnabled(!b && hasRecords);
     m_vymazVsechnyPovely->setEnabled(!b && hasRecords);
     m_nacistPovely->setEnabled(!b && hasRecords);

@@ -100,6 +100,7 @@ private:
     bool m_changed = false;
     bool m_posting = false; // a post's message is up: leaving the window then must not post again
     QStringList m_hints;
+    QString m_memoAccepted; // the memo as last taken (its lines joined by LF)
 
     QToolButton* m_sort = nullptr;
     QLineEdit* m_number = nullptr;

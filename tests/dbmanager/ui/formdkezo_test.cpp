@@ -1,3 +1,4 @@
+#include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/strings.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formhlas.h"
@@ -70,6 +71,15 @@ TEST(CheckDialog, AnswersEscAndTheBoxForAll)
 
     whenModal([](QWidget* w) { w->findChild<QPushButton*>("Button2")->click(); });
     EXPECT_EQ(dlg.showCheckError("a", "b", "Overwrite", "Skip", true, all), 2);
+
+    // The "|" of a name question breaks the line, as in message boxes.
+    QString shown;
+    whenModal([&](QWidget* w) {
+        shown = w->findChild<QLabel*>("Label1")->text();
+        w->findChild<QPushButton*>("Button2")->click();
+    });
+    dlg.showCheckError(nlFormat(550, "NORTH"), "(row 2)", "Yes", "No", true, all);
+    EXPECT_EQ(shown, "Stop name 'NORTH' is already used.\nStill insert?");
 }
 
 TEST(CheckDialog, EscInADuplicateQuestionSkips)
@@ -168,7 +178,17 @@ TEST_F(MainWindowTest, MenusFollowWorkingAndData)
     w->menuNovyClick();
     w->updateMenus();
     EXPECT_TRUE(action("MenuUlozitJako")->isEnabled());
-    EXPECT_TRUE(action("MenuZastavky")->isEnabled());
+    // Items whose window or dialog does not exist are disabled; each comes alive with its window.
+    for (const char* n : {"MenuZastavky", "MenuSmery", "MenuRidici", "MenuVolby", "MenuPlatnost"})
+        EXPECT_FALSE(action(n)->isEnabled()) << n;
+    w->registerTableWindow("MenuZastavky", new QWidget(w.get()));
+    int dialogs = 0;
+    w->optionsDialog = [&] { ++dialogs; };
+    w->propertiesDialog = [&] { ++dialogs; };
+    w->updateMenus();
+    for (const char* n : {"MenuZastavky", "MenuVolby", "MenuPlatnost"})
+        EXPECT_TRUE(action(n)->isEnabled()) << n;
+    EXPECT_FALSE(action("MenuSmery")->isEnabled());
     dm.working = true;
     emit w->findChild<QMenu*>("MenuSoubor")->aboutToShow();
     for (const char* n : {"MenuNovy", "MenuOtevrit", "MenuUlozitJako", "MenuImport", "MenuPlatnost", "MenuZastavky",

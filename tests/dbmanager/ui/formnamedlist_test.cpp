@@ -523,3 +523,112 @@ TEST_F(NamedListWindowTest, NavigatorDeleteDuringAnInsertDropsOnlyTheNewRecord)
     EXPECT_FALSE(dm.TableZast.isEditing());
     EXPECT_EQ(storedNumbers(dm, "zastavky"), (std::vector<int>{1, 2}));
 }
+
+namespace {
+
+// A ZPF with a configuration part and no data sections.
+std::vector<uint8_t> emptyZpf()
+{
+    std::vector<uint8_t> f{0x54, 0x76, 0x02, 0x10, 0x00, 0x10};
+    std::vector<uint8_t> c(4096);
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = uint8_t(i * 7 + 3);
+    uint32_t s = 0x55;
+    for (size_t i = 0; i < 127; ++i)
+        s += uint32_t(c[2 * i] | (c[2 * i + 1] << 8));
+    const uint16_t w = uint16_t(0x10000 - (s & 0xFFFF));
+    c[254] = uint8_t(w);
+    c[255] = uint8_t(w >> 8);
+    f.insert(f.end(), c.begin(), c.end());
+    ZpfPrefix prefix;
+    EXPECT_TRUE(parseZpfPrefix(f, prefix));
+    return DataSetBuilder::zpf(prefix).finish();
+}
+
+} // namespace
+
+TEST_F(NamedListWindowTest, LinesReadOffersNoZpfAndKeepsTheLinesForOne)
+{
+    addRecord(dm.TableLinky, 5, "FIVE");
+    auto w = window<TFormLINKA>();
+    const QString zpf = dir.filePath("panel.zpf");
+    const std::vector<uint8_t> bytes = emptyZpf();
+    ASSERT_TRUE(test::writeFile(zpf, std::string(bytes.begin(), bytes.end())));
+    QStringList filters;
+    w->chooseOpenFile = [&](const QString&, const QStringList& f, QString& file, int& filter) {
+        filters = f;
+        file = zpf; // typed by hand
+        filter = 0;
+        return true;
+    };
+    w->MenuNacistClick(false);
+    EXPECT_EQ(filters, (QStringList{"KZ100 database (*.zpd)", "text file (*.txt)"}));
+    EXPECT_EQ(storedNumbers(dm, "Linky"), std::vector<int>{5});
+
+    auto s = window<TFormZast>(); // a ZPF does hold stops
+    s->chooseOpenFile = w->chooseOpenFile;
+    s->MenuNacistClick(false);
+    EXPECT_EQ(filters.value(0), "KZ100 database (*.zpd *.zpf)");
+}
+
+TEST_F(NamedListWindowTest, SaveAsAsksBeforeReplacingTheCompletedName)
+{
+    addRecord(dm.TableZast, 5, "FIVE");
+    const QString existing = dir.filePath("out.zs");
+    ASSERT_TRUE(test::writeFile(existing, std::string("keep")));
+    auto w = window<TFormZast>();
+    w->chooseSaveFile = [&](const QString&, const QStringList&, QString& file, int& filter) {
+        file = dir.filePath("out"); // the dialog asked about "out" only
+        filter = 0;
+        return true;
+    };
+    asker.replies = {Reply::No};
+    w->MenuUlozitJakoClick();
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts[0], "File " + QDir::toNativeSeparators(existing).toStdString()
+                                  + " already exists!\rOverwrite it?");
+    EXPECT_EQ(test::readFile(existing), "keep");
+    w->MenuUlozitJakoClick(); // Yes
+    EXPECT_EQ(test::readFile(existing), "5\tFIVE\r\n");
+}
+
+TEST_F(NamedListWindowTest, CommandMemoIsCappedWhereItIsTyped)
+{
+    addRecord(dm.TableZast, 5, "FIVE");
+    auto w = window<TFormZast>();
+    auto* memo = w->findChild<QPlainTextEdit*>("DBMemo1");
+    memo->setFocus();
+    QTest::keyClicks(memo, "zI1");
+    const QString line = QString(60, 'x') + '\n';
+    QApplication::clipboard()->setText(line.repeated(65536 / line.size() + 1));
+    asker.texts.clear();
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(asker.texts,
+              std::vector<std::string>{"The commands are too long: a record of a KZ100 database holds at most 65535 "
+                                       "bytes."});
+    EXPECT_EQ(memo->toPlainText(), "zI1");
+    w->findChild<QToolButton*>("nbPost")->click();
+    EXPECT_EQ(dm.TableZast.stringValue("Povel"), "zI1");
+
+    // Up to the limit the memo takes it.
+    QApplication::clipboard()->setText(line.repeated(1000));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    w->findChild<QToolButton*>("nbPost")->click();
+    EXPECT_EQ(dm.TableZast.stringValue("Povel").size(), 3 + 61 * 1000 + 1000);
+}
+
+TEST_F(NamedListWindowTest, FindIsDisabledUntilTheSearchDialogIsThere)
+{
+    auto w = window<TFormZast>();
+    w->updateMenus();
+    EXPECT_FALSE(action(w.get(), "MenuHledatCislo")->isEnabled());
+    EXPECT_FALSE(action(w.get(), "MenuHledatJmeno")->isEnabled());
+    TFormNamedList::Services services;
+    int kind = -1;
+    services.openSearch = [&](int k) { kind = k; };
+    TFormCil c(dm, services);
+    c.updateMenus();
+    EXPECT_TRUE(action(&c, "MenuHledatJmeno")->isEnabled());
+    action(&c, "MenuHledatJmeno")->trigger();
+    EXPECT_EQ(kind, 12);
+}
