@@ -271,7 +271,8 @@ bool StopEditorCore::position(Position p)
         break;
     case Position::FlushRight:
         Page.centred = false;
-        Page.column = l.windowLast - int(Page.width) + 1;
+        // a text wider than the window starts at its first column, never left of it
+        Page.column = std::max(l.windowFirst, l.windowLast - int(Page.width) + 1);
         break;
     }
     textChanged();

@@ -395,4 +395,38 @@ bool sameDatabase(const PanelDatabase& a, const PanelDatabase& b)
            a.MIM == b.MIM;
 }
 
+void copyDocument(PanelDatabase& to, const PanelDatabase& from)
+{
+    to.PanelType = from.PanelType;
+    to.PreviewMode = from.PreviewMode;
+    to.FwVersion = from.FwVersion;
+    to.PanelHeight = from.PanelHeight;
+    to.PanelLength = from.PanelLength;
+    to.LineWindow = from.LineWindow;
+    to.DestWindow = from.DestWindow;
+    to.StopWindow = from.StopWindow;
+    to.MimWindow = from.MimWindow;
+    to.IbisCommands = from.IbisCommands;
+    to.TariffDigits = from.TariffDigits;
+    to.DefaultFont = from.DefaultFont;
+    to.DefaultSpacing = from.DefaultSpacing;
+    to.Interval = from.Interval;
+    to.CycleDelay = from.CycleDelay;
+    to.DataVersion = from.DataVersion;
+    to.Fonts = from.Fonts;
+    to.KeyTable = from.KeyTable;
+    to.AutoformatTable = from.AutoformatTable;
+    to.CodeTable = from.CodeTable;
+    to.FormatStrings = from.FormatStrings;
+    to.Cycles = from.Cycles;
+    to.SupplementaryTexts = from.SupplementaryTexts;
+    to.SupplementaryHighest = from.SupplementaryHighest;
+    to.IbisTexts = from.IbisTexts;
+    // list assignments tell the pickers
+    to.LINKY = from.LINKY;
+    to.CILE = from.CILE;
+    to.ZASTAVKY = from.ZASTAVKY;
+    to.MIM = from.MIM;
+}
+
 } // namespace kezo::inner

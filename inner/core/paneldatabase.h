@@ -244,5 +244,8 @@ using TFormPANEL = PanelDatabase;
 // Equality of the stored database (configuration, fonts, tables, cycles, texts, lists); emulator state and
 // print windows are left out.
 bool sameDatabase(const PanelDatabase& a, const PanelDatabase& b);
+// Puts the stored database of `from` (what sameDatabase compares, and the preview mode) into `to`; the run's
+// settings, KZ100 table and emulator state in `to` stay.
+void copyDocument(PanelDatabase& to, const PanelDatabase& from);
 
 } // namespace kezo::inner

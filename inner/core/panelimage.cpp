@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <bitset>
 
 namespace kezo::inner {
@@ -715,6 +716,8 @@ bool PanelImageReader::readImage(std::string_view bytes, const std::string& file
     m_host.setProgress(0);
     m_host.StopImport = false;
     m_askBeforeReplace = kind != ImageSection::All;
+    m_fileName = fileName;
+    m_damaged = false;
     Source src(bytes, binary, m_host);
     bool result = true;
     try {
@@ -781,11 +784,17 @@ bool PanelImageReader::readImage(std::string_view bytes, const std::string& file
             }
     } catch (const ResError& e) {
         // A damaged Intel HEX line: what was read before stays.
-        m_asker.error(e.what());
+        reportDamage(e.what());
         result = false;
     }
     m_host.hideProgress();
     return result;
+}
+
+void PanelImageReader::reportDamage(const std::string& text)
+{
+    m_damaged = true;
+    m_asker.error(text + "\r" + m_fileName);
 }
 
 namespace {
@@ -845,7 +854,7 @@ bool PanelImageReader::readFonts(Source& src)
 {
     m_db.ResetFonts(true);
     auto damaged = [&] {
-        m_asker.error(resText(454));
+        reportDamage(resText(454));
         return src.have;
     };
     auto store = [&](int font, int code, uint8_t n, uint8_t height, const std::string& cols) {
@@ -922,7 +931,7 @@ bool PanelImageReader::readRecords(Source& src, ImageSection kind, bool append)
     const size_t keyLength = (kind == ImageSection::Lines || kind == ImageSection::Destinations3) ? 3 : 4;
     std::string lastKey = "...";
     auto damaged = [&] {
-        m_asker.error(resText(sectionErrorId(kind)) + "\r" + FormatMsg(449, lastKey));
+        reportDamage(resText(sectionErrorId(kind)) + "\r" + FormatMsg(449, lastKey));
         return src.have;
     };
     while (src.contiguous() && src.byte != 0xFF) {
@@ -976,7 +985,7 @@ bool PanelImageReader::readNamed(Source& src, ImageSection kind, bool append)
     if (kind == ImageSection::CodeTable) {
         std::string codes;
         if (!src.get(128, codes)) {
-            m_asker.error(resText(428));
+            reportDamage(resText(428));
             return false;
         }
         PanelCodeTable* target = append ? dialogCodeTable : &m_db.CodeTable;
@@ -993,7 +1002,7 @@ bool PanelImageReader::readNamed(Source& src, ImageSection kind, bool append)
     int lastIndex = 0;
     while (src.contiguous() && src.byte != 0xFF) {
         if (src.byte < '0' || src.byte > '9') {
-            m_asker.error(resText(451) + "\r" + FormatMsg(449, std::to_string(lastIndex)));
+            reportDamage(resText(451) + "\r" + FormatMsg(449, std::to_string(lastIndex)));
             return src.have;
         }
         uint8_t index = 0, length = 0;
@@ -1001,7 +1010,7 @@ bool PanelImageReader::readNamed(Source& src, ImageSection kind, bool append)
         src.get(index);
         lastIndex = index - '0';
         if (!src.get(length) || !src.get(length, text)) {
-            m_asker.error(resText(451) + "\r" + FormatMsg(449, std::to_string(lastIndex)));
+            reportDamage(resText(451) + "\r" + FormatMsg(449, std::to_string(lastIndex)));
             return src.have;
         }
         target->Strings[size_t(lastIndex)] = text;
@@ -1018,7 +1027,7 @@ bool PanelImageReader::readSupplementary(Source& src)
     m_editors.beginSupplementaryImport();
     int last = 0;
     auto damaged = [&] {
-        m_asker.error(resText(452) + "\r" + FormatMsg(449, last ? std::to_string(last) : std::string("...")));
+        reportDamage(resText(452) + "\r" + FormatMsg(449, last ? std::to_string(last) : std::string("...")));
         return src.have;
     };
     while (src.contiguous() && src.byte != 0xFF) {
@@ -1046,7 +1055,7 @@ bool PanelImageReader::readCycles(Source& src)
     m_db.ClearCycles();
     int last = -1;
     auto damaged = [&] {
-        m_asker.error(resText(453) + "\r" + FormatMsg(449, last >= 0 ? std::to_string(last) : std::string("...")));
+        reportDamage(resText(453) + "\r" + FormatMsg(449, last >= 0 ? std::to_string(last) : std::string("...")));
         return src.have;
     };
     while (src.contiguous() && src.byte != 0xFF) {
@@ -1118,15 +1127,24 @@ bool PanelImageReader::readCycles(Source& src)
 }
 
 bool openPanelDatabase(PanelDatabase& db, const std::string& fileName, bool binary, ImportEditors& editors,
-                       ProgressHost& host, Asker& asker)
+                       ProgressHost& host, Asker& asker, const std::function<void()>& beforeTakeOver)
 {
     host.showProgress(resText(274));
-    PanelImageReader reader(db, editors, host, asker);
-    reader.beforeOpenSections = [&] { clearForOpen(db); };
-    if (!reader.ReadPanelImage(fileName, ImageSection::All, false, binary))
+    auto read = std::make_unique<PanelDatabase>(db);
+    clearForOpen(*read);
+    // An open never asks: the new lists start empty.
+    StandardImportEditors fresh(*read, asker, host);
+    PanelImageReader reader(*read, fresh, host, asker);
+    if (!reader.ReadPanelImage(fileName, ImageSection::All, false, binary) || reader.damaged() || host.StopImport)
         return false;
-    applyImageHeader(db, reader.configBuffer());
-    refineFirmware(db);
+    applyImageHeader(*read, reader.configBuffer());
+    refineFirmware(*read);
+    if (beforeTakeOver)
+        beforeTakeOver();
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops, ItemKind::Mim})
+        editors.beginImport(k);
+    editors.beginSupplementaryImport();
+    copyDocument(db, *read);
     return true;
 }
 

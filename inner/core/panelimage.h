@@ -92,8 +92,12 @@ public:
     PanelFormatStrings* dialogFormatStrings = nullptr;
 
     const ConfigBuffer& configBuffer() const { return m_config; }
+    // The last read met damage (a bad Intel HEX line or a damaged section) and said so.
+    bool damaged() const { return m_damaged; }
 
 private:
+    // Shows a damage message, the file's name under it.
+    void reportDamage(const std::string& text);
     class Source;
     bool readSection(Source& src, ImageSection kind, bool append);
     bool readFonts(Source& src);
@@ -108,12 +112,16 @@ private:
     Asker& m_asker;
     ConfigBuffer m_config{};
     bool m_askBeforeReplace = false; // only single-section imports ask
+    bool m_damaged = false;
+    std::string m_fileName;
 };
 
-// OpenPanelDatabase's core: reads a whole image into `db` (emptying it once the header is accepted), then sets
-// the configuration from the header and refines the firmware. True on success.
+// OpenPanelDatabase's core, all or nothing: the image is read into a copy of `db` with its document part
+// emptied, the configuration set from the header and the firmware refined. Only a file read whole, without damage
+// and without a stop request, becomes the document of `db` (`beforeTakeOver` runs just before; the editors' import
+// flags are reset as by a section import). Otherwise `db` is untouched and the result false.
 bool openPanelDatabase(PanelDatabase& db, const std::string& fileName, bool binary, ImportEditors& editors,
-                       ProgressHost& host, Asker& asker);
+                       ProgressHost& host, Asker& asker, const std::function<void()>& beforeTakeOver = {});
 // The file type OpenPanelDatabase takes from a name: ".bin" (any case) is binary.
 bool isBinaryImageName(const std::string& fileName);
 

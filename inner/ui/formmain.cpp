@@ -167,18 +167,10 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
         StandardImportEditors fallback(*m_db, *m_asker, *this);
         ItemEditors none;
         EditorsImport editors(m_editors ? *m_editors : none, fallback);
-        PanelImageReader reader(*m_db, editors, *this, *m_asker);
-        reader.beforeOpenSections = [this] {
+        return openPanelDatabase(*m_db, file.toStdString(), binary, editors, *this, *m_asker, [this] {
             previewClear();
             ClearDatabase();
-            clearForOpen(*m_db);
-        };
-        const bool ok = reader.ReadPanelImage(file.toStdString(), ImageSection::All, false, binary);
-        if (ok) {
-            applyImageHeader(*m_db, reader.configBuffer());
-            refineFirmware(*m_db);
-        }
-        return ok;
+        });
     };
     m_imageWriter = [this](const QString& file, bool binary) {
         return WritePanelImage(*m_db, file.toStdString(), binary ? ImageContainer::Binary : ImageContainer::IntelHex,
@@ -1000,7 +992,7 @@ bool TFormMAIN::OpenPanelDatabase(const QString& fileName)
     }
     const QString dir = QFileInfo(fileName).absolutePath();
     const bool binary = isBinaryImageName(fileName);
-    // The document is emptied only once the file's header has been accepted (by the reader).
+    // All or nothing: the document changes only when the whole file has been read without damage.
     const bool ok = m_imageReader(fileName, binary);
     if (!ok)
         return false; // a refused file leaves the document, the caption and the menus as they were

@@ -2,6 +2,7 @@
 
 #include "inner/core/edzastemu.h"
 #include "inner/core/panelimage.h"
+#include "inner/core/strings.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -316,6 +317,31 @@ TEST_F(Editor, ShowByNumberAndStepping)
     EXPECT_EQ(ed.RecordData, "\r");
 }
 
+TEST_F(Editor, FlushRightKeepsAWideTextInsideTheWindow)
+{
+    // font 4: two columns a character, one of spacing
+    struct Case {
+        uint8_t first, last;
+        int chars;
+        int column;
+    } cases[] = {
+        {0, 134, 2, 130},  // fits: flush with the last column
+        {0, 134, 45, 1},   // 134 columns: one to spare
+        {0, 134, 46, 0},   // 137 columns: would start left of the panel
+        {24, 134, 50, 24}, // wider than a window that does not start at 0
+    };
+    for (const Case& c : cases) {
+        db->StopWindow = {0, 7, c.first, c.last};
+        ed.ClearForm();
+        type(std::string(size_t(c.chars), 'A'));
+        ed.setFont(4);
+        ASSERT_TRUE(ed.position(StopEditorCore::Position::FlushRight));
+        EXPECT_EQ(ed.Page.column, c.column) << c.chars;
+        const std::string escS = B({0x1B, 's', c.column + 16});
+        EXPECT_NE(ed.RecordData.find(escS), std::string::npos) << c.chars;
+    }
+}
+
 TEST_F(Editor, ImportEndBringsTheFirstRecordIn)
 {
     ASSERT_TRUE(ed.importer().readTextBytes("3\tThree\r\n8\tEight\r\n", "a.txt", false));
@@ -382,6 +408,31 @@ TEST_F(Editor, ExportAsksBeforeReplacingAFile)
     EXPECT_EQ(test::readFile(QString::fromStdString(path)), "0001\tA\r\n");
     EXPECT_TRUE(ed.Export(path, FilterText));
     EXPECT_EQ(test::readFile(QString::fromStdString(path)), "0001\tA\r\n0002\tB\r\n");
+}
+
+TEST_F(Editor, DamagedImageAddedToTheListKeepsWhatWasRead)
+{
+    QTemporaryDir dir;
+    auto other = makeDb();
+    for (int i = 10; i < 30; ++i)
+        other->ZASTAVKY.insert(itemKey(i), B({0xE1, 0xB1, 'S', 't', 'o', 'p', 0x0D}));
+    const std::string path = (dir.path() + "/p.hex").toStdString();
+    ASSERT_TRUE(WritePanelImage(*other, path, ImageContainer::IntelHex, asker));
+    // the checksum of the last data line is wrong
+    std::string hex = test::readFile(QString::fromStdString(path));
+    const size_t end = hex.rfind(":00000001FF");
+    const size_t sum = hex.rfind("\r\n", end - 3) - 1;
+    hex[sum] = hex[sum] == '0' ? '1' : '0';
+    ASSERT_TRUE(test::writeFile(QString::fromStdString(path), hex));
+
+    db->ZASTAVKY.insert("0005", "keep\r");
+    host.setDocumentModified(false);
+    EXPECT_FALSE(ed.Import(path, FilterHex, true));
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{resText(417) + "\r" + path}));
+    EXPECT_EQ(db->ZASTAVKY.data(0), "keep\r");
+    EXPECT_GT(db->ZASTAVKY.count(), 5);  // the records before the damaged line
+    EXPECT_LT(db->ZASTAVKY.count(), 21); // not those after it
+    EXPECT_TRUE(host.documentModified());
 }
 
 TEST_F(Editor, TextPageControls)

@@ -440,12 +440,12 @@ TEST(PanelImageReader, DamagedInputMessages)
     } cases[] = {
         {"wrong type byte", replaceLine(good, 0, badType), false, resText(418) + "\r/f.hex"},
         {"gap in the header", replaceLine(good, 1, ":00000001FF"), false, "Chyba v souboru /f.hex"},
-        {"bad checksum", replaceLine(good, 2, badSum), false, resText(417)},
-        {"line without colon", replaceLine(good, 2, lineAt(good, 2).substr(1)), false, resText(416)},
-        {"line shorter than its count", replaceLine(good, 2, shortLine), false, resText(416)},
-        {"non-hex digit", replaceLine(good, 2, badDigit), false, resText(416)},
-        {"no end record", noEnd, false, resText(415)},
-        {"empty file", "", false, resText(415)},
+        {"bad checksum", replaceLine(good, 2, badSum), false, resText(417) + "\r/f.hex"},
+        {"line without colon", replaceLine(good, 2, lineAt(good, 2).substr(1)), false, resText(416) + "\r/f.hex"},
+        {"line shorter than its count", replaceLine(good, 2, shortLine), false, resText(416) + "\r/f.hex"},
+        {"non-hex digit", replaceLine(good, 2, badDigit), false, resText(416) + "\r/f.hex"},
+        {"no end record", noEnd, false, resText(415) + "\r/f.hex"},
+        {"empty file", "", false, resText(415) + "\r/f.hex"},
     };
     for (Case& c : cases) {
         auto db = std::make_unique<PanelDatabase>();
@@ -490,7 +490,7 @@ TEST(PanelImageReader, BlankFilledLineIsADamagedLine)
         StandardImportEditors editors(*db, asker, host);
         PanelImageReader reader(*db, editors, host, asker);
         EXPECT_FALSE(reader.readImage(replaceLine(smallHex(), 2, blanks), "/f.hex", ImageSection::All, false, false));
-        EXPECT_EQ(asker.texts, std::vector<std::string>{resText(416)});
+        EXPECT_EQ(asker.texts, std::vector<std::string>{resText(416) + "\r/f.hex"});
     }
 }
 
@@ -513,7 +513,7 @@ TEST(PanelImageReader, DamagedRecordSectionKeepsEarlierRecords)
     const std::string bytes(bin.begin(), bin.end());
     EXPECT_TRUE(reader.readImage(bytes, "/f.bin", ImageSection::All, false, true));
     ASSERT_EQ(asker.texts.size(), 1u);
-    EXPECT_EQ(asker.texts[0], "Chyba v databázi linek\rNačteno pouze po číslo 002");
+    EXPECT_EQ(asker.texts[0], "Chyba v databázi linek\rNačteno pouze po číslo 002\r/f.bin");
     EXPECT_EQ(back->LINKY.count(), 2);
     EXPECT_EQ(back->ZASTAVKY.count(), 1); // reading went on with the next section
 
@@ -526,7 +526,7 @@ TEST(PanelImageReader, DamagedRecordSectionKeepsEarlierRecords)
     asker.texts.clear();
     EXPECT_TRUE(reader2.readImage(std::string(cut.begin(), cut.end()), "/f.bin", ImageSection::All, false, true));
     ASSERT_EQ(asker.texts.size(), 1u);
-    EXPECT_EQ(asker.texts[0], "Chyba v databázi linek\rNačteno pouze po číslo 001");
+    EXPECT_EQ(asker.texts[0], "Chyba v databázi linek\rNačteno pouze po číslo 001\r/f.bin");
     EXPECT_EQ(back2->LINKY.count(), 1);
 }
 
@@ -548,10 +548,38 @@ TEST(PanelImageReader, DamagedCycleAndSupplementarySectionsAreRefused)
     PanelImageReader reader(*back, editors, host, asker);
     EXPECT_TRUE(reader.readImage(std::string(bin.begin(), bin.end()), "/f.bin", ImageSection::All, false, true));
     ASSERT_EQ(asker.texts.size(), 2u);
-    EXPECT_EQ(asker.texts[0], resText(453) + "\rNačteno pouze po číslo ...");
-    EXPECT_EQ(asker.texts[1], resText(452) + "\rNačteno pouze po číslo ...");
+    EXPECT_EQ(asker.texts[0], resText(453) + "\rNačteno pouze po číslo ...\r/f.bin");
+    EXPECT_EQ(asker.texts[1], resText(452) + "\rNačteno pouze po číslo ...\r/f.bin");
     EXPECT_EQ(back->ZASTAVKY.count(), 2); // the later sections were read
     EXPECT_TRUE(back->Fonts[2][255].defined());
+}
+
+TEST(PanelImageOpen, DamagedSectionLeavesTheDatabaseAsItWas)
+{
+    Env env;
+    auto source = smallDb();
+    source->LINKY.insert("0002", "B\r");
+    source->LINKY.insert("0003", "C\r");
+    Bytes bin = panelImageBin(buildPanelImage(*source, ImageContainer::Binary));
+    bin[0x140 + 2 * 7 + 1] = 'Z'; // the third line's key
+    ASSERT_TRUE(test::writeFile(env.path("damaged.bin"), bin));
+
+    auto db = richDb();
+    const PanelDatabase before = *db;
+    StandardImportEditors editors(*db, env.asker, env.host);
+    EXPECT_FALSE(openPanelDatabase(*db, env.path("damaged.bin").toStdString(), true, editors, env.host, env.asker));
+    EXPECT_TRUE(sameDatabase(*db, before));
+    ASSERT_EQ(env.asker.texts.size(), 1u);
+    EXPECT_EQ(env.asker.texts[0], "Chyba v databázi linek\rNačteno pouze po číslo 002\r" +
+                                      env.path("damaged.bin").toStdString());
+
+    // the same file whole replaces everything
+    bin[0x140 + 2 * 7 + 1] = '0';
+    ASSERT_TRUE(test::writeFile(env.path("whole.bin"), bin));
+    EXPECT_TRUE(openPanelDatabase(*db, env.path("whole.bin").toStdString(), true, editors, env.host, env.asker));
+    EXPECT_EQ(db->LINKY.entries(), source->LINKY.entries());
+    EXPECT_TRUE(db->ZASTAVKY.empty());
+    EXPECT_EQ(db->SupplementaryHighest, 0);
 }
 
 // --- importing one section ---

@@ -1,3 +1,4 @@
+#include "inner/core/panelimage.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formmain.h"
 #include "inner/ui/formvolby.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -722,6 +724,134 @@ TEST(MainWindowImages, CreateConfigureSaveCloseAndOpenAgain)
     EXPECT_EQ(w->findChild<QComboBox*>("ComboBoxCIL")->itemText(0), "100");
     EXPECT_TRUE(w->findChild<QAction*>("MenuUloz")->isEnabled());
     EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + file);
+    w.reset();
+    QSettings("Kezo", "gKEZO1").clear();
+}
+
+// --- opening is all or nothing ---
+
+namespace {
+
+// Intel HEX lines of a file (without their CR LF).
+std::vector<std::string> hexLines(const std::string& hex)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < hex.size();) {
+        size_t e = hex.find("\r\n", i);
+        if (e == std::string::npos)
+            e = hex.size();
+        out.push_back(hex.substr(i, e - i));
+        i = e + 2;
+    }
+    return out;
+}
+
+std::string joinHex(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+// The record's check sum made right again after a change of its bytes.
+std::string withChecksum(std::string line)
+{
+    line.resize(line.size() - 2);
+    uint8_t sum = 0;
+    for (size_t i = 1; i + 1 < line.size(); i += 2)
+        sum = uint8_t(sum + std::stoi(line.substr(i, 2), nullptr, 16));
+    AppendHexByte(line, uint8_t(-sum));
+    return line;
+}
+
+std::unique_ptr<PanelDatabase> documentWith(const std::string& stopText, int stops)
+{
+    auto db = std::make_unique<PanelDatabase>();
+    for (int c = 32; c < 128; ++c)
+        db->Fonts[3][size_t(c)].reset(5, 8);
+    for (int i = 1; i <= stops; ++i)
+        db->ZASTAVKY.insert(itemKey(i), stopText + "\r");
+    db->CILE.insert("0100", "CIL\r");
+    return db;
+}
+
+} // namespace
+
+TEST(MainWindowImages, DamagedFileLeavesTheOpenDocumentAsItWas)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings("Kezo", "gKEZO1").clear();
+    QTemporaryDir dir;
+    kezo::test::ScriptedAsker asker;
+    const QString a = dir.filePath("a.hex");
+    ASSERT_TRUE(WritePanelImage(*documentWith("A", 3), a.toStdString(), ImageContainer::IntelHex, asker));
+    const QString b = dir.filePath("b.hex");
+    ASSERT_TRUE(WritePanelImage(*documentWith("Stop B", 40), b.toStdString(), ImageContainer::IntelHex, asker));
+    const std::vector<std::string> good = hexLines(kezo::test::readFile(b));
+    ASSERT_GT(good.size(), 8u);
+
+    auto cut = good;
+    cut.resize(2); // the header's two records, then nothing
+    auto badSum = good;
+    std::string& line = badSum[good.size() - 3];
+    line.back() = line.back() == '0' ? '1' : '0';
+    auto badType = good;
+    badType[0].replace(9, 2, "00");
+    badType[0] = withChecksum(badType[0]);
+    const std::string bPath = QDir::toNativeSeparators(b).toStdString();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"cut after the header", joinHex(cut), "Čtení za koncem souboru\r" + bPath},
+        {"bad checksum in a record line", joinHex(badSum), "Chyba kontrolního součtu\r" + bPath},
+        {"wrong type byte", joinHex(badType), "Nesprávný typ databáze panelu\r" + bPath},
+    };
+
+    auto w = std::make_unique<TFormMAIN>();
+    w->setAsker(&asker);
+    QStringList opens;
+    w->setOpenDialog([&opens](QString& f, int& filter) {
+        if (opens.isEmpty())
+            return false;
+        f = opens.takeFirst();
+        filter = 1;
+        return true;
+    });
+    opens << a;
+    w->MenuOtevriClick();
+    ASSERT_EQ(w->FileName, a);
+    w->setModified();
+    asker.replies = {};
+    const PanelDatabase before = w->panel();
+    const char* menus[] = {"MenuUloz", "MenuUlozJako", "MenuZavrit", "MenuEdFONT", "MenuEdZAST", "MenuKonfig"};
+    auto menuStates = [&] {
+        std::vector<bool> on;
+        for (const char* m : menus)
+            on.push_back(w->findChild<QAction*>(m)->isEnabled());
+        return on;
+    };
+    const std::vector<bool> menusBefore = menuStates();
+    auto* stopPicker = w->findChild<QComboBox*>("ComboBoxZAST");
+    ASSERT_EQ(stopPicker->count(), 3);
+
+    for (const Case& c : cases) {
+        ASSERT_TRUE(kezo::test::writeFile(b, c.bytes));
+        asker.texts.clear();
+        asker.replies = {Reply::No}; // the save-changes question: the document stays modified only in memory
+        opens << b;
+        w->MenuOtevriClick();
+        EXPECT_EQ(asker.texts.back(), c.message) << c.what;
+        EXPECT_TRUE(sameDatabase(w->panel(), before)) << c.what;
+        EXPECT_EQ(w->FileName, a) << c.what;
+        EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + a) << c.what;
+        EXPECT_EQ(menuStates(), menusBefore) << c.what;
+        EXPECT_TRUE(w->Modified) << c.what;
+        EXPECT_EQ(stopPicker->count(), 3) << c.what;
+        EXPECT_EQ(stopPicker->itemText(0), "0001") << c.what;
+    }
     w.reset();
     QSettings("Kezo", "gKEZO1").clear();
 }
