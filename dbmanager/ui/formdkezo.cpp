@@ -45,6 +45,35 @@ QString completeOpenName(const QString& name, int& type)
     return suffix == "zpf" || suffix == "zpd" ? name : name + ".zpd";
 }
 
+} // namespace
+
+// A progress text that never pushes the bars aside: shortened in the middle to the room it has, whole in its
+// tool tip.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        fit();
+    }
+    const QString& fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width())); }
+    QString m_full;
+};
+
+namespace {
+
 class OverrideCursor {
 public:
     OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -96,7 +125,7 @@ void TFormDKezo::init(Options options)
 
     buildProgress();
     buildMenus();
-    resize(640, menuBar()->sizeHint().height() + 48);
+    resize(800, menuBar()->sizeHint().height() + 48);
     designHeight = height();
     move(0, 0);
 
@@ -213,7 +242,7 @@ void TFormDKezo::buildProgress()
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(6, 2, 6, 2);
-    m_label1 = new QLabel(central);
+    m_label1 = new ElidedLabel(central);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_bar1 = new QProgressBar(central);
     m_bar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -221,19 +250,21 @@ void TFormDKezo::buildProgress()
     m_bar2 = new QProgressBar(central);
     m_bar2->setObjectName(QStringLiteral("ProgressBar2"));
     m_bar2->setRange(0, 100);
-    m_label2 = new QLabel(central);
+    m_label2 = new ElidedLabel(central);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_storno = new QPushButton(qtext(100), central);
     m_storno->setObjectName(QStringLiteral("ButtonSTORNO"));
-    for (QLabel* l : {m_label1, m_label2})
+    for (QLabel* l : {m_label1, m_label2}) {
         l->setTextFormat(Qt::PlainText);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     for (QProgressBar* b : {m_bar1, m_bar2})
         b->setTextVisible(false);
-    row->addWidget(m_label1, 2);
+    row->addWidget(m_label1, 4);
     row->addWidget(m_bar1, 2);
     row->addWidget(m_bar2, 2);
-    row->addWidget(m_label2, 2);
+    row->addWidget(m_label2, 3);
     row->addWidget(m_storno);
     connect(m_storno, &QPushButton::clicked, this, [this] { m_dm->storno = true; });
     setCentralWidget(central);
@@ -490,6 +521,12 @@ void TFormDKezo::aboutClick()
     m_asker->inform(about);
 }
 
+QPoint TFormDKezo::tableWindowPlace() const
+{
+    const QRect frame = frameGeometry();
+    return {frame.left() + 2, frame.bottom() + 1};
+}
+
 void TFormDKezo::registerTableWindow(const QString& menuName, QWidget* window)
 {
     m_tableWindows[menuName] = window;
@@ -575,8 +612,8 @@ void TFormDKezo::progressStart(const std::string& title)
 {
     m_bar1->setValue(0);
     m_bar2->setValue(0);
-    m_label1->setText(fromUtf8(title));
-    m_label2->clear();
+    m_label1->setFullText(fromUtf8(title));
+    m_label2->setFullText({});
     m_bar1->show();
     m_storno->show();
     m_bar2->hide();
@@ -598,21 +635,21 @@ void TFormDKezo::progressStep2(int position)
 
 void TFormDKezo::progressText2(const std::string& text)
 {
-    m_label2->setText(fromUtf8(text));
+    m_label2->setFullText(fromUtf8(text));
     m_label2->repaint();
 }
 
 void TFormDKezo::progressClear2()
 {
-    m_label1->clear();
-    m_label2->clear();
+    m_label1->setFullText({});
+    m_label2->setFullText({});
     m_bar2->hide();
 }
 
 void TFormDKezo::progressEnd()
 {
-    m_label1->clear();
-    m_label2->clear();
+    m_label1->setFullText({});
+    m_label2->setFullText({});
     m_bar1->hide();
     m_bar2->hide();
     m_storno->hide();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class ElidedLabel;
 class QAction;
 class QLabel;
 class QLocalSocket;
@@ -68,6 +69,8 @@ public:
     // False when a window stays open because the record typed in it was refused (its message shown).
     bool closeTableForms();
     bool callPanelEditor(int editorCode, int number);
+    // Where a table window opens: at the left, just below this window's frame.
+    QPoint tableWindowPlace() const;
     // The table windows of later parts: the Tables menu item `menuName` shows `window`.
     void registerTableWindow(const QString& menuName, QWidget* window);
     // Menu enabling as decided when a menu opens.
@@ -124,8 +127,8 @@ private:
     QMap<QString, QWidget*> m_tableWindows;
     QMap<QString, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;
-    QLabel* m_label1 = nullptr;
-    QLabel* m_label2 = nullptr;
+    ElidedLabel* m_label1 = nullptr;
+    ElidedLabel* m_label2 = nullptr;
     QProgressBar* m_bar1 = nullptr;
     QProgressBar* m_bar2 = nullptr;
     QPushButton* m_storno = nullptr;

@@ -103,8 +103,6 @@ TFormNamedList::TFormNamedList(Kind kind, TDataMod& dm, Services services, QWidg
     };
     buildUi();
     buildMenus();
-    // FormCreate: below the main window at its left edge.
-    move(2, (m_services.designHeight ? m_services.designHeight() : 0) + 1);
     m_listener = table().addListener([this](Table::Event e) {
         if (e == Table::Event::Reset || e == Table::Event::Scrolled) {
             if (!m_memo->isReadOnly())
@@ -759,6 +757,17 @@ void TFormNamedList::changeEvent(QEvent* event)
     SetDataReadOnly(false);
 }
 
+void TFormNamedList::showEvent(QShowEvent* event)
+{
+    // Below the main window's frame, so that its progress display and Interrupt button stay in sight; placed
+    // once, where the user moves it then it stays.
+    if (!m_placed && m_services.place) {
+        m_placed = true;
+        move(m_services.place());
+    }
+    QMainWindow::showEvent(event);
+}
+
 void TFormNamedList::closeEvent(QCloseEvent* event)
 {
     // A record the table refuses keeps the window open, so that the user can mend or cancel it.
@@ -791,7 +800,7 @@ void createNamedListWindows(TFormDKezo& main)
 {
     TDataMod& dm = main.dataMod();
     TFormNamedList::Services services;
-    services.designHeight = [&main] { return main.designHeight; };
+    services.place = [&main] { return main.tableWindowPlace(); };
     services.ddeLinked = [&main] { return main.ddeLinked; };
     services.callPanelEditor = [&main](int code, int number) { return main.callPanelEditor(code, number); };
     main.registerTableWindow(QStringLiteral("MenuLinky"), new TFormLINKA(dm, services, &main));

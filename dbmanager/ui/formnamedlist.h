@@ -5,6 +5,7 @@
 #include "dbmanager/core/datamod.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 
@@ -23,7 +24,7 @@ public:
 
     // What the window needs of the main window; every member may be left empty.
     struct Services {
-        std::function<int()> designHeight;                     // where the window is placed
+        std::function<QPoint()> place;                         // top left of the window's frame when first shown
         std::function<bool()> ddeLinked;                       // the panel-editor menus
         std::function<bool(int editorCode, int number)> callPanelEditor;
         std::function<void(int searchKind)> openSearch;        // the search dialog
@@ -69,6 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,6 +100,7 @@ private:
     int m_listener = 0;
     bool m_filling = false;
     bool m_changed = false;
+    bool m_placed = false;
     bool m_posting = false; // a post's message is up: leaving the window then must not post again
     QStringList m_hints;
     QString m_memoAccepted; // the memo as last taken (its lines joined by LF)

@@ -632,3 +632,56 @@ TEST_F(NamedListWindowTest, FindIsDisabledUntilTheSearchDialogIsThere)
     action(&c, "MenuHledatJmeno")->trigger();
     EXPECT_EQ(kind, 12);
 }
+
+#include "support/captionfit.h"
+
+#include <QMenuBar>
+
+// The table windows open below the main window's frame, its progress display and Interrupt button in sight, at
+// a size where every caption and field can be read on a 1280 x 1024 screen; so does the main window.
+TEST(NamedListInProgram, WindowsOpenBelowTheMainWindowAndEveryCaptionFits)
+{
+    QTemporaryDir tmp;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
+    TFormDKezo::Options options;
+    options.iniPath = tmp.filePath("dKEZO.ini");
+    options.defaultRoot = tmp.filePath("appdata");
+    test::ScriptedAsker asker;
+    TDataMod dm;
+    TFormDKezo main(dm, options);
+    main.setAsker(&asker);
+    createNamedListWindows(main);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.menuNovyClick();
+    EXPECT_EQ(test::cutCaptions(main), QStringList());
+    const QRect screen(0, 0, 1280, 1024);
+    EXPECT_TRUE(screen.contains(main.frameGeometry()));
+    // A long progress text is shortened to its room, never pushing the bars or the button aside.
+    main.progressStart("Data import  (a-rather-long-timetable-file-name-of-the-north-depot.zs)");
+    main.progressStep2(40);
+    main.progressText2("Route 1234 / 5678 of the line 999");
+    EXPECT_EQ(test::cutCaptions(main), QStringList());
+    EXPECT_TRUE(main.findChild<QWidget*>("ButtonSTORNO")->isVisible());
+    test::saveShot(main, "dkezo-main");
+    main.progressEnd();
+
+    addRecord(dm.TableLinky, 999, "WWWWWWWWWWWW");
+    addRecord(dm.TableZast, 9999, "WWWWWWWWWWWW");
+    addRecord(dm.TableCile, 999, "WWWWWWWWWWWW");
+    const std::pair<const char*, const char*> windows[] = {
+        {"MenuLinky", "FormLINKA"}, {"MenuZastavky", "FormZast"}, {"MenuCile", "FormCil"}};
+    for (const auto& [item, name] : windows) {
+        main.findChild<QAction*>(item)->trigger();
+        auto* window = main.findChild<TFormNamedList*>(name);
+        ASSERT_NE(window, nullptr) << item;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_GT(window->frameGeometry().top(), main.frameGeometry().bottom()) << item;
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << item;
+        EXPECT_EQ(test::cutCaptions(*window), QStringList()) << item;
+        EXPECT_LE(window->menuBar()->sizeHint().width(), window->menuBar()->width()) << item;
+        EXPECT_FALSE(window->findChild<QLineEdit*>("DBEdit2")->text().isEmpty());
+        test::saveShot(*window, window->objectName());
+        window->close();
+    }
+}
