@@ -1,6 +1,6 @@
 #include "loader/core/flashload.h"
 
-#include "common/core/textlines.h"
+#include "common/core/intelhex.h"
 #include "loader/core/framing.h"
 
 #include <QFile>
@@ -14,9 +14,58 @@ namespace kezo::loader {
 
 namespace {
 
-uint8_t lineByte(std::string_view line, size_t pos) // 1-based character position
+// The loader reads a record by character position: what follows its checksum is not read, an empty line is
+// damaged, and a record carries at most 122 data bytes.
+ihex::ReadOptions hexOptions()
 {
-    return hexByteValue(line[pos - 1], line[pos]);
+    ihex::ReadOptions o;
+    o.skipEmptyLines = false;
+    o.trailing = ihex::ReadOptions::Trailing::Anything;
+    o.maxData = 122;
+    return o;
+}
+
+uint8_t hexErrorCode(ihex::Error e)
+{
+    return e == ihex::Error::BadChecksum ? code::FileChecksum : code::NotIntelHex;
+}
+
+// A panel write carries a 24-bit address.
+constexpr uint64_t kPanelAddressEnd = 0x1000000;
+
+// The data records of a panel upload in file order, each with its address (record address plus the bases of
+// types 02 and 04) and its bytes, handed to `send` until it returns a code other than 0. Also sums every record's
+// count into `total` when given. Result: 0 at the end record; 67 or 69 at a damaged line, 67 when the lines run
+// out first; 66 at data that reaches beyond 24 bits (never wrapped to the bottom of the flash); or `send`'s code.
+template <class Send>
+uint8_t walkUpload(std::string_view text, Send send, uint64_t* total = nullptr)
+{
+    ihex::RecordReader reader(text, hexOptions());
+    ihex::Record rec;
+    uint64_t b2 = 0, b4 = 0;
+    while (reader.next(rec)) {
+        const size_t n = rec.data.size();
+        if (total)
+            *total += n;
+        if (rec.type > ihex::StartLinear)
+            return code::NotIntelHex;
+        if (rec.type == ihex::Data && n > 0) {
+            const uint64_t at = rec.address + b2 + b4;
+            if (at + n > kPanelAddressEnd)
+                return code::ProgramRange;
+            if (const uint8_t rc = send(uint32_t(at), rec.data); rc != code::Ok)
+                return rc;
+        } else if (rec.type == ihex::EndOfFile && n == 0) {
+            return code::Ok;
+        } else if ((rec.type == ihex::ExtendedSegment || rec.type == ihex::ExtendedLinear) && n == 2) {
+            const uint64_t value = uint64_t(rec.data[0] << 8 | rec.data[1]);
+            if (rec.type == ihex::ExtendedSegment)
+                b2 = (value / 4096) * 65536;
+            else
+                b4 = value * 65536;
+        }
+    }
+    return reader.error() == ihex::Error::None ? code::NotIntelHex : hexErrorCode(reader.error());
 }
 
 std::string fileName(const QString& file)
@@ -94,17 +143,26 @@ uint8_t FlashLoader::loadFileIntoPanel(int a, const QString& file, int fileKind)
         prompts.error(fillS("%s (adresa $%s): Soubor nelze přečíst", {model, addr}));
         return code::NoFile;
     }
-    const std::vector<std::string> lines = splitLines(text);
-    const std::string first = lines.empty() ? std::string() : lines[0];
-    if (first.empty() || first[0] != ':' || !hexLineComplete(first)) {
+    ihex::RecordReader lines(text, hexOptions());
+    ihex::Record first;
+    if (!lines.next(first)) {
+        if (lines.error() == ihex::Error::BadChecksum) {
+            prompts.error(
+                fillS("%s (adresa $%s): Chyba kontrolního součtu v souboru %s", {model, addr, fileName(file)}));
+            return code::FileChecksum;
+        }
         prompts.error(fillS("%s (adresa $%s): Soubor není typu IntelHEX", {model, addr}));
         return code::NotIntelHex;
     }
-    if (hexRecordChecksum(first) != 0) {
-        prompts.error(fillS("%s (adresa $%s): Chyba kontrolního součtu v souboru %s", {model, addr, fileName(file)}));
-        return code::FileChecksum;
+    // Characters 10-11 of the first line, whatever its type: its first data byte, or the checksum of an empty
+    // record.
+    const uint8_t emptyChecksum = uint8_t(0x100 - ((first.address >> 8) + (first.address & 0xFF) + first.type));
+    const uint8_t fileType = first.data.empty() ? emptyChecksum : first.data[0];
+    // An address beyond 24 bits would wrap to the bottom of the flash: refused before anything is erased.
+    if (walkUpload(text, [](uint32_t, const std::vector<uint8_t>&) { return code::Ok; }) == code::ProgramRange) {
+        prompts.error(fillS("%s (adresa $%s): Adresy v souboru jsou mimo rozsah paměti Flash", {model, addr}));
+        return code::ProgramRange;
     }
-    const uint8_t fileType = lineByte(first, 10);
     const uint8_t druh = dev.Druh;
 
     uint8_t rc = m_link.openPanel(a);
@@ -303,61 +361,29 @@ uint8_t FlashLoader::uploadIntelHex(std::string_view text, int eraseKind)
 {
     Progress& progress = m_link.progress();
     uint64_t total = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == ':' && i + 2 < text.size())
-            total += hexByteValue(text[i + 1], text[i + 2]);
+    walkUpload(text, [](uint32_t, const std::vector<uint8_t>&) { return code::Ok; }, &total);
     const uint8_t writeCommand = eraseKind == 0 ? 0x05 : 0x24;
-    uint32_t b2 = 0, b4 = 0;
     uint64_t sent = 0;
     int shown = -1;
-    uint8_t rc = code::NotIntelHex; // the lines ran out before the end record
-    for (const std::string& line : splitLines(text)) {
-        if (line.empty() || line[0] != ':' || !hexLineComplete(line)) {
-            rc = code::NotIntelHex;
-            break;
+    const uint8_t rc = walkUpload(text, [&](uint32_t at, const std::vector<uint8_t>& data) {
+        const size_t n = data.size();
+        m_link.TxBuffer[0] = frame::Relay;
+        m_link.TxBuffer[1] = uint8_t(n + 4);
+        m_link.TxBuffer[2] = writeCommand;
+        m_link.TxBuffer[3] = uint8_t(at);
+        m_link.TxBuffer[4] = uint8_t(at >> 8);
+        m_link.TxBuffer[5] = uint8_t(at >> 16);
+        std::copy(data.begin(), data.end(), m_link.TxBuffer.begin() + 6);
+        if (m_link.sendCommand(int(n) + 6, Shape::Service) != code::Ok)
+            return code::WriteComm;
+        sent += n;
+        const int pos = total ? int(32 * sent / total) : 32;
+        if (pos != shown) {
+            shown = pos;
+            progress.setPosition(pos);
         }
-        if (hexRecordChecksum(line) != 0) {
-            rc = code::FileChecksum;
-            break;
-        }
-        const uint8_t n = lineByte(line, 2);
-        const uint16_t address = uint16_t(lineByte(line, 4) << 8 | lineByte(line, 6));
-        const uint8_t type = lineByte(line, 8);
-        if (type > 5) {
-            rc = code::NotIntelHex;
-            break;
-        }
-        if (type == 0x00 && n > 0) {
-            const uint32_t at = address + b2 + b4;
-            m_link.TxBuffer[0] = frame::Relay;
-            m_link.TxBuffer[1] = uint8_t(n + 4);
-            m_link.TxBuffer[2] = writeCommand;
-            m_link.TxBuffer[3] = uint8_t(at);
-            m_link.TxBuffer[4] = uint8_t(at >> 8);
-            m_link.TxBuffer[5] = uint8_t(at >> 16);
-            for (int i = 0; i < n; ++i)
-                m_link.TxBuffer[size_t(6 + i)] = lineByte(line, size_t(10 + 2 * i));
-            if (m_link.sendCommand(n + 6, Shape::Service) != code::Ok) {
-                rc = code::WriteComm;
-                break;
-            }
-            sent += n;
-            const int pos = total ? int(32 * sent / total) : 32;
-            if (pos != shown) {
-                shown = pos;
-                progress.setPosition(pos);
-            }
-        } else if (type == 0x01 && n == 0) {
-            rc = code::Ok;
-            break;
-        } else if (type == 0x02 && n == 2) {
-            const uint32_t value = uint32_t(lineByte(line, 10) << 8 | lineByte(line, 12));
-            b2 = (value / 4096) * 65536;
-        } else if (type == 0x04 && n == 2) {
-            const uint32_t value = uint32_t(lineByte(line, 10) << 8 | lineByte(line, 12));
-            b4 = value * 65536;
-        }
-    }
+        return code::Ok;
+    });
     progress.setPosition(32);
     return rc;
 }
@@ -382,24 +408,24 @@ uint8_t FlashLoader::readIntelHexImageText(std::string_view text, int& sizeClass
     ProgramImage.assign(announcer ? 0x10000 : 0x20000, 0xFF);
     uint32_t count = 0;
     uint8_t rc = code::Ok;
-    size_t consumed = 0;
-    for (const std::string& line : splitLines(text)) {
-        consumed += line.size() + 2;
-        if (line.empty() || line[0] != ':' || !hexLineComplete(line)) {
-            m_link.prompts().error(localModel() + ": Chyba formátu IntelHEX");
-            progress.close();
-            return code::NotIntelHex;
-        }
-        if (hexRecordChecksum(line) != 0) {
-            rc = code::FileChecksum;
-            break;
-        }
-        rc = readIntelHexRecord(line, ProgramImage, count);
+    // Every line to the end of the file; the end record is not required.
+    ihex::RecordReader lines(text, hexOptions());
+    ihex::Record rec;
+    while (lines.next(rec)) {
+        rc = readIntelHexRecord(rec, ProgramImage, count);
         if (rc != code::Ok) {
             progress.close();
             return rc;
         }
-        progress.setPosition(text.empty() ? 32 : int(32 * std::min(consumed, text.size()) / text.size()));
+        progress.setPosition(int(32 * lines.offset() / text.size()));
+    }
+    if (lines.error() != ihex::Error::None) {
+        rc = hexErrorCode(lines.error());
+        if (rc == code::NotIntelHex) {
+            m_link.prompts().error(localModel() + ": Chyba formátu IntelHEX");
+            progress.close();
+            return rc;
+        }
     }
     progress.close();
     progress.repaintDialogs();
@@ -437,11 +463,11 @@ uint8_t FlashLoader::readIntelHexImageText(std::string_view text, int& sizeClass
     return rc;
 }
 
-uint8_t FlashLoader::readIntelHexRecord(std::string_view line, std::vector<uint8_t>& image, uint32_t& count)
+uint8_t FlashLoader::readIntelHexRecord(const ihex::Record& rec, std::vector<uint8_t>& image, uint32_t& count)
 {
-    const uint8_t n = lineByte(line, 2);
-    const uint16_t address = uint16_t(lineByte(line, 4) << 8 | lineByte(line, 6));
-    const uint8_t type = lineByte(line, 8);
+    const size_t n = rec.data.size();
+    const uint16_t address = rec.address;
+    const uint8_t type = rec.type;
     if (type > 5 || (type == 0x00 && n == 0) || (type == 0x01 && n > 0)
         || (type == 0x00 && address != (count & 0xFFFF))) {
         m_link.prompts().error(localModel() + ": Chyba formátu IntelHEX");
@@ -464,9 +490,8 @@ uint8_t FlashLoader::readIntelHexRecord(std::string_view line, std::vector<uint8
         m_link.prompts().error(localModel() + ": Adresy v souboru jsou mimo rozsah programu ve Flash");
         return code::ProgramRange;
     }
-    for (int i = 0; i < n; ++i)
-        image[count + size_t(i)] = lineByte(line, size_t(10 + 2 * i));
-    count += n;
+    std::copy(rec.data.begin(), rec.data.end(), image.begin() + long(count));
+    count += uint32_t(n);
     return code::Ok;
 }
 

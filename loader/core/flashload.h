@@ -2,6 +2,7 @@
 // Loading files into the devices: a panel's flash from an Intel HEX image (erase, record-by-record upload,
 // close with its report), and the local device's memory (databases, configuration, programs, restarts).
 // Every operation returns a result code (0 = success) and shows its own messages.
+#include "common/core/intelhex.h"
 #include "loader/core/devicelink.h"
 
 #include <QString>
@@ -32,7 +33,8 @@ public:
     // Program image for the on-board computer or the announcer, with its checksums written in.
     uint8_t readIntelHexImage(const QString& file, int& sizeClass);
     uint8_t readIntelHexImageText(std::string_view text, int& sizeClass);
-    uint8_t readIntelHexRecord(std::string_view line, std::vector<uint8_t>& image, uint32_t& count);
+    // Checks one record of a program file and stores its data bytes at the running count.
+    uint8_t readIntelHexRecord(const ihex::Record& rec, std::vector<uint8_t>& image, uint32_t& count);
     std::vector<uint8_t> ProgramImage;
 
     // The local device.

@@ -96,39 +96,6 @@ uint8_t hexByteValue(char high, char low)
     return uint8_t(16 * hexDigitValue(high) + hexDigitValue(low));
 }
 
-namespace {
-// Byte at 1-based character position `pos` of the line; missing characters read as "0".
-uint8_t byteAt(std::string_view line, size_t pos)
-{
-    const char hi = pos - 1 < line.size() ? line[pos - 1] : '0';
-    const char lo = pos < line.size() ? line[pos] : '0';
-    return hexByteValue(hi, lo);
-}
-} // namespace
-
-uint8_t hexLineSum(std::string_view line)
-{
-    const uint8_t count = byteAt(line, 2);
-    unsigned sum = 0;
-    for (size_t i = 0; i < size_t(count) + 4; ++i)
-        sum += byteAt(line, 2 + 2 * i);
-    return uint8_t(sum);
-}
-
-uint8_t hexRecordChecksum(std::string_view line)
-{
-    const uint8_t count = byteAt(line, 2);
-    return uint8_t(hexLineSum(line) + byteAt(line, 2 * size_t(count) + 10));
-}
-
-bool hexLineComplete(std::string_view line)
-{
-    if (line.size() < 11 || line[0] != ':')
-        return false;
-    const uint8_t count = byteAt(line, 2);
-    return count <= 122 && line.size() >= 2 * size_t(count) + 11;
-}
-
 std::string byteToBitString(uint8_t value, int count)
 {
     std::string s(size_t(count > 0 ? count : 0), '1');

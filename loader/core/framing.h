@@ -28,15 +28,9 @@ std::vector<uint8_t> encodeIbisTelegram(std::span<const uint8_t> text, bool badC
 // A text in Windows-1250 with characters of 128 and more carried as 0x0E and the low bits of their code.
 std::vector<uint8_t> escapeIbisText(std::string_view cp1250);
 
-// Intel HEX line helpers (line held as text, positions as in the file).
+// Hexadecimal digits of typed escapes. Intel HEX records are read by common/core/intelhex.
 int hexDigitValue(char c);                 // "0"-"9" 0-9, "A"-"F"/"a"-"f" 10-15; other characters give junk
 uint8_t hexByteValue(char high, char low);
-// Sum of count, address, type and data bytes. A line shorter than its count says reads missing digits as "0".
-uint8_t hexLineSum(std::string_view line);
-uint8_t hexRecordChecksum(std::string_view line); // 0 for a correct line
-// Count byte of a line (characters 2-3) and whether the line holds everything its count announces, at most
-// 122 data bytes (the longest line the helpers handle).
-bool hexLineComplete(std::string_view line);
 
 // Bit i of `value` at position count - i (1-based); a set bit is "0", a clear bit "1".
 std::string byteToBitString(uint8_t value, int count);

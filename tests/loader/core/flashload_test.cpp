@@ -214,6 +214,8 @@ TEST(PanelLoad, ResultCodesWithTheirMessages)
          code::NotIntelHex, {"1: 67", "KZ 210 (adresa $3): Chyba formátu IntelHEX"}},
         {"bad checksum later", kzloader::KindPanel19200, "KZ 210", 0x55, ":0100000055AA\r\n:0100010066FF\r\n",
          DataFile, code::FileChecksum, {"1: 69", "KZ 210 (adresa $3): Chyba kontrolního součtu"}},
+        {"non-hex digit later", kzloader::KindPanel19200, "KZ 210", 0x55, ":0100000055AA\r\n:01000100G698\r\n",
+         DataFile, code::NotIntelHex, {"1: 67", "KZ 210 (adresa $3): Chyba formátu IntelHEX"}},
         {"0xAD data into 0xAB panel", kzloader::KindPanel19200, "KZ 210", 0xAB, ":01000000AD52\r\n:00000001FF\r\n",
          DataFile, code::Ok, {}},
         {"program whatever its type", kzloader::KindPanel19200, "KZ 210", 0xAB, good, ProgramFile, code::Ok, {}},
@@ -233,6 +235,56 @@ TEST(PanelLoad, ResultCodesWithTheirMessages)
         EXPECT_EQ(rig.prompts.texts(), c.texts);
         EXPECT_FALSE(rig.link.SessionOpen);
         EXPECT_EQ(rig.link.CurrentBaud, 1200u);
+    }
+}
+
+TEST(PanelLoad, AddressBeyond24BitsIsRefusedBeforeAnythingIsErased)
+{
+    using kezo::ihex::formatRecord;
+    auto hexOf = [](std::initializer_list<std::string> lines) {
+        std::string t;
+        for (const auto& l : lines)
+            t += l + "\r\n";
+        return t;
+    };
+    const uint8_t type[] = {0x55}, data[] = {0x11, 0x22}, linear100[] = {0x01, 0x00}, linearTop[] = {0x00, 0xFF},
+                  segTop[] = {0xF0, 0x00}, linearFFFF[] = {0xFF, 0xFF};
+    const std::vector<uint8_t> row(32, 0x33);
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"linear 0x0100 would wrap to flash 0",
+         hexOf({formatRecord(0, 0, type), formatRecord(4, 0, linear100), formatRecord(0, 0, data), ":00000001FF"})},
+        {"record crossing the top of 24 bits",
+         hexOf({formatRecord(0, 0, type), formatRecord(4, 0, linearTop), formatRecord(0, 0xFFF0, row),
+                ":00000001FF"})},
+        {"segment and linear bases together past 32 bits",
+         hexOf({formatRecord(0, 0, type), formatRecord(2, 0, segTop), formatRecord(4, 0, linearFFFF),
+                formatRecord(0, 0xFFFF, data), ":00000001FF"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadRig rig;
+        auto& p = rig.panel(3, kzloader::KindPanel19200, "KZ 210", 19200, 0x55);
+        rig.identify();
+        std::vector<uint8_t> before;
+        size_t commandsBefore = 0;
+        {
+            auto l = rig.line.lock();
+            std::fill(p.flash.begin(), p.flash.end(), 0x5A);
+            before = p.flash;
+            commandsBefore = p.commands.size();
+        }
+        EXPECT_EQ(rig.loader.loadFileIntoPanel(3, rig.file("f.hex", c.text), DataFile), code::ProgramRange);
+        EXPECT_EQ(rig.prompts.texts(),
+                  std::vector<std::string>{"KZ 210 (adresa $3): Adresy v souboru jsou mimo rozsah paměti Flash"});
+        EXPECT_FALSE(rig.link.SessionOpen);
+        QThread::msleep(100);
+        auto l = rig.line.lock();
+        EXPECT_EQ(p.commands.size(), commandsBefore); // no session, no erase, no write
+        EXPECT_EQ(p.writes, 0);
+        EXPECT_TRUE(p.flash == before);
     }
 }
 

@@ -76,7 +76,7 @@ TEST(IbisTelegram, CharTableMapsCzechLettersAndFallbacks)
     EXPECT_EQ(escapeIbisText("aZ9"), bytes({'a', 'Z', '9'}));
 }
 
-TEST(LinkHelpers, HexDigitsLineChecksumsAndBitStrings)
+TEST(LinkHelpers, HexDigitsAndBitStrings)
 {
     EXPECT_EQ(hexDigitValue('b'), 11);
     EXPECT_EQ(hexDigitValue('B'), 11);
@@ -85,15 +85,6 @@ TEST(LinkHelpers, HexDigitsLineChecksumsAndBitStrings)
     EXPECT_EQ(hexDigitValue('f'), 15);
     EXPECT_EQ(hexByteValue('A', 'D'), 0xAD);
     EXPECT_EQ(hexByteValue('f', 'f'), 0xFF);
-
-    EXPECT_EQ(hexRecordChecksum(":00000001FF"), 0);
-    EXPECT_EQ(hexLineSum(":00000001FF"), 0x01);
-    EXPECT_EQ(hexRecordChecksum(":0300300002337A1E"), 0);
-    EXPECT_NE(hexRecordChecksum(":0300300002337A1F"), 0);
-    EXPECT_EQ(hexRecordChecksum(":020000021000EC"), 0);
-    EXPECT_TRUE(hexLineComplete(":00000001FF"));
-    EXPECT_FALSE(hexLineComplete(":0300300002337A")); // shorter than its count says
-    EXPECT_FALSE(hexLineComplete("00000001FF"));
 
     EXPECT_EQ(byteToBitString(0x05, 5), "11010");
     EXPECT_EQ(byteToBitString(0x00, 3), "111");
