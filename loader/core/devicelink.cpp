@@ -422,7 +422,8 @@ uint8_t DeviceLink::readHeaderBlocks(int a, int page, int failReason, int shortR
             addr[2] = (z.Druh == kzloader::KindFlash19200 || z.Druh == kzloader::KindFlash9600) ? 0x02 : 0x00;
         }
         bool again = false;
-        for (int block = first; block <= 7; ++block) {
+        const int last = kz170 ? 8 : 7;
+        for (int block = first; block <= last; ++block) {
             if (typeByteOnly && first == 0 && block == 3) {
                 uint8_t rc = sendCommand({frame::RelayAnswer, 0x04, 0x08, 0x00, 0x20, 0x01}, Shape::Service);
                 if (rc != code::Ok) {
@@ -458,7 +459,10 @@ uint8_t DeviceLink::readHeaderBlocks(int a, int page, int failReason, int shortR
                 closePanel(a, shortReason);
                 return rc != code::Ok ? rc : code::Timeout;
             }
-            std::copy_n(RxBuffer.begin(), 16, PanelHeader.begin() + 16 * block);
+            if (block < 8)
+                std::copy_n(RxBuffer.begin(), 16, PanelHeader.begin() + 16 * block);
+            else
+                std::copy_n(RxBuffer.begin(), 16, PanelHeaderKz170.begin());
             if (block == first && pass == 0 && std::memcmp(PanelHeader.data(), "PANEL", 5) != 0) {
                 again = true;
                 break;
@@ -473,8 +477,10 @@ uint8_t DeviceLink::readHeaderBlocks(int a, int page, int failReason, int shortR
 std::string DeviceLink::readStoredFileName(int a, int page, uint16_t m)
 {
     const uint8_t lo = uint8_t(m), hi = uint8_t(m >> 8);
+    const uint8_t druh = device(a).Druh;
+    const uint8_t area = (druh == kzloader::KindFlash19200 || druh == kzloader::KindFlash9600) ? 0x02 : 0x00;
     const int n = page == 0 ? setTx({frame::RelayAnswer, 0x04, 0x08, lo, hi, 0x20})
-                            : setTx({frame::RelayAnswer, 0x05, 0x06, lo, hi, 0x00, 0x20});
+                            : setTx({frame::RelayAnswer, 0x05, 0x06, lo, hi, area, 0x20});
     uint8_t rc = sendCommand(n, Shape::Service);
     int size = 255;
     if (rc == code::Ok)

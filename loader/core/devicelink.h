@@ -62,6 +62,8 @@ public:
     std::array<uint8_t, 256> TxBuffer{};
     std::array<uint8_t, 256> RxBuffer{};
     std::array<uint8_t, 128> PanelHeader{};
+    // Header bytes 80-95, read for the KZ 170 only: its last table pointers lie there.
+    std::array<uint8_t, 16> PanelHeaderKz170{};
     bool SessionOpen = false;
     bool UploadActive = false;
     bool SelectingAddress = false;
@@ -94,7 +96,8 @@ public:
     void closePanel(int a, int reason, std::string_view text = {});
     uint8_t testPanel(int a);
     uint8_t readPanelHeader(int a, int page, bool closeFlag);
-    // UTF-8 name; empty after a failure (which shows its message).
+    // UTF-8 name; empty after a failure (which shows its message). On the flash page the name lies in the same
+    // flash area as the header that `readPanelHeader` reads.
     std::string readStoredFileName(int a, int page, uint16_t address);
     void showPanelProgress(int a);
     uint8_t readDeviceMemory(uint8_t* destination, uint32_t address, int count);

@@ -4,6 +4,8 @@
 #include "loader/core/loadplan.h"
 #include "loader/core/scan.h"
 
+namespace kezo::loader { class StatusLink; }
+
 namespace kzloader {
 
 class LoaderBackend : public ScanLink, public LoadOps {
@@ -13,6 +15,8 @@ public:
     virtual void showMemoryInfo() {}
     virtual void closePort() = 0;
     virtual void setIbisDialogOpen(bool open) { (void)open; }
+    // The status and stored-files windows' link; null: those windows cannot read a device.
+    virtual kezo::loader::StatusLink* statusLink() { return nullptr; }
 };
 
 // No link at all: the port never opens. Used until a real link is given and by window tests.

@@ -15,6 +15,7 @@ LinkBackend::LinkBackend(DeviceTables& tables, kezo::loader::Prompts& prompts, k
     m_com = std::make_unique<kezo::loader::ComLink>(*m_port, prompts);
     m_link = std::make_unique<kezo::loader::DeviceLink>(*m_com, tables, prompts, progress, sleeper);
     m_scan = std::make_unique<kezo::loader::DeviceScanLink>(*m_link);
+    m_status = std::make_unique<kezo::loader::DeviceStatusLink>(*m_link);
 }
 
 LinkBackend::~LinkBackend() = default;

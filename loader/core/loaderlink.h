@@ -5,6 +5,7 @@
 #include "loader/core/devicelink.h"
 #include "loader/core/loaderbackend.h"
 #include "loader/core/scanlinkadapter.h"
+#include "loader/core/statuslink.h"
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,7 @@ public:
     void showMemoryInfo() override;
     void closePort() override { m_link->closePort(); }
     void setIbisDialogOpen(bool open) override { m_link->IbisDialogOpen = open; }
+    kezo::loader::StatusLink* statusLink() override { return m_status.get(); }
 
 private:
     kezo::loader::Prompts& m_prompts;
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<kezo::loader::ComLink> m_com;
     std::unique_ptr<kezo::loader::DeviceLink> m_link;
     std::unique_ptr<kezo::loader::DeviceScanLink> m_scan;
+    std::unique_ptr<kezo::loader::DeviceStatusLink> m_status;
 };
 
 } // namespace kzloader

@@ -5,10 +5,12 @@
 #include "loader/core/flashload.h"
 #include "loader/core/kzsettings.h"
 #include "loader/core/loaderlink.h"
+#include "loader/core/statuslink.h"
 #include "loader/ui/fmdialogibis.h"
 #include "loader/ui/fmmazani.h"
 #include "loader/ui/fmnahravani.h"
 #include "loader/ui/fmpolozka.h"
+#include "loader/ui/fmstatus.h"
 #include "loader/ui/fmzarizeni.h"
 #include "loader/ui/linkwindows.h"
 
@@ -805,9 +807,14 @@ void TfmKZLoader::iStatusClick()
         m_asker->inform(problem.toStdString());
         return;
     }
-    if (m_s.t.device(m_s.CurrentAddress).Druh == KindComputer)
+    if (m_s.t.device(m_s.CurrentAddress).Druh == KindComputer) {
         m_backend->showMemoryInfo();
-    // The status window of the other devices is not part of this window.
+        return;
+    }
+    if (kezo::loader::StatusLink* link = m_backend->statusLink()) {
+        TfmStatus status(m_s, *link, *m_asker, this);
+        status.Open();
+    }
 }
 
 void TfmKZLoader::iNahravaniClick()
