@@ -72,6 +72,14 @@ void Panel::setHeader(const std::string& header48, uint8_t typeByte)
     ram[0x2000] = typeByte;
 }
 
+void Panel::putImage(const std::vector<uint8_t>& image, bool intoFlash, uint32_t at)
+{
+    std::vector<uint8_t>& target = intoFlash ? flash : ram;
+    const size_t start = intoFlash ? at : 0x2000 + at;
+    for (size_t i = 0; i < image.size() && start + i < target.size(); ++i)
+        target[start + i] = image[i];
+}
+
 std::optional<std::string> Panel::telegram(const std::string& text)
 {
     if (silent || serviceMode)

@@ -63,6 +63,9 @@ public:
     Response command(const std::vector<uint8_t>& cmd);
     // Fills the program header ("PANEL...") at 0x1FD0 and the image's type byte at 0x2000.
     void setHeader(const std::string& header48, uint8_t typeByte);
+    // A panel database image as an editor writes it (header, then name records and tables), into flash at `at`
+    // or into memory at 0x2000 + `at`.
+    void putImage(const std::vector<uint8_t>& image, bool intoFlash, uint32_t at = 0);
 };
 
 enum class LocalModel { Kz100, Kz230, Kz200 };

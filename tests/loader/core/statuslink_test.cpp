@@ -1,0 +1,92 @@
+// The status and stored-files reads against simulated panels: where the header and the names are read.
+#include "loader/core/statuslink.h"
+#include "rig.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace kezo::loader;
+using namespace kezo::loader::test;
+
+namespace {
+
+struct StatusRead : ::testing::Test {
+    Rig rig;
+    DeviceStatusLink status{rig.link};
+    sim::Panel* panel = nullptr;
+
+    void setUpPanel(int address, uint8_t druh, const char* typ, int speed = 19200)
+    {
+        panel = &rig.line.addPanel(address, druh, speed);
+        panel->setHeader("PANEL KZ 210 V3.1", 0xAB);
+        auto& z = rig.tables.Periferie[size_t(address)].Zarizeni;
+        z.Druh = druh;
+        z.Typ = typ;
+        z.Rychlost = int16_t(speed);
+        rig.tables.Periferie[size_t(address)].Pritomen = 1;
+    }
+    // An image of `size` bytes with the type byte, table pointers (position, pointer) and a name 32 bytes before
+    // each pointer.
+    static std::vector<uint8_t> image(uint8_t type, std::initializer_list<std::pair<int, int>> tables)
+    {
+        std::vector<uint8_t> img(0x400, 0xFF);
+        img[0] = type;
+        for (auto [pos, ptr] : tables) {
+            img[size_t(pos)] = uint8_t(ptr >> 8);
+            img[size_t(pos + 1)] = uint8_t(ptr);
+            const std::string name = "tab" + std::to_string(pos) + ".hex";
+            std::memcpy(img.data() + ptr - 32, name.data(), name.size());
+        }
+        return img;
+    }
+    std::string rows(const std::vector<StoredFileRow>& r)
+    {
+        std::string s;
+        for (const auto& row : r)
+            s += row.caption + row.name + " ";
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(StatusRead, Kz170PointersBeyondEightyComeWithOneMoreBlock)
+{
+    setUpPanel(2, kzloader::KindKz170, "KZ 170");
+    panel->putImage(image(99, {{64, 0x100}, {68, 0x140}, {72, 0x180}, {76, 0x1C0}, {80, 0x200}, {84, 0x240},
+                               {88, 0x280}, {92, 0x2C0}}),
+                    true);
+    rig.identify();
+    ASSERT_EQ(status.readPanelHeader(2, 1, true), code::Ok);
+    const StatusHeader h = status.header();
+    EXPECT_EQ(h[kHeaderStart], 99);
+    EXPECT_EQ(h[kHeaderStart + 92], 0x02);
+    EXPECT_EQ(h[kHeaderStart + 93], 0xC0);
+    EXPECT_EQ(rows(readStoredFiles(status, 2, kzloader::KindKz170, 1)),
+              "Fonty:tab64.hex Linky:tab72.hex Cíle:tab76.hex Zastávky:tab80.hex Trasy:tab88.hex "
+              "Doplňkové texty:tab84.hex Formát. stringy pro lA:tab92.hex Překódovací tab.:tab68.hex ");
+    status.closePanel(2);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+// A flash panel keeps its data in the upper flash half: its names are read there too, and a name that does not
+// arrive shows "---" while the following ones are still read.
+TEST_F(StatusRead, FlashPanelNamesLieBesideItsHeader)
+{
+    setUpPanel(5, kzloader::KindFlash19200, "KZ 211");
+    panel->putImage(image(86, {{21, 0x100}, {23, 0x140}, {25, 0x20}, {27, 0x003F}, {29, 0x180}, {55, 0x1C0}}),
+                    true, 0x20000);
+    rig.identify();
+    ASSERT_EQ(status.readPanelHeader(5, 1, true), code::Ok);
+    EXPECT_EQ(rows(readStoredFiles(status, 5, kzloader::KindFlash19200, 1)),
+              "Fonty:tab21.hex Linky:tab23.hex Cíle:--- Spec.linky:--- Překódovací tab.:tab29.hex "
+              "Texty 2.řádku:tab55.hex Tab.pro autoformát cílů:--- Tab.pro autoformát 2.řádku:--- "
+              "Tab.stringů povelu aL:--- ");
+    rig.line.injectAnswer(sim::Fault::Drop);
+    EXPECT_EQ(rows(readStoredFiles(status, 5, kzloader::KindFlash19200, 1)).substr(0, 36),
+              "Fonty:--- Linky:tab23.hex Cíle:--- ");
+    EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"Chyba komunikace s panelem s adresou $5"});
+    status.closePanel(5);
+}
