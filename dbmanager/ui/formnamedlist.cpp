@@ -265,6 +265,7 @@ void TFormNamedList::buildMenus()
     m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", nlText(57));
     connect(m_hledatCislo, &QAction::triggered, this, [this, &k] { MenuHledatClick(k.findNumber); });
     connect(m_hledatJmeno, &QAction::triggered, this, [this, &k] { MenuHledatClick(k.findName); });
+    m_menuHledat->menuAction()->setEnabled(bool(m_services.openSearch)); // none until the search dialog is there
 
     m_menuPovely = bar->addMenu(m_kind == Kind::Destinations ? q(121) : QStringLiteral("&Povely"));
     m_menuPovely->setObjectName("MenuPovely");
@@ -711,7 +712,6 @@ void TFormNamedList::updateMenus()
     const bool search = bool(m_services.openSearch); // none until the search dialog is there
     m_hledatCislo->setEnabled(!b && search);
     m_hledatJmeno->setEnabled(!b && search);
-    m_menuHledat->menuAction()->setEnabled(search);
     m_vymazPovely->setEnabled(!b && hasRecords);
     m_vymazVsechnyPovely->setEnabled(!b && hasRecords);
     m_nacistPovely->setEnabled(!b && hasRecords);

@@ -623,10 +623,12 @@ TEST_F(NamedListWindowTest, FindIsDisabledUntilTheSearchDialogIsThere)
     w->updateMenus();
     EXPECT_FALSE(action(w.get(), "MenuHledatCislo")->isEnabled());
     EXPECT_FALSE(action(w.get(), "MenuHledatJmeno")->isEnabled());
+    EXPECT_FALSE(w->findChild<QMenu*>("MenuHledat")->menuAction()->isEnabled());
     TFormNamedList::Services services;
     int kind = -1;
     services.openSearch = [&](int k) { kind = k; };
     TFormCil c(dm, services);
+    EXPECT_TRUE(c.findChild<QMenu*>("MenuHledat")->menuAction()->isEnabled());
     c.updateMenus();
     EXPECT_TRUE(action(&c, "MenuHledatJmeno")->isEnabled());
     action(&c, "MenuHledatJmeno")->trigger();
