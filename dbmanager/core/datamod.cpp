@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <optional>
 
 namespace kezo::dkezo {
 
@@ -266,6 +267,99 @@ void TDataMod::closeDatabase()
     }
 }
 
+// What a rollback puts back besides the tables.
+struct TDataMod::Transaction::Saved {
+    int maxCil = 999;
+    bool destinationsByNumber = false, modified = false;
+    std::array<bool, kTableCount> sortByNumber{};
+    std::array<QString, kTableCount> indexNames;
+    QString dataVersion;
+    std::string validityCode;
+    Document document;
+    QByteArray rideTableStream;
+};
+
+TDataMod::Transaction::Transaction(TDataMod& dm) : m_dm(dm)
+{
+    if (!dm.database().isOpen())
+        throw DbError("The database is not open.");
+    m_name = QStringLiteral("kezo_unit_%1").arg(++dm.m_savepointSerial);
+    QSqlQuery q(dm.database());
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name))
+        throw DbError(q.lastError().text().toStdString());
+    m_open = true;
+    ++dm.m_transactionDepth;
+    m_saved = std::make_unique<Saved>();
+    Saved& s = *m_saved;
+    s.maxCil = dm.maxCil;
+    s.destinationsByNumber = dm.destinationsByNumber;
+    s.modified = dm.modified;
+    s.sortByNumber = dm.sortByNumber;
+    for (int i = 0; i < kTableCount; ++i)
+        s.indexNames[size_t(i)] = dm.table(TableId(i)).indexName();
+    s.dataVersion = dm.dataVersion;
+    s.validityCode = dm.validityCode;
+    s.document = dm.document;
+    s.rideTableStream = dm.rideTableStream;
+}
+
+TDataMod::Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+void TDataMod::Transaction::commit()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    --m_dm.m_transactionDepth;
+    QSqlQuery q(m_dm.database());
+    if (!q.exec(QStringLiteral("RELEASE ") + m_name))
+        throw DbError(q.lastError().text().toStdString());
+}
+
+void TDataMod::Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    --m_dm.m_transactionDepth;
+    {
+        QSqlQuery q(m_dm.database());
+        q.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+        q.exec(QStringLiteral("RELEASE ") + m_name);
+    }
+    const Saved& s = *m_saved;
+    m_dm.maxCil = s.maxCil;
+    m_dm.TableCile.setFieldMax("Cislo", s.maxCil);
+    m_dm.destinationsByNumber = s.destinationsByNumber;
+    m_dm.modified = s.modified;
+    m_dm.sortByNumber = s.sortByNumber;
+    m_dm.dataVersion = s.dataVersion;
+    m_dm.validityCode = s.validityCode;
+    m_dm.document = s.document;
+    m_dm.rideTableStream = s.rideTableStream;
+    for (Table* t : m_dm.allTables()) {
+        if (t->isEditing())
+            t->cancel();
+    }
+    for (int i = 0; i < kTableCount; ++i)
+        m_dm.table(TableId(i)).setIndexName(s.indexNames[size_t(i)]);
+    // Every cursor reads its table again; the records it showed may be gone or back.
+    for (Table* t : m_dm.allTables())
+        t->refresh();
+    if (m_dm.TablePovely.isOpen())
+        m_dm.computeKeyCounters();
+    for (const auto& listener : m_dm.m_rollbackListeners)
+        listener();
+}
+
 void TDataMod::runOperation(int selector, const Operation& op)
 {
     struct Done {
@@ -282,14 +376,18 @@ void TDataMod::newDatabase(int)
     closeAllTables();
     progress().progressStart(text(234));
     openDatabase();
+    // The validity code and data version belong to the file they came from.
+    dataVersion.clear();
+    validityCode.clear();
+    document = {};
     QSqlDatabase db = database();
     QSqlQuery q(db);
     auto run = [&](const QString& sql) {
         if (!q.exec(sql))
             throw DbError(q.lastError().text().toStdString());
     };
-    db.transaction();
     try {
+        Transaction work(*this);
         run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kDriverTable));
         run(QStringLiteral("CREATE TABLE %1 (tablename TEXT PRIMARY KEY, driver TEXT)").arg(kDriverTable));
         for (TableId id : creationOrder()) {
@@ -311,12 +409,12 @@ void TDataMod::newDatabase(int)
             default: break;
             }
         }
-        db.commit();
+        work.commit();
     } catch (...) {
-        db.rollback();
         progress().progressEnd();
         throw;
     }
+    q.finish();
     // The standard command group, number 0, key 0.
     TablePovely.open();
     nextCommandGroupKey = maxKey(TableId::Povely, "Ide", 0);
@@ -339,10 +437,8 @@ int TDataMod::maxKey(TableId id, const char* field, int whenEmpty)
     return q.value(0).isNull() ? whenEmpty : q.value(0).toInt() + 1;
 }
 
-void TDataMod::openAllTables()
+void TDataMod::computeKeyCounters()
 {
-    closeAllTables();
-    openDatabase();
     nextLineKey = maxKey(TableId::Linky, "Ide", 1);
     nextStopKey = maxKey(TableId::Zast, "Ide", 1);
     nextDestinationKey = maxKey(TableId::Cile, "Ide", 1);
@@ -352,6 +448,13 @@ void TDataMod::openAllTables()
     nextRouteKey = maxKey(TableId::Smery, "IdeSmeru", 1);
     nextDutyKey = maxKey(TableId::Sluzby, "IdeSluzby", 1);
     nextRideKey = maxKey(TableId::Casy, "IdeJizdy", 1); // taken from the times, as the rides may lag
+}
+
+void TDataMod::openAllTables()
+{
+    closeAllTables();
+    openDatabase();
+    computeKeyCounters();
 
     sortByNumber.fill(false);
     auto order = [this](Table& t, TableId id, bool byNumber) {
@@ -514,12 +617,34 @@ void TDataMod::importTextFiles(int selector)
 {
     struct Done {
         TDataMod& dm;
-        ~Done() { dm.reading = dm.working = false; }
+        ~Done()
+        {
+            dm.reading = dm.working = false;
+            // An import names its own file; Save still writes the document's.
+            dm.fileName = dm.document.fileName;
+            dm.fileType = dm.document.fileType;
+        }
     } done{*this};
     storno = false;
     working = true;
     reading = true;
     duplicateAnswer = 0;
+    // One unit for the whole import: every record stored is kept (an import keeps what it stored before an
+    // error or an interrupt), but the writes do not each commit on their own.
+    std::optional<Transaction> work;
+    if (database().isOpen())
+        work.emplace(*this);
+    struct Commit {
+        std::optional<Transaction>& work;
+        ~Commit()
+        {
+            try {
+                if (work)
+                    work->commit();
+            } catch (...) {
+            }
+        }
+    } commit{work};
     if (selector == selAll) {
         operationTitle = text(213);
         checkDialog().setCheckCaption(operationTitle);

@@ -18,12 +18,14 @@
 #include "dbmanager/core/progress.h"
 #include "dbmanager/core/schema.h"
 #include "dbmanager/core/services.h"
+#include "dbmanager/core/zpdfile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,41 @@ public:
     std::vector<std::string> lineBuffer;
     QByteArray rideTableStream, rideIndexStream;
 
+    // The data set file the open document came from, which Save writes into: set by a whole-file read and by a
+    // completed generation, emptied by New. Reads of one section and text imports (the table windows' Read and
+    // Add) set fileName and fileType for their own run only and leave the document's file kind and target alone.
+    struct Document {
+        QString fileName; // empty: no Save target
+        int fileType = 3;
+        // Sections the file holds that this build has no reader for: they are not in the tables, so a
+        // generation into that file is refused (it would lose them); another file can still be written.
+        std::vector<Section> unreadSections;
+    };
+    Document document;
+
+    // One unit of work on the database. Reads, imports and generation run inside one, which is also what makes
+    // bulk writes fast; nested units are savepoints of the outer one. A unit not committed when it ends rolls
+    // back: the tables, the key counters, the orders and the file-related state of the data module are as they
+    // were when it began, and every open cursor (so every window) shows that.
+    class Transaction {
+    public:
+        explicit Transaction(TDataMod& dm);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+        void rollback();
+
+    private:
+        struct Saved;
+        TDataMod& m_dm;
+        QString m_name;
+        bool m_open = false;
+        std::unique_ptr<Saved> m_saved;
+    };
+    // Told after a rollback restored the data module (the main window keeps its digit setting in step).
+    void addRollbackListener(std::function<void()> listener) { m_rollbackListeners.push_back(std::move(listener)); }
+
     // What the windows provide (defaults: no display, silent answers, every check question interrupts).
     void setProgress(ProgressDisplay* p) { m_progress = p; }
     void setAsker(Asker* a) { m_asker = a; }
@@ -179,6 +216,7 @@ private:
     void openDatabase();
     void runImport(int selector, bool reportMissing);
     int maxKey(TableId id, const char* field, int whenEmpty);
+    void computeKeyCounters();
 
     QString m_workDir;
     QString m_connection;
@@ -188,6 +226,9 @@ private:
     std::array<std::array<AnswerForAll, 2>, kTableCount> m_answers{};
     std::map<int, TextImport> m_imports;
     DataSetOperation m_readDataSet, m_generateDataSet;
+    int m_transactionDepth = 0;
+    int m_savepointSerial = 0;
+    std::vector<std::function<void()>> m_rollbackListeners;
 };
 
 // Each family of tables installs its rules, imports and file sections here.

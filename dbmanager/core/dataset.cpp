@@ -798,36 +798,53 @@ void Table::setFieldMax(const QString& field, std::optional<int> max)
         m_maxOverride[m_def->fields[size_t(fi)].name] = max;
 }
 
+namespace {
+
+bool isBlankNumber(const QVariant& v)
+{
+    return isEmptyValue(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+} // namespace
+
+QString Table::valueError(const QString& field, const QVariant& v) const
+{
+    const int fi = m_def->fieldIndex(field);
+    if (fi < 0)
+        return QStringLiteral("Field %1 not found.").arg(field);
+    const FieldDef& f = m_def->fields[size_t(fi)];
+    if ((f.type != FieldType::Integer && f.type != FieldType::Small) || isBlankNumber(v))
+        return {};
+    bool ok = false;
+    const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+    if (!ok)
+        return QStringLiteral("'%1' is not a valid integer value for field '%2'.").arg(v.toString(), f.name);
+    const qint64 lo = f.min ? *f.min : (f.type == FieldType::Small ? -32768 : INT32_MIN);
+    const std::optional<int> mx = fieldMax(f.name);
+    const qint64 hi = mx ? *mx : (f.type == FieldType::Small ? 32767 : INT32_MAX);
+    if (n < lo || n > hi)
+        return QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4.")
+            .arg(n)
+            .arg(f.name)
+            .arg(lo)
+            .arg(hi);
+    return {};
+}
+
 void Table::setValue(const QString& field, const QVariant& v)
 {
     if (!isEditing())
         throw DbError(QStringLiteral("%1 is not in edit or insert mode.").arg(m_def->fileName).toStdString());
+    const QString error = valueError(field, v);
+    if (!error.isEmpty())
+        throw DbError(error.toStdString());
     const int fi = m_def->fieldIndex(field);
-    if (fi < 0)
-        throw DbError(QStringLiteral("Field %1 not found.").arg(field).toStdString());
     const FieldDef& f = m_def->fields[size_t(fi)];
     QVariant stored;
     if (f.type == FieldType::Integer || f.type == FieldType::Small) {
-        if (!(isEmptyValue(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))) {
-            bool ok = false;
-            const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                                              : v.toLongLong(&ok);
-            if (!ok)
-                throw DbError(QStringLiteral("'%1' is not a valid integer value for field '%2'.")
-                                  .arg(v.toString(), f.name)
-                                  .toStdString());
-            const qint64 lo = f.min ? *f.min : (f.type == FieldType::Small ? -32768 : INT32_MIN);
-            const std::optional<int> mx = fieldMax(f.name);
-            const qint64 hi = mx ? *mx : (f.type == FieldType::Small ? 32767 : INT32_MAX);
-            if (n < lo || n > hi)
-                throw DbError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4.")
-                                  .arg(n)
-                                  .arg(f.name)
-                                  .arg(lo)
-                                  .arg(hi)
-                                  .toStdString());
-            stored = QVariant(qint64(n));
-        }
+        if (!isBlankNumber(v))
+            stored = QVariant(v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong()
+                                                               : v.toLongLong());
     } else {
         QString s = v.toString();
         if (f.type == FieldType::Text && f.size > 0 && s.size() > f.size)

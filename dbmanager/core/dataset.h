@@ -135,6 +135,10 @@ public:
     bool isNull(const QString& field) const;
     // Only while editing; checks the field's limits and type (DbError), cuts texts to their size.
     void setValue(const QString& field, const QVariant& value);
+    // What setValue would refuse the value with (a number field given text that is not a whole number, or a number
+    // outside the field's limits), for a window to check what is typed or pasted before it reaches the record;
+    // empty when the value is acceptable. Also usable outside editing.
+    QString valueError(const QString& field, const QVariant& value) const;
     void setFieldMax(const QString& field, std::optional<int> max); // a limit that changes at run time
     std::optional<int> fieldMax(const QString& field) const;
 

@@ -45,7 +45,7 @@ std::string prepareCommandLine(std::string_view line, bool v16c)
     return s;
 }
 
-void writeNamedListRecord(ByteWriter& out, const TNamedListRecord& rec, const DeviceCodeTable& table, bool v16c)
+bool writeNamedListRecord(ByteWriter& out, const TNamedListRecord& rec, const DeviceCodeTable& table, bool v16c)
 {
     out.u16le(rec.number);
     const size_t lengthPos = out.size();
@@ -62,7 +62,13 @@ void writeNamedListRecord(ByteWriter& out, const TNamedListRecord& rec, const De
         out.bytes(encodeDeviceText(table, line));
         out.u8('\r');
     }
-    out.putU16leAt(lengthPos, uint16_t(out.size() - start));
+    const size_t length = out.size() - start;
+    if (length > 0xFFFF) {
+        out.data().resize(lengthPos - 2);
+        return false;
+    }
+    out.putU16leAt(lengthPos, uint16_t(length));
+    return true;
 }
 
 std::string decodeSectionLine(std::string_view line, bool nameLine, const DeviceCodeTable& table, bool hexW)

@@ -30,8 +30,9 @@ std::string encodeDeviceText(const DeviceCodeTable& table, std::string_view text
 // trailing ones too for "h" lines, "v" lines cut or padded to 17 characters when v16c. Empty: left out.
 std::string prepareCommandLine(std::string_view line, bool v16c);
 
-// Writes one record: number word, length word, name line, command lines.
-void writeNamedListRecord(ByteWriter& out, const TNamedListRecord& rec, const DeviceCodeTable& table, bool v16c);
+// Writes one record: number word, length word, name line, command lines. False, with nothing written, when the
+// lines take more bytes than the 16-bit length word can count.
+bool writeNamedListRecord(ByteWriter& out, const TNamedListRecord& rec, const DeviceCodeTable& table, bool v16c);
 
 // Turns one line of a section (without its CR) back into text. The first byte is the line's kind and is taken
 // as it is; the name line's mark is not part of the result.

@@ -18,6 +18,10 @@ namespace kezo::dkezo {
 
 namespace {
 
+// What a number-name file holds must fit a KZ100 data set (well under 1 MB); a file over 64 MB is far beyond
+// that and is refused before it is read, as the data set reader refuses one.
+constexpr qint64 kMaxTextFileSize = 64 * 1024 * 1024;
+
 struct Member {
     TableId id;
     Section section;
@@ -157,8 +161,8 @@ bool numberTakenByAnother(TDataMod& dm, const Table& t, int number)
     return q.exec() && q.next();
 }
 
-// The record whose name equals the name exactly (the index on names ignores case).
-bool locateExactName(TDataMod& dm, Table& t, const QString& name)
+// The key of a record whose name equals the name exactly (the index on names ignores case).
+std::optional<QVariant> exactNameKey(TDataMod& dm, const Table& t, const QString& name)
 {
     QSqlQuery q(dm.database());
     // The first comparison can use the index on names, the second keeps only the exact match.
@@ -168,8 +172,8 @@ bool locateExactName(TDataMod& dm, Table& t, const QString& name)
     q.addBindValue(name);
     q.addBindValue(name);
     if (!q.exec() || !q.next())
-        return false;
-    return t.locate("Ide", q.value(0));
+        return std::nullopt;
+    return q.value(0);
 }
 
 void installRules(TDataMod& dm, TableId id)
@@ -263,8 +267,7 @@ bool namedListRecordFits(const TDataMod& dm, const QString& name, const QString&
     rec.name = toFileText(name);
     rec.commands = memoLines(memo);
     ByteWriter out;
-    writeNamedListRecord(out, rec, dm.codeTable, dm.v16c);
-    return out.size() - 4 <= 0xFFFF; // after the number and length words
+    return writeNamedListRecord(out, rec, dm.codeTable, dm.v16c);
 }
 
 std::string namedListNumberText(const TDataMod& dm, TableId id, int number)
@@ -338,7 +341,9 @@ void writeNamedListSection(TDataMod& dm, TableId id, ByteWriter& out)
     long done = 0;
     for (t.first(); !t.eof(); t.next()) {
         const TNamedListRecord rec = namedListRecord(t);
-        writeNamedListRecord(out, rec, dm.codeTable, dm.v16c);
+        if (!writeNamedListRecord(out, rec, dm.codeTable, dm.v16c))
+            throw DbError(nlFormat(1409, nlText(member(id).sectionTitle) + " " + namedListNumberText(dm, id, rec.number) +
+                                             " [" + utf8(rec.name) + "]"));
         stepProgress(dm, ++done, count);
         if (dm.storno)
             break;
@@ -505,7 +510,11 @@ void importNamedList(TDataMod& dm, TableId id)
         dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > kMaxTextFileSize) {
+        dm.asker().error(nlFormat(1410, dm.fileName.toStdString()));
+        return;
+    }
+    const QByteArray bytes = file.read(kMaxTextFileSize);
     file.close();
     if (emptyFirst)
         t.emptyTable();
@@ -545,10 +554,16 @@ void importNamedList(TDataMod& dm, TableId id)
             locateNumber(t, pending.number);
             t.edit();
         } else {
-            if (locateExactName(dm, t, fromFileText(pending.name))) {
-                TDataMod::AnswerForAll& all = dm.answerForAll(id, 1);
+            TDataMod::AnswerForAll& all = dm.answerForAll(id, 1);
+            // Once "Yes" holds for every name, the name decides nothing: it is not even looked up.
+            const bool nameMatters = !(all.set && all.answer == CheckDialog::First);
+            const std::optional<QVariant> sameName =
+                nameMatters ? exactNameKey(dm, t, fromFileText(pending.name)) : std::nullopt;
+            if (sameName) {
                 int answer = all.answer;
                 if (!all.set) {
+                    // The window shows the record the question is about; nothing moves when nothing is asked.
+                    t.locate("Ide", *sameName);
                     t.showCurrentNow();
                     bool forAll = false;
                     answer = dm.checkDialog().showCheckError(nlFormat(m.nameExists, utf8(pending.name)), rowText,
@@ -643,6 +658,12 @@ void deleteNamedListCommands(TDataMod& dm, TableId id, int scope)
 void installNamedLists(TDataMod& dm)
 {
     states()[&dm] = State();
+    // A read taken back may have switched the destination digits: the main window follows the restored value.
+    TDataMod* d = &dm;
+    dm.addRollbackListener([d] {
+        if (state(*d).digitsListener)
+            state(*d).digitsListener(d->maxCil == 9999 ? 4 : 3);
+    });
     for (TableId id : {TableId::Linky, TableId::Zast, TableId::Cile}) {
         installRules(dm, id);
         const int selector = id == TableId::Linky ? selLines : id == TableId::Zast ? selStops : selDestinations;

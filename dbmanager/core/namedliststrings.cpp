@@ -154,6 +154,14 @@ const StringTable& ownTexts()
         {1404, "File $ is too large for a KZ100 database file."},
         {1405, "File $: the file cannot be written."},
         {1420, "The commands are too long: a record of a KZ100 database holds at most 65535 bytes."},
+        {1406, "File $ cannot be read; the tables are as they were before:"},
+        {1407, "File $ holds sections that this version of dKEZO cannot read yet. They were left out, and saving "
+               "into this file is refused so that they are not lost (Save as writes another file):"},
+        {1408, "File $ holds sections that this version of dKEZO cannot read yet; saving into it would lose them. "
+               "Use Save as to write another file. The sections:"},
+        {1409, "Record $ is too long for a data set file: its name and commands take more than 65535 bytes. "
+               "Nothing was written."},
+        {1410, "File $ is far larger than a text file of this kind can be; it was not read."},
     };
     return table;
 }

@@ -30,7 +30,7 @@ TableDef namedList(const char* name, const char* file, bool numberRequired, std:
     TableDef d;
     d.name = name;
     d.fileName = file;
-    // Numbers go into the data set as unsigned words: never below 0.
+    // Numbers are never negative: a section stores them as an unsigned word whose 0xFFFF ends the section.
     d.fields = {field("Ide", I), field("Cislo", S, 0, numberRequired, 0, max), field("Jmeno", T, 12),
                 field("Povel", M)};
     d.indexes = namedListIndexes();
@@ -77,7 +77,7 @@ std::array<TableDef, kTableCount> makeDefs()
     TableDef smery;
     smery.name = "smery";
     smery.fileName = "smery.db";
-    smery.fields = {field("IdeSmeru", I), field("Linka", S, 0, true, {}, 999), field("Smer", I, 0, true, 1, 99),
+    smery.fields = {field("IdeSmeru", I), field("Linka", S, 0, true, 0, 999), field("Smer", I, 0, true, 1, 99),
                     field("CH", T, 14), field("Idecil", I, 0, true), field("N", I)};
     smery.indexes = {{"", {"IdeSmeru"}, true, false},
                      {"bylinka", {"Linka", "Smer"}, true, false},

@@ -77,6 +77,12 @@ std::string tbkEncodeText(const DeviceCodeTable& table, std::string_view text)
             i += 2;
             continue;
         }
+        // A "$" that ends the text is the character itself (the command check lets it pass), never a zero byte.
+        if (i + 1 == text.size()) {
+            out.push_back('$');
+            ++i;
+            continue;
+        }
         // Up to two characters after "$" are consumed; the value counts only the leading hex digits.
         const size_t n = std::min<size_t>(2, text.size() - i - 1);
         int value = 0;
@@ -94,6 +100,9 @@ std::string tbkEncodeText(const DeviceCodeTable& table, std::string_view text)
 
 CommandFault checkCommandLine(std::string_view line, bool v16c)
 {
+    // Judged as the section writer will write it: leading blanks and control characters are not written.
+    while (!line.empty() && uint8_t(line.front()) <= 0x20)
+        line.remove_prefix(1);
     for (size_t i = 0; i < line.size(); ++i) {
         if (line[i] != '$')
             continue;

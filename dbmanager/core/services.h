@@ -20,12 +20,14 @@ constexpr uint8_t kUnknownCharacter = '@';
 uint8_t tbkEncode(const DeviceCodeTable& table, uint8_t ch);
 uint8_t tbkDecode(const DeviceCodeTable& table, uint8_t code);
 // Converts a text for a device in one pass: "$$" is one "$", "$hh" is the byte hh (not converted), every other
-// character goes through the table. Invalid or missing hex digits count from the leading valid ones (0 if none).
+// character goes through the table. Invalid or missing hex digits count from the leading valid ones (0 if none);
+// a "$" that ends the text stays "$".
 std::string tbkEncodeText(const DeviceCodeTable& table, std::string_view text);
 
 enum class CommandFault { None, IllegalDollar, V16TooLong, V16National };
 // Checks one command line: "$" must be followed by "$" or two hex digits (fewer than two characters after it
-// are accepted); with `v16c`, a line starting with "v" may have 16 more characters, none of them national.
+// are accepted); with `v16c`, a line starting with "v" may have 16 more characters, none of them national. The
+// line is judged without its leading blanks and control characters, as the section writer writes it.
 CommandFault checkCommandLine(std::string_view line, bool v16c);
 // Checks every non-empty line; on the first fault shows its message (676, 698 or 699) and returns true.
 bool checkCommandMemo(const std::vector<std::string>& lines, bool v16c, Asker& asker);

@@ -190,6 +190,18 @@ size_t DataSetHeader::filePos(Section s) const
     return kind == DataSetKind::Zpf ? size_t(off) + zpd::kConfigPos : size_t(off);
 }
 
+size_t DataSetHeader::sectionEnd(Section s, size_t fileSize) const
+{
+    const size_t pos = filePos(s);
+    size_t end = fileSize;
+    for (int i = 0; i < kSectionCount; ++i) {
+        const size_t other = filePos(Section(i));
+        if (other > pos && other - zpd::kSectionNameSize < end)
+            end = std::max(pos, other - zpd::kSectionNameSize);
+    }
+    return end;
+}
+
 HeaderFault parseDataSetHeader(std::span<const uint8_t> file, DataSetKind kind, DataSetHeader& out)
 {
     out = DataSetHeader();

@@ -122,6 +122,9 @@ struct DataSetHeader {
 
     // File position of a section's first record; 0 when absent.
     size_t filePos(Section s) const;
+    // Where the section must have ended: the name record of the section that follows it in the file, or the
+    // file's end. A section reader reads no further (a missing end mark is damage, not the next section's bytes).
+    size_t sectionEnd(Section s, size_t fileSize) const;
 };
 
 enum class HeaderFault {

@@ -112,22 +112,73 @@ void callReader(TDataMod& dm, const SectionReader& reader, const DataSetHeader& 
     if (!reader)
         return;
     SectionInput in;
-    in.file = file;
     in.filePos = h.filePos(s);
+    in.file = in.filePos == 0 ? file : file.first(h.sectionEnd(s, file.size()));
     in.length = exportSectionLength(h, h.offsets[size_t(s)]);
     in.fileName = dm.fileName;
     reader(dm, in);
 }
 
-void readImpl(TDataMod& dm, int selector, bool replacing)
+// The sections a whole-file read of this kind takes, in reading order.
+const std::vector<Section>& readingOrder(bool zpf)
+{
+    static const std::vector<Section> zpfOrder = {Section::Stops,      Section::Destinations, Section::CommandGroups,
+                                                  Section::Conditions, Section::Routes,       Section::Duties};
+    static const std::vector<Section> zpdOrder = {
+        Section::Stops,      Section::Destinations, Section::CommandGroups, Section::Conditions,
+        Section::ExtraInfo,  Section::Drivers,      Section::Inspectors,    Section::Servicemen,
+        Section::Lines,      Section::Announcements, Section::Routes,       Section::Duties};
+    return zpf ? zpfOrder : zpdOrder;
+}
+
+// Sections the file holds that no registered reader takes (the ride table is kept raw and is made again from
+// the duties).
+std::vector<Section> unreadableSections(const DataSetHeader& h)
+{
+    std::vector<Section> out;
+    for (const Section s : sectionOrder(h.kind))
+        if (s != Section::RideTable && h.offsets[size_t(s)] != 0 && !registry().readers[size_t(s)])
+            out.push_back(s);
+    return out;
+}
+
+std::string sectionList(const std::vector<Section>& sections)
+{
+    std::string out;
+    for (const Section s : sections) {
+        if (!out.empty())
+            out += ", ";
+        out += nlText(sectionInfo(s).progressTitle);
+    }
+    return out;
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    return !ca.isEmpty() && !cb.isEmpty() ? ca == cb : fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+// Reads the file whole or one section. False when it was refused or found damaged: the message has been shown
+// and the tables are as they were before. A read the user interrupted keeps what it read and counts as done.
+bool readImpl(TDataMod& dm, int selector, bool replacing)
 {
     struct Done {
         TDataMod& dm;
+        bool oneSection;
         ~Done()
         {
             dm.reading = false;
             dm.progress().progressEnd();
             dm.working = false;
+            // A table window's Read or Add names its own file; Save still writes the document's.
+            if (oneSection) {
+                dm.fileName = dm.document.fileName;
+                dm.fileType = dm.document.fileType;
+            }
         }
     };
     const bool zpf = QFileInfo(dm.fileName).suffix().toLower() == QLatin1String("zpf");
@@ -135,42 +186,45 @@ void readImpl(TDataMod& dm, int selector, bool replacing)
     dm.storno = false;
     dm.working = true;
     dm.duplicateAnswer = 0;
-    Done done{dm};
+    Done done{dm, selector != selAll};
     dm.operationTitle = nlText(zpf ? 218 : 225);
 
     QByteArray bytes;
     if (!readDataSetFile(dm, dm.fileName, bytes))
-        return;
+        return false;
     const std::span<const uint8_t> file = asSpan(bytes);
     dm.progress().progressStart(dm.operationTitle);
     DataSetHeader h;
     switch (parseDataSetHeader(file, zpf ? DataSetKind::Zpf : DataSetKind::Zpd, h)) {
     case HeaderFault::None: break;
-    case HeaderFault::InvalidFormat: dm.progress().progressEnd(); dm.asker().error(nlText(630)); return;
-    case HeaderFault::NoDataPart: dm.progress().progressEnd(); dm.asker().error(nlText(620)); return;
+    case HeaderFault::InvalidFormat: dm.progress().progressEnd(); dm.asker().error(nlText(630)); return false;
+    case HeaderFault::NoDataPart: dm.progress().progressEnd(); dm.asker().error(nlText(620)); return false;
     case HeaderFault::Truncated:
         dm.progress().progressEnd();
         dm.asker().error(nlFormat(1401, fileNameText(dm.fileName)));
-        return;
+        return false;
     case HeaderFault::OffsetOutOfRange:
         dm.progress().progressEnd();
         dm.asker().error(nlFormat(1402, fileNameText(dm.fileName)));
-        return;
+        return false;
     }
 
+    const Registry& reg = registry();
+    // Everything the read changes is one unit: a damaged section takes back what was read before it.
+    TDataMod::Transaction work(dm);
     if (h.offsets[size_t(Section::RideTable)] != 0) {
         const std::vector<uint8_t> ride = rideTableBytes(file, h);
         dm.rideTableStream = QByteArray(reinterpret_cast<const char*>(ride.data()), qsizetype(ride.size()));
     }
-
-    const Registry& reg = registry();
     try {
         if (selector != selAll) {
             Section s{};
             if (selectorSection(selector, s)) {
                 // A ZPF has no place for this section: nothing to read, nothing to replace.
-                if (zpf && sectionInfo(s).zpfSlot < 0)
-                    return;
+                if (zpf && sectionInfo(s).zpfSlot < 0) {
+                    work.commit();
+                    return true;
+                }
                 // Read replaces the table whatever the file holds, but only once the header checked out.
                 if (replacing) {
                     Table& t = dm.table(selectorTable(selector));
@@ -189,37 +243,48 @@ void readImpl(TDataMod& dm, int selector, bool replacing)
                     callReader(dm, it->second.second, h, it->second.first, file);
                 }
             }
-            return;
+            work.commit();
+            return true;
         }
         dm.storno = false;
         dm.reading = true;
-        std::vector<Section> order;
         if (zpf) {
             dm.dataVersion.clear();
-            order = {Section::Stops, Section::Destinations, Section::CommandGroups, Section::Conditions,
-                     Section::Routes, Section::Duties};
+            dm.validityCode.clear();
         } else {
             dm.dataVersion = fromFileText(dm.codeTable.decodeText(h.dataVersion, kUnknownCharacter));
             dm.validityCode = h.validityCode;
-            order = {Section::Stops,      Section::Destinations, Section::CommandGroups, Section::Conditions,
-                     Section::ExtraInfo,  Section::Drivers,      Section::Inspectors,    Section::Servicemen,
-                     Section::Lines,      Section::Announcements, Section::Routes,       Section::Duties};
         }
-        for (const Section s : order) {
+        for (const Section s : readingOrder(zpf)) {
             if (dm.storno)
                 break;
             dm.clearAnswersForAll(sectionTable(s));
             callReader(dm, reg.readers[size_t(s)], h, s, file);
         }
+        dm.document = {dm.fileName, dm.fileType, unreadableSections(h)};
+        work.commit();
     } catch (const Abort&) {
         // A rule refused a record after its own message; what was read stays.
+        if (selector == selAll)
+            dm.document = {dm.fileName, dm.fileType, unreadableSections(h)};
+        work.commit();
+        return true;
     } catch (const DamagedFile& e) {
+        work.rollback();
         dm.progress().progressEnd();
         dm.asker().error(e.what());
+        return false;
     } catch (const DbError& e) {
+        work.rollback();
         dm.progress().progressEnd();
-        dm.asker().error(e.what());
+        dm.asker().error(nlFormat(1406, fileNameText(dm.fileName)) + "\r" + e.what());
+        return false;
     }
+    if (!dm.document.unreadSections.empty()) {
+        dm.progress().progressEnd();
+        dm.asker().warn(nlFormat(1407, fileNameText(dm.fileName)) + "\r" + sectionList(dm.document.unreadSections));
+    }
+    return true;
 }
 
 } // namespace
@@ -228,6 +293,16 @@ void registerSection(Section s, SectionWriter writer, SectionReader reader)
 {
     registry().writers[size_t(s)] = std::move(writer);
     registry().readers[size_t(s)] = std::move(reader);
+}
+
+const SectionWriter& sectionWriter(Section s)
+{
+    return registry().writers[size_t(s)];
+}
+
+const SectionReader& sectionReader(Section s)
+{
+    return registry().readers[size_t(s)];
 }
 
 void registerCommandsReader(int selector, Section s, SectionReader reader)
@@ -261,6 +336,17 @@ void generateDatabaseFile(TDataMod& dm, int)
     dm.generateResult.clear();
     Done done{dm};
     const Registry& reg = registry();
+
+    // The open document's file keeps its kind, whatever a table window read last.
+    if (samePath(dm.fileName, dm.document.fileName)) {
+        dm.fileType = dm.document.fileType;
+        if (!dm.document.unreadSections.empty()) {
+            dm.asker().error(nlFormat(1408, fileNameText(dm.fileName)) + "\r" +
+                             sectionList(dm.document.unreadSections));
+            dm.storno = true; // refused with its own message: the caller adds none
+            return;
+        }
+    }
 
     if (tableHasRows(dm, TableId::Smery) && reg.routeCheck) {
         dm.progress().progressStart(nlText(621));
@@ -297,17 +383,30 @@ void generateDatabaseFile(TDataMod& dm, int)
         builder = DataSetBuilder::zpd(version, dm.validityCode);
     }
 
-    for (const Section s : sectionOrder(builder->kind())) {
-        if (cancelTestedBefore(s) && dm.storno)
-            break;
-        if (s == Section::RideTable)
-            dm.progress().progressClear2();
-        dm.progress().progressStart(dm.operationTitle + " - " + nlText(sectionInfo(s).progressTitle));
-        const SectionWriter& writer = reg.writers[size_t(s)];
-        if (writer)
-            builder->writeSection(s, [&](ByteWriter& w) { writer(dm, w); });
+    std::vector<uint8_t> file;
+    try {
+        // The writers walk the tables in one unit: one read lock instead of one per statement.
+        TDataMod::Transaction work(dm);
+        for (const Section s : sectionOrder(builder->kind())) {
+            if (cancelTestedBefore(s) && dm.storno)
+                break;
+            if (s == Section::RideTable)
+                dm.progress().progressClear2();
+            dm.progress().progressStart(dm.operationTitle + " - " + nlText(sectionInfo(s).progressTitle));
+            const SectionWriter& writer = reg.writers[size_t(s)];
+            if (writer)
+                builder->writeSection(s, [&](ByteWriter& w) { writer(dm, w); });
+        }
+        work.commit();
+        file = builder->finish();
+    } catch (const Abort&) {
+        return;
+    } catch (const std::exception& e) {
+        // A record the file cannot hold: nothing is written, the user's file stays as it was.
+        dm.progress().progressEnd();
+        dm.asker().error(e.what());
+        return;
     }
-    const std::vector<uint8_t> file = builder->finish();
     // A cancelled generation leaves the user's file as it was.
     if (dm.storno)
         return;
@@ -325,20 +424,47 @@ void generateDatabaseFile(TDataMod& dm, int)
         return;
     }
     dm.generateResult = "\r";
+    dm.document = {dm.fileName, dm.fileType, {}};
     dm.progress().progressEnd();
     dm.working = false;
     if (exceedsDeviceMemory(builder->kind(), file.size()))
         dm.asker().warn(nlFormat(683, ""));
 }
 
-void readDatabaseFile(TDataMod& dm, int selector)
+bool readDatabaseFile(TDataMod& dm, int selector)
 {
-    readImpl(dm, selector, false);
+    return readImpl(dm, selector, false);
 }
 
-void readDatabaseFileReplacing(TDataMod& dm, int selector)
+bool readDatabaseFileReplacing(TDataMod& dm, int selector)
 {
-    readImpl(dm, selector, true);
+    return readImpl(dm, selector, true);
+}
+
+bool openDataSetFile(TDataMod& dm, const QString& fileName)
+{
+    if (!dm.hasData)
+        dm.newDatabase(); // nothing open yet: there is nothing to keep
+    const QString previousName = dm.fileName;
+    const int previousType = dm.fileType;
+    bool done = false;
+    {
+        TDataMod::Transaction work(dm);
+        dm.newDatabase();
+        dm.fileName = fileName;
+        done = readImpl(dm, selAll, false);
+        if (done)
+            work.commit();
+        else
+            work.rollback();
+    }
+    if (!done) {
+        dm.fileName = previousName;
+        dm.fileType = previousType;
+        return false;
+    }
+    dm.modified = false;
+    return true;
 }
 
 void installDataSetFile(TDataMod& dm)

@@ -42,7 +42,7 @@ TEST(NamedListEncoding, EscapesAndCodeTable)
         {"\xC6", "\x40"},
         {"$4z", std::string("\x04", 1)},
         {"$z4", std::string("\x00", 1)},
-        {"x$", std::string("x\x00", 2)},
+        {"x$", "x$"}, // a trailing "$" is the character, never a zero byte
         {"x$7", "x\x07"},
         {"$FF$ff", "\xFF\xFF"},
         {"A$42", "AB"},
@@ -81,8 +81,8 @@ TEST(NamedListRecord, ExactBytes)
     EXPECT_EQ(written({1, "N", {"  vTEXT", "", "h1 "}}, true),
               std::string("\x01\x00\x18\x00\x80N\rvTEXT            \rh1\r", 28));
 
-    // A national character goes through the table; a line ending in "$" keeps its CR.
-    EXPECT_EQ(written({2, "\xE8", {"abc$"}}), std::string("\x02\x00\x08\x00\x80\x87\rabc\x00\r", 12));
+    // A national character goes through the table; a line ending in "$" keeps it and its CR.
+    EXPECT_EQ(written({2, "\xE8", {"abc$"}}), std::string("\x02\x00\x08\x00\x80\x87\rabc$\r", 12));
 }
 
 TEST(NamedListRecord, ReadBackRules)

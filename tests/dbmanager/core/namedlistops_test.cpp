@@ -287,9 +287,8 @@ TEST_F(NamedListTest, DamagedFilesLeaveTablesAndSayWhy)
         dm.runOperation(selStops, [&](int s) { readDatabaseFileReplacing(dm, s); });
         ASSERT_EQ(asker.texts.size(), 1u) << c.what;
         EXPECT_EQ(asker.texts[0], c.message) << c.what;
-        if (std::string(c.what) != "record") { // a damaged record: what was read before it stays
-            EXPECT_EQ(rows(dm.TableZast).size(), 2u) << c.what;
-        }
+        // Read empties the table first; a damaged record brings the records back as they were.
+        EXPECT_EQ(rows(dm.TableZast), (std::vector<std::string>{"1 KEEP ", "2 ALSO "})) << c.what;
         EXPECT_FALSE(dm.working);
     }
 }

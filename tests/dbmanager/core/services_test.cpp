@@ -29,7 +29,7 @@ TEST(TbkConversion, EncodeTextResolvesEscapes)
         {"$8c", "\x8C"},               // escaped bytes bypass the table
         {"$g1x", std::string("\0x", 2)}, // no valid digit: 0, both characters consumed
         {"$1z", "\x01"},               // leading valid digit only
-        {"a$", std::string("a\0", 2)}, // nothing after "$"
+        {"a$", "a$"}, // nothing after "$": the character itself
         {"$F", "\x0F"},
     };
     for (const auto& c : cases)
