@@ -51,4 +51,46 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     return true;
 }
 
+BoundedRead readFileBounded(const std::string& path, size_t maxSize, std::string& out)
+{
+    out.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return BoundedRead::CannotOpen;
+    char buffer[64 * 1024];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto got = size_t(in.gcount());
+        if (out.size() + got > maxSize) {
+            out.clear();
+            return BoundedRead::TooLarge;
+        }
+        out.append(buffer, got);
+    }
+    if (in.bad()) {
+        out.clear();
+        return BoundedRead::CannotOpen;
+    }
+    return BoundedRead::Ok;
+}
+
+void forEachLine(std::string_view text, const std::function<bool(std::string_view line, size_t next)>& line)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = i;
+        while (e < text.size() && text[e] != '\r' && text[e] != '\n')
+            ++e;
+        size_t next = e;
+        if (e < text.size()) {
+            next = e + 1;
+            if (text[e] == '\r' && next < text.size() && text[next] == '\n')
+                ++next;
+        }
+        if (!line(text.substr(i, e - i), next))
+            return;
+        i = next;
+    }
+}
+
 } // namespace kezo

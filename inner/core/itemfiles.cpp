@@ -107,23 +107,30 @@ bool writeSaved(const std::string& path, const std::string& bytes)
 
 } // namespace
 
+void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view, size_t)>& line)
+{
+    forEachLine(bytes, [&](std::string_view text, size_t next) {
+        size_t start = 0;
+        for (;;) {
+            const size_t eof = text.find('\x1A', start);
+            if (eof == std::string_view::npos)
+                return line(text.substr(start), next);
+            if (!line(text.substr(start, eof - start), next))
+                return false;
+            start = eof + 1;
+            if (start >= text.size())
+                return true;
+        }
+    });
+}
+
 std::vector<std::string> readerLines(std::string_view bytes)
 {
     std::vector<std::string> out;
-    for (auto& line : splitLines(bytes)) {
-        size_t start = 0;
-        for (;;) {
-            const size_t eof = line.find('\x1A', start);
-            if (eof == std::string::npos) {
-                out.push_back(line.substr(start));
-                break;
-            }
-            out.push_back(line.substr(start, eof - start));
-            start = eof + 1;
-            if (start >= line.size())
-                break;
-        }
-    }
+    forEachReaderLine(bytes, [&](std::string_view line, size_t) {
+        out.emplace_back(line);
+        return true;
+    });
     return out;
 }
 
@@ -235,13 +242,14 @@ int ItemImporter::parseNumber(std::string_view field) const
     return n > m_spec.maxNumber ? -1 : n;
 }
 
-bool ItemImporter::readFileWith(const std::string& path, int progressText,
+bool ItemImporter::readFileWith(const std::string& path, size_t limit, int progressText,
                                 const std::function<bool(std::string_view)>& read)
 {
-    std::string bytes, error;
-    if (!readWholeFile(path, bytes, error)) {
-        m_asker.error(FormatMsg(461, path));
-        return false;
+    std::string bytes;
+    switch (readFileBounded(path, limit, bytes)) {
+    case BoundedRead::CannotOpen: m_asker.error(FormatMsg(461, path)); return false;
+    case BoundedRead::TooLarge: m_asker.error(FormatMsg(455, path)); return false;
+    case BoundedRead::Ok: break;
     }
     m_host.showProgress(resText(progressText));
     const bool ok = read(bytes);
@@ -251,7 +259,7 @@ bool ItemImporter::readFileWith(const std::string& path, int progressText,
 
 bool ItemImporter::readRecordFile(const std::string& path, bool append, bool& autoformatOn)
 {
-    return readFileWith(path, m_spec.recordProgressText, [&](std::string_view bytes) {
+    return readFileWith(path, kRecordFileLimit, m_spec.recordProgressText, [&](std::string_view bytes) {
         autoformatOn = false;
         return readRecordBytes(bytes, append);
     });
@@ -296,7 +304,7 @@ bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
 
 bool ItemImporter::readTextFile(const std::string& path, bool append, bool& autoformatOn)
 {
-    return readFileWith(path, 278, [&](std::string_view bytes) {
+    return readFileWith(path, kTextFileLimit, 278, [&](std::string_view bytes) {
         autoformatOn = true;
         return readTextBytes(bytes, path, append);
     });
@@ -317,12 +325,16 @@ bool ItemImporter::readTextBytes(std::string_view bytes, const std::string& path
 
 bool ItemImporter::readTabLayout(std::string_view bytes)
 {
-    const auto lines = readerLines(bytes);
-    for (size_t i = 0; i < lines.size() && !m_host.StopImport; ++i) {
-        progress(i, lines.size());
-        const std::string line = trimLeft(lines[i]);
+    bool ok = true;
+    int number = 0;
+    forEachReaderLine(bytes, [&](std::string_view text, size_t next) {
+        ++number;
+        if (m_host.StopImport)
+            return false;
+        progress(next, bytes.size());
+        const std::string line = trimLeft(text);
         if (line.empty())
-            continue;
+            return true;
         std::string key;
         size_t pos = 0;
         if (m_spec.unnumbered && line.size() > 4 && line.compare(0, 4, kUnnumberedKey) == 0) {
@@ -332,9 +344,8 @@ bool ItemImporter::readTabLayout(std::string_view bytes)
             const size_t sep = line.find_first_of("\t ");
             const int n = parseNumber(std::string_view(line).substr(0, sep == std::string::npos ? line.size() : sep));
             if (n < 0) {
-                if (!askBadNumber(std::to_string(i + 1)))
-                    return false;
-                continue;
+                ok = askBadNumber(std::to_string(number));
+                return ok;
             }
             key = fourDigits(n);
             pos = sep == std::string::npos ? line.size() : sep;
@@ -349,17 +360,13 @@ bool ItemImporter::readTabLayout(std::string_view bytes)
             first = " ";
         if (confirmReplace(key, true))
             addImported(key, first, "", further);
-    }
-    return true;
+        return true;
+    });
+    return ok;
 }
 
 bool ItemImporter::readBlockLayout(std::string_view bytes)
 {
-    std::string converted(bytes);
-    for (char& c : converted)
-        c = char(DefaultCodeToAnsi(uint8_t(c)));
-    const auto lines = readerLines(converted);
-
     bool inBlock = false;
     bool skipBlock = false;
     std::string key, first;
@@ -377,50 +384,67 @@ bool ItemImporter::readBlockLayout(std::string_view bytes)
         cols.clear();
     };
 
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (m_host.StopImport)
-            return true;
-        progress(i, lines.size());
-        const std::string& line = lines[i];
+    bool ok = true;
+    bool stopped = false;
+    int number = 0;
+    std::string line;
+    forEachReaderLine(bytes, [&](std::string_view text, size_t next) {
+        ++number;
+        if (m_host.StopImport) {
+            stopped = true;
+            return false;
+        }
+        progress(next, bytes.size());
+        line.assign(text);
+        for (char& c : line)
+            c = char(DefaultCodeToAnsi(uint8_t(c)));
         const bool starts = line.size() >= 2 && line[0] == '@' && line[1] >= '0' && line[1] <= '9';
         if (starts) {
             flush();
-            if (m_host.StopImport)
-                return true;
+            if (m_host.StopImport) {
+                stopped = true;
+                return false;
+            }
             const size_t blank = line.find(' ', 1);
             const std::string field = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
             const int n = parseNumber(field);
             inBlock = true;
             skipBlock = n < 0;
             if (skipBlock) {
-                if (!askBadNumber(std::to_string(i + 1)))
-                    return false;
-                continue;
+                ok = askBadNumber(std::to_string(number));
+                return ok;
             }
             key = fourDigits(n);
             first = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         } else if (inBlock) {
             cols.push_back(line.empty() ? std::string() : line.substr(1));
         }
-    }
-    flush();
+        return true;
+    });
+    if (!ok)
+        return false;
+    if (!stopped)
+        flush();
     return true;
 }
 
 bool ItemImporter::readExchangeLayout(std::string_view bytes)
 {
-    const auto lines = readerLines(bytes);
-    for (size_t i = 0; i < lines.size() && !m_host.StopImport; ++i) {
-        progress(i, lines.size());
-        const std::string& line = lines[i];
-        if (line.empty() || line[0] == ';')
-            continue;
+    bool ok = true;
+    int number = 0;
+    forEachReaderLine(bytes, [&](std::string_view text, size_t next) {
+        ++number;
+        if (m_host.StopImport)
+            return false;
+        progress(next, bytes.size());
+        if (text.empty() || text[0] == ';')
+            return true;
+        const std::string line(text);
         const size_t sep = line.find_first_of("\t ");
         const int n = parseNumber(std::string_view(line).substr(0, sep == std::string::npos ? line.size() : sep));
         if (n < 0) {
-            if (!askBadNumber(std::to_string(i + 1)))
-                return false;
-            continue;
+            ok = askBadNumber(std::to_string(number));
+            return ok;
         }
         const std::string key = fourDigits(n);
         size_t pos = sep == std::string::npos ? line.size() : sep + 1;
@@ -440,8 +464,9 @@ bool ItemImporter::readExchangeLayout(std::string_view bytes)
             first = equivalent;
         if (confirmReplace(key, true))
             addImported(key, first, equivalent, further);
-    }
-    return true;
+        return true;
+    });
+    return ok;
 }
 
 std::string exportItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter)

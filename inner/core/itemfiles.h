@@ -33,6 +33,11 @@ struct ItemFileSpec {
 // The text layout of a kind's display window from the panel database.
 TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor);
 
+// Size bounds of the item files, far above any list a panel can hold: a record file of twice a whole panel image,
+// a text file of 10000 records of 400 characters. A larger file is refused with message 455 naming it.
+inline constexpr size_t kRecordFileLimit = 2 * 0x20000;
+inline constexpr size_t kTextFileLimit = 4 * 1024 * 1024;
+
 // Export filters of the stop editor (1-based as in the save dialog).
 enum ItemFilter { FilterRecord = 1, FilterText = 2, FilterExchange = 3, FilterHex = 4, FilterBin = 5, FilterDataSet = 6 };
 
@@ -74,8 +79,10 @@ public:
     PanelDatabase& db() { return m_db; }
 
 private:
-    // Reads the whole file (message 461 when it cannot be opened), then hands its bytes to `read` under progress.
-    bool readFileWith(const std::string& path, int progressText, const std::function<bool(std::string_view)>& read);
+    // Reads the whole file of at most `limit` bytes (message 461 when it cannot be opened, 455 when it is larger),
+    // then hands its bytes to `read` under progress.
+    bool readFileWith(const std::string& path, size_t limit, int progressText,
+                      const std::function<bool(std::string_view)>& read);
     bool readTabLayout(std::string_view bytes);
     bool readBlockLayout(std::string_view bytes);
     bool readExchangeLayout(std::string_view bytes);
@@ -98,7 +105,9 @@ bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, co
 // Appends the filter's extension unless the path already ends with it (compared in lower case).
 std::string withFilterExtension(const std::string& path, const ItemFileSpec& spec, int filter);
 
-// Text helpers of the readers: lines end at CR LF, a lone LF or CR, and at the byte 0x1A.
+// Text helpers of the readers: lines end at CR LF, a lone LF or CR, and at the byte 0x1A. The walk hands out
+// views into `bytes` and the offset after each line; returning false stops it.
+void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view line, size_t next)>& line);
 std::vector<std::string> readerLines(std::string_view bytes);
 
 } // namespace kezo::inner

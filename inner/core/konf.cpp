@@ -368,7 +368,10 @@ KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {461, toBytesName(path), {}};
-    const QByteArray data = f.readAll();
+    // read one byte past the bound: a device or pipe may never end
+    const QByteArray data = f.read(kFormatStringFileLimit + 1);
+    if (data.size() > kFormatStringFileLimit)
+        return {455, toBytesName(path), {}};
     FormatStringSet read = out;
     for (int i = 1; i < 10; ++i)
         read[i].clear();

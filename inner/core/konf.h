@@ -127,8 +127,10 @@ QString formatStringFileName(const QString& chosen, bool firmware2);
 // .kod: exactly 128 bytes. Errors: 461 (cannot open), 428 (wrong size). `out` is untouched on error.
 KonfMsg readKodFile(const QString& path, CodeTableBytes& out);
 KonfMsg writeKodFile(const QString& path, const CodeTableBytes& table);
-// .LA/.aL: records "1".."9", length, bytes. Errors: 461, 451 (bad record). `out` is untouched on error;
-// on success strings 1-9 are replaced and string 0 kept.
+// .LA/.aL: records "1".."9", length, bytes. Errors: 461, 451 (bad record), 455 (larger than ten records of 255
+// characters, more than the writer can make). `out` is untouched on error; on success strings 1-9 are replaced and
+// string 0 kept.
+inline constexpr qint64 kFormatStringFileLimit = 10 * (2 + 255);
 KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out);
 KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& strings);
 

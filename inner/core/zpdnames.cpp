@@ -91,9 +91,10 @@ bool CheckExportHeaderSum(std::string_view first256)
 
 bool ImportDatabaseExport(const std::string& path, DataSetNames kind, bool append, ItemImporter& importer)
 {
-    std::string bytes, error;
-    if (!readWholeFile(path, bytes, error)) {
-        importer.asker().error(FormatMsg(461, path));
+    std::string bytes;
+    const BoundedRead read = readFileBounded(path, kDataSetFileLimit, bytes);
+    if (read != BoundedRead::Ok) {
+        importer.asker().error(FormatMsg(read == BoundedRead::TooLarge ? 455 : 461, path));
         importer.host().hideProgress();
         return false;
     }

@@ -13,6 +13,8 @@ constexpr uint32_t kZpfMagic = 0x10027654;
 constexpr size_t kZpfConfigSize = 4096;
 constexpr size_t kZpdHeaderSize = 128;
 constexpr int kNameLength = 12;
+// A data set the loader can put into a vehicle has 24-bit addresses; a larger file is refused with message 455.
+constexpr size_t kDataSetFileLimit = size_t(1) << 24;
 
 // Which names section: 1 stops, 2 destinations.
 enum class DataSetNames { Stops = 1, Destinations = 2 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 using namespace kezo;
 
 TEST(Bytes, ReadsBothByteOrdersAndStopsAtTheEnd)
@@ -68,4 +71,41 @@ TEST(TextLines, AcceptsEveryLineEnd)
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
     EXPECT_EQ(splitLines("x\r\n").size(), 1u);
     EXPECT_EQ(joinLinesCrLf({"a", "b"}), "a\r\nb\r\n");
+}
+
+TEST(TextLines, WalkingGivesTheSameLinesAsSplitting)
+{
+    for (const std::string_view text : {"a\r\nb\nc\rd\r\n\r\ne", "x\r\n", "", "\n\n", "last"}) {
+        std::vector<std::string> walked;
+        size_t lastNext = 0;
+        forEachLine(text, [&](std::string_view line, size_t next) {
+            walked.emplace_back(line);
+            EXPECT_GT(next, lastNext);
+            lastNext = next;
+            return true;
+        });
+        EXPECT_EQ(walked, splitLines(text)) << text;
+        EXPECT_EQ(lastNext, text.size()) << text;
+    }
+    int seen = 0;
+    forEachLine("a\nb\nc\n", [&](std::string_view, size_t) { return ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(TextLines, BoundedReadRefusesLargerFiles)
+{
+    const std::string path = testing::TempDir() + "bounded.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(100, 'x');
+    }
+    std::string bytes;
+    EXPECT_EQ(readFileBounded(path, 100, bytes), BoundedRead::Ok);
+    EXPECT_EQ(bytes.size(), 100u);
+    EXPECT_EQ(readFileBounded(path, 99, bytes), BoundedRead::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(readFileBounded(path + ".missing", 100, bytes), BoundedRead::CannotOpen);
+    // a device that never ends is refused at the bound
+    EXPECT_EQ(readFileBounded("/dev/zero", 200000, bytes), BoundedRead::TooLarge);
+    std::remove(path.c_str());
 }

@@ -1,10 +1,14 @@
 #include "inner/core/itemfiles.h"
 
+#include "inner/core/konf.h"
+#include "inner/core/zpdnames.h"
+
 #include "common/core/codepage.h"
 #include "inner/core/strings.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -251,4 +255,48 @@ TEST_F(Fixture, ExportFileNamesAndWriteFailure)
 TEST(ReaderLines, LineEnds)
 {
     EXPECT_EQ(readerLines("a\r\nb\nc\rd\x1A" "e"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+TEST_F(Fixture, EveryImportIsBoundedBySize)
+{
+    db->ZASTAVKY.insert("0001", "keep\r");
+    bool autoformat = false;
+    KonfMsg konf;
+    struct Case {
+        const char* name;
+        size_t limit;
+        std::function<bool(const std::string&)> read;
+    } cases[] = {
+        {"s.zst", kRecordFileLimit, [&](const std::string& p) { return importer.readRecordFile(p, false, autoformat); }},
+        {"s.txt", kTextFileLimit, [&](const std::string& p) { return importer.readTextFile(p, false, autoformat); }},
+        {"s.zpd", kDataSetFileLimit,
+         [&](const std::string& p) { return ImportDatabaseExport(p, DataSetNames::Stops, false, importer); }},
+        {"s.LA", size_t(kFormatStringFileLimit),
+         [&](const std::string& p) {
+             FormatStringSet strings{};
+             konf = readFormatStringFile(QString::fromStdString(p), strings);
+             return !konf.any();
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string p = path(c.name);
+        QFile f(QString::fromStdString(p));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(c.limit) + 1)); // sparse: no disk space is taken
+        f.close();
+        asker.texts.clear();
+        EXPECT_FALSE(c.read(p)) << c.name;
+        if (std::string(c.name) != "s.LA") // the configuration dialog shows its own messages
+            EXPECT_EQ(asker.texts, std::vector<std::string>{FormatMsg(455, p)}) << c.name;
+        EXPECT_EQ(entries(), std::vector<std::string>{"0001  keep\r"}) << c.name;
+    }
+    EXPECT_EQ(konf.id, 455);
+    EXPECT_EQ(konf.arg, path("s.LA"));
+
+    // a text file of line ends only, as large as allowed: read line by line, nothing to import
+    ASSERT_TRUE(test::writeFile(QString::fromStdString(path("empty.txt")), std::string(kTextFileLimit, '\n')));
+    asker.texts.clear();
+    EXPECT_TRUE(importer.readTextFile(path("empty.txt"), true, autoformat));
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_EQ(entries(), std::vector<std::string>{"0001  keep\r"});
 }
