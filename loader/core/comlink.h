@@ -49,6 +49,7 @@ public:
 
     // Port path of a COM number; by default comPortPath().
     void setPathResolver(std::function<QString(int)> resolver) { m_resolve = std::move(resolver); }
+    QString portPath(int portNumber) const { return m_resolve(portNumber); }
     // Multiplies the caller's time-out constants (never the 20 ms interval); tests use a small factor.
     void setTimeoutScale(double scale) { m_scale = scale; }
 

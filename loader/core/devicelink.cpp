@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace kezo::loader {
 
@@ -55,8 +56,7 @@ uint8_t DeviceLink::reopenPort(int32_t baud, int timeoutMs)
     const uint8_t rc = CurrentBaud <= 1200 ? m_com.openComPortIbis(ComPort, baud, timeoutMs)
                                            : m_com.openComPort8N1(ComPort, baud, timeoutMs);
     m_sleeper.sleep(10);
-    if (rc != code::Ok)
-        m_prompts.error("COM není aktivní!");
+    reportOpen(rc);
     return rc;
 }
 
@@ -66,9 +66,32 @@ uint8_t DeviceLink::reopenPortWait(int32_t baud, int timeoutMs)
     const uint8_t rc = CurrentBaud <= 1200 ? m_com.openComPortIbis(ComPort, baud, timeoutMs)
                                            : m_com.openComPortWait(ComPort, baud, timeoutMs);
     m_sleeper.sleep(10);
-    if (rc != code::Ok)
-        m_prompts.error("COM není aktivní!");
+    reportOpen(rc);
     return rc;
+}
+
+void DeviceLink::reportOpen(uint8_t rc)
+{
+    if (rc == code::Ok) {
+        m_portReported = false;
+        return;
+    }
+    if (m_commandDepth > 0 && m_portReported)
+        return;
+    m_portReported = true;
+    m_prompts.error("COM není aktivní!\r\nCOM" + std::to_string(ComPort) + ": " + m_com.portPath(ComPort).toStdString());
+}
+
+void DeviceLink::beginCommand()
+{
+    if (m_commandDepth++ == 0)
+        m_portReported = false;
+}
+
+void DeviceLink::endCommand()
+{
+    if (m_commandDepth > 0)
+        --m_commandDepth;
 }
 
 int DeviceLink::setTx(std::initializer_list<uint8_t> bytes)

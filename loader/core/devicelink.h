@@ -73,9 +73,13 @@ public:
     std::string modelName(int a) const;
     static std::string addressText(int a) { return hexNoLeadingZeros(unsigned(a)); }
 
-    // Port.
+    // Port. A port that does not open is reported with its number and device path.
     uint8_t reopenPort(int32_t baud, int timeoutMs);
     uint8_t reopenPortWait(int32_t baud, int timeoutMs);
+    // Between these two calls (they nest) a port that does not open is reported once: a command that reopens
+    // the port several times gives one message, not one for every attempt.
+    void beginCommand();
+    void endCommand();
     void closePort() { m_com.closePort(); }
 
     // Puts the bytes into the transmit buffer and returns their count.
@@ -105,12 +109,15 @@ public:
 private:
     std::vector<uint8_t> busForm(int length, Shape shape, bool raw) const;
     uint8_t readHeaderBlocks(int a, int page, int failReason, int shortReason);
+    void reportOpen(uint8_t rc);
 
     ComLink& m_com;
     kzloader::DeviceTables& m_tables;
     Prompts& m_prompts;
     Progress& m_progress;
     Sleeper& m_sleeper;
+    int m_commandDepth = 0;
+    bool m_portReported = false;
 };
 
 } // namespace kezo::loader

@@ -17,6 +17,10 @@ public:
     virtual void setIbisDialogOpen(bool open) { (void)open; }
     // The status and stored-files windows' link; null: those windows cannot read a device.
     virtual kezo::loader::StatusLink* statusLink() { return nullptr; }
+    // One user command, which may reopen the port several times: a port that does not open is reported once
+    // within it. The calls nest.
+    virtual void beginCommand() {}
+    virtual void endCommand() {}
 };
 
 // No link at all: the port never opens. Used until a real link is given and by window tests.

@@ -54,6 +54,8 @@ public:
     void closePort() override { m_link->closePort(); }
     void setIbisDialogOpen(bool open) override { m_link->IbisDialogOpen = open; }
     kezo::loader::StatusLink* statusLink() override { return m_status.get(); }
+    void beginCommand() override { m_link->beginCommand(); }
+    void endCommand() override { m_link->endCommand(); }
 
 private:
     kezo::loader::Prompts& m_prompts;

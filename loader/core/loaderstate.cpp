@@ -119,8 +119,12 @@ QString ChangeAddress(LoaderState& s, int r, const QString& text, kezo::Asker& a
         return text;
     }
     const int value = HexDigit(text.at(0));
-    if (value < 0)
+    if (value < 0) {
+        // The box is cleared, so the row is left without address as for an emptied box.
+        if (p.Adresa != LocalAddress)
+            p.Adresa = NoAddress;
         return QString();
+    }
     const QString digit = AddressHex(value);
     for (int i = 1; i <= RowCount; ++i) {
         if (i != r && s.t.row(i).Adresa == value) {

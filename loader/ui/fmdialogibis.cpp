@@ -43,6 +43,10 @@ TfmDialogIbis::TfmDialogIbis(QWidget* parent) : QDialog(parent)
     m_send->setDefault(true);
     m_send->setAutoDefault(true);
     lay->addWidget(m_send, 3, 1, Qt::AlignRight);
+    // Room for a whole telegram and a device's answer (version texts run to some sixty characters).
+    const int textWidth = m_command->fontMetrics().horizontalAdvance(QString(64, QLatin1Char('0')));
+    m_command->setMinimumWidth(textWidth);
+    m_answer->setMinimumWidth(textWidth);
     connect(m_send, &QPushButton::clicked, this, &TfmDialogIbis::send);
     connect(m_command, &QLineEdit::returnPressed, this, &TfmDialogIbis::send);
 }

@@ -103,19 +103,81 @@ private:
     TfmKZLoader& m_main;
 };
 
+// The wait and progress windows stay on top of the others: while a message box is up they step aside, and
+// they come back for the rest of the operation when it is answered.
+class MessageAside {
+public:
+    explicit MessageAside(TfmKZLoader& main) : m_main(main)
+    {
+        m_wait = main.waitWindow() && main.waitWindow()->isVisible();
+        m_progress = main.progressWindow() && main.progressWindow()->isVisible();
+        if (m_wait)
+            main.waitWindow()->hide();
+        if (m_progress)
+            main.progressWindow()->hide();
+    }
+    ~MessageAside()
+    {
+        if (m_wait)
+            m_main.waitWindow()->SetInfoText(m_main.waitWindow()->label()->text());
+        if (m_progress)
+            m_main.progressWindow()->reappear();
+    }
+    MessageAside(const MessageAside&) = delete;
+    MessageAside& operator=(const MessageAside&) = delete;
+
+private:
+    TfmKZLoader& m_main;
+    bool m_wait = false;
+    bool m_progress = false;
+};
+
+class WindowAsker : public kezo::Asker {
+public:
+    explicit WindowAsker(TfmKZLoader& main) : m_main(main) {}
+    kezo::Reply ask(std::string_view text, kezo::Buttons buttons, kezo::Severity severity) override
+    {
+        const MessageAside aside(m_main);
+        return m_main.boxAsker().ask(text, buttons, severity);
+    }
+    kezo::OverwriteReply askOverwrite(std::string_view text) override
+    {
+        const MessageAside aside(m_main);
+        return m_main.boxAsker().askOverwrite(text);
+    }
+
+private:
+    TfmKZLoader& m_main;
+};
+
 // The link's message boxes: through the window's asker, captioned by the link where it says so.
 class WindowPrompts : public kezo::loader::Prompts {
 public:
     explicit WindowPrompts(TfmKZLoader& main) : m_main(main) {}
     kezo::Reply show(const kezo::loader::Prompt& p) override
     {
-        if (!p.caption.empty() && m_main.usesMessageBoxes())
-            return kezo::showMessage(&m_main, QString::fromStdString(p.caption), p.text, p.buttons, p.severity);
+        if (!p.caption.empty() && m_main.usesMessageBoxes()) {
+            const MessageAside aside(m_main);
+            return kezo::showMessage(m_main.messageParent(), QString::fromStdString(p.caption), p.text, p.buttons,
+                                     p.severity);
+        }
         return m_main.asker().ask(p.text, p.buttons, p.severity);
     }
 
 private:
     TfmKZLoader& m_main;
+};
+
+// One user command on the link (see LoaderBackend::beginCommand).
+class LinkCommand {
+public:
+    explicit LinkCommand(LoaderBackend& backend) : m_backend(backend) { m_backend.beginCommand(); }
+    ~LinkCommand() { m_backend.endCommand(); }
+    LinkCommand(const LinkCommand&) = delete;
+    LinkCommand& operator=(const LinkCommand&) = delete;
+
+private:
+    LoaderBackend& m_backend;
 };
 
 // The flash layer keeps one Choices; this one follows the window's current choice.
@@ -148,6 +210,7 @@ TfmKZLoader::TfmKZLoader(const Options& options, QWidget* parent) : QMainWindow(
     m_s.zeb = IsZebEdition(options.title);
     m_ownAsker = std::make_unique<kezo::MessageBoxAsker>(options.title, this);
     m_asker = m_ownAsker.get();
+    m_windowAsker = std::make_unique<WindowAsker>(*this);
 
     if (options.settingsFile.isEmpty())
         m_settings = kezo::programSettings(QStringLiteral("KZLoader"));
@@ -245,7 +308,7 @@ LinkBackend& TfmKZLoader::useRealLink(std::function<QString(int)> portPath, kezo
 void TfmKZLoader::useDeviceList(const QString& userPath, const QString& programPath)
 {
     delete m_zarizeni;
-    m_zarizeni = new TfmZarizeni(*m_asker, userPath, programPath, m_s.zeb, this);
+    m_zarizeni = new TfmZarizeni(asker(), userPath, programPath, m_s.zeb, this);
     setDeviceList(m_zarizeni->entries());
 }
 
@@ -257,6 +320,23 @@ void TfmKZLoader::setBackend(LoaderBackend* backend)
 void TfmKZLoader::setAsker(kezo::Asker* asker)
 {
     m_asker = asker ? asker : m_ownAsker.get();
+}
+
+kezo::Asker& TfmKZLoader::boxAsker()
+{
+    if (usesMessageBoxes())
+        m_ownAsker->setParent(messageParent());
+    return *m_asker;
+}
+
+QWidget* TfmKZLoader::messageParent()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (!w || !w->isVisible() || w == m_wait || w == m_progress || qobject_cast<QMenu*>(w))
+        return this;
+    return w;
 }
 
 void TfmKZLoader::setDeviceList(std::vector<DeviceListEntry> list)
@@ -382,8 +462,14 @@ void TfmKZLoader::buildRows()
         row.adr->setEditable(true);
         row.adr->setInsertPolicy(QComboBox::NoInsert);
         row.adr->addItems(digits);
-        row.adr->setMaximumWidth(60);
-        connect(row.adr, &QComboBox::currentTextChanged, this, [this, r](const QString& t) { adrChange(r, t); });
+        // Only the user's typing and picks count as a change: no completion that would put in an item the user
+        // did not type, and no second run when the box loses focus to the duplicate-address message.
+        row.adr->setCompleter(nullptr);
+        connect(row.adr->lineEdit(), &QLineEdit::textEdited, this, [this, r](const QString& t) { adrChange(r, t); });
+        connect(row.adr, &QComboBox::textActivated, this, [this, r](const QString& t) {
+            if (t != m_rows[r].adr->property("shown").toString())
+                adrChange(r, t);
+        });
         grid->addWidget(row.adr, r, 2);
 
         row.lbSoubor = new QLabel(central);
@@ -443,17 +529,26 @@ void TfmKZLoader::ShowRowAddress(int r)
 {
     const TPolozka& p = m_s.t.row(r);
     QComboBox* adr = m_rows[r].adr;
-    const QSignalBlocker block(adr);
     if (p.Adresa < LocalAddress) {
         adr->setEnabled(p.Zapnuto);
-        adr->setEditText(AddressHex(p.Adresa));
+        setAddressText(r, AddressHex(p.Adresa));
     } else if (p.Adresa == LocalAddress) {
         adr->setEnabled(false);
-        adr->setEditText(QString());
+        setAddressText(r, QString());
     } else {
         adr->setEnabled(p.Zapnuto);
-        adr->setEditText(QString());
+        setAddressText(r, QString());
     }
+}
+
+void TfmKZLoader::setAddressText(int r, const QString& text)
+{
+    QComboBox* adr = m_rows[r].adr;
+    const QSignalBlocker block(adr);
+    // The current item follows the text, so that leaving the box does not pick an item again.
+    adr->setCurrentIndex(adr->findText(text));
+    adr->setEditText(text);
+    adr->setProperty("shown", text);
 }
 
 void TfmKZLoader::ShowRowFiles(int r)
@@ -552,17 +647,18 @@ void TfmKZLoader::zarChange(int r, const QString& text)
 
 void TfmKZLoader::adrChange(int r, const QString& text)
 {
-    const QString shown = ChangeAddress(m_s, r, text, *m_asker);
-    QComboBox* adr = m_rows[r].adr;
-    if (shown != text) {
-        const QSignalBlocker block(adr);
-        adr->setEditText(shown);
-    }
-    if (adr->hasFocus() && !shown.isEmpty() && shown != QLatin1String("0"))
-        adr->lineEdit()->selectAll();
-    else if (shown == QLatin1String("0"))
-        adr->lineEdit()->deselect();
-    if (text.isEmpty() || HexDigit(text.at(0)) < 0 || shown == QLatin1String("0"))
+    // The duplicate-address message takes the focus from the box, and the box then "picks" the typed text as
+    // an item: that is the same entry, not a second one.
+    if (m_inAddressChange)
+        return;
+    m_inAddressChange = true;
+    const QString shown = ChangeAddress(m_s, r, text, asker());
+    m_inAddressChange = false;
+    setAddressText(r, shown);
+    // The next key replaces what the box shows (also when a message box had the focus meanwhile).
+    m_rows[r].adr->lineEdit()->selectAll();
+    // A refused duplicate shows "0" while the row keeps its address; redrawing the row would show the address.
+    if (shown == QLatin1String("0") && HexDigit(text.at(0)) != 0)
         return;
     renderRows();
     EnableMenus();
@@ -632,6 +728,7 @@ void TfmKZLoader::paintEvent(QPaintEvent* event)
         if (m_options.searchAtFirstPaint)
             QTimer::singleShot(0, this, [this] {
                 repaint();
+                const LinkCommand command(*m_backend);
                 InitLink();
                 SearchDevices();
             });
@@ -661,6 +758,7 @@ void TfmKZLoader::keyPressEvent(QKeyEvent* event)
 
 void TfmKZLoader::stopTest()
 {
+    const LinkCommand command(*m_backend);
     if (!m_s.TestRunning)
         return;
     m_s.TestRunning = false;
@@ -717,14 +815,16 @@ void TfmKZLoader::drawCell(int address, bool selecting)
 
 void TfmKZLoader::InitLink()
 {
-    Scanner scanner(m_s, *m_backend, *this, *m_asker);
+    const LinkCommand command(*m_backend);
+    Scanner scanner(m_s, *m_backend, *this, asker());
     scanner.InitLink();
     repaint();
 }
 
 void TfmKZLoader::SearchDevices()
 {
-    Scanner scanner(m_s, *m_backend, *this, *m_asker);
+    const LinkCommand command(*m_backend);
+    Scanner scanner(m_s, *m_backend, *this, asker());
     scanner.SearchDevices();
     // The address combos offer the present bus addresses.
     QStringList present;
@@ -749,6 +849,7 @@ void TfmKZLoader::SearchDevices()
 
 void TfmKZLoader::searchWithScanOn()
 {
+    const LinkCommand command(*m_backend);
     const bool scan = m_s.settings.ScanIBISAdresy;
     m_s.settings.ScanIBISAdresy = true;
     SearchDevices();
@@ -776,11 +877,12 @@ void TfmKZLoader::iCOMClick(int port)
 
 void TfmKZLoader::iTestClick()
 {
+    const LinkCommand command(*m_backend);
     m_pTest->setEnabled(false);
     if (!m_s.PortActive)
         return;
     if (m_s.CurrentAddress > 15) {
-        m_asker->inform("Tato funkce nebyla pro vybrané zařízení implementována");
+        asker().inform("Tato funkce nebyla pro vybrané zařízení implementována");
         return;
     }
     const int a = m_s.CurrentAddress;
@@ -800,11 +902,12 @@ void TfmKZLoader::iTestClick()
 
 void TfmKZLoader::iStatusClick()
 {
+    const LinkCommand command(*m_backend);
     if (!m_s.PortActive)
         return;
     const QString problem = SelectedDeviceProblem(m_s, false);
     if (!problem.isEmpty()) {
-        m_asker->inform(problem.toStdString());
+        asker().inform(problem.toStdString());
         return;
     }
     if (m_s.t.device(m_s.CurrentAddress).Druh == KindComputer) {
@@ -819,18 +922,21 @@ void TfmKZLoader::iStatusClick()
 
 void TfmKZLoader::iNahravaniClick()
 {
+    const LinkCommand command(*m_backend);
     if (m_s.PortActive)
         m_nahravani->Open();
 }
 
 void TfmKZLoader::iMazaniClick()
 {
+    const LinkCommand command(*m_backend);
     if (m_s.PortActive)
         m_mazani->Open();
 }
 
 void TfmKZLoader::iIBISClick()
 {
+    const LinkCommand command(*m_backend);
     m_backend->reopenPort(m_s.settings.ComPort, 1000);
     if (m_s.PortActive) {
         m_backend->setIbisDialogOpen(true);
@@ -842,17 +948,18 @@ void TfmKZLoader::iIBISClick()
 
 void TfmKZLoader::iPrecistFlashClick()
 {
+    const LinkCommand command(*m_backend);
     const QString problem = SelectedDeviceProblem(m_s, true);
     if (!problem.isEmpty()) {
-        m_asker->inform(problem.toStdString());
+        asker().inform(problem.toStdString());
         return;
     }
     if (m_backend->readFlashImage(m_s.CurrentAddress) != 0)
-        m_asker->inform("Došlo k chybě během čtení paměti Flash");
+        asker().inform("Došlo k chybě během čtení paměti Flash");
 }
 
 void TfmKZLoader::iOProgramuClick()
 {
     const QString text = windowTitle() + QStringLiteral("\r\n\r\nprogramování sestavy informačních panelů");
-    m_asker->inform(text.toStdString());
+    asker().inform(text.toStdString());
 }

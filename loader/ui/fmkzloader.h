@@ -69,8 +69,14 @@ public:
     kezo::loader::Progress& progress();
     // Message boxes; not owned. Null: message boxes captioned with the title.
     void setAsker(kezo::Asker* asker);
-    kezo::Asker& asker() { return *m_asker; }
+    // The window's messages (its own and the link's): the wait and progress windows step aside while a box is
+    // up, and the box belongs to the window the user works in.
+    kezo::Asker& asker() { return *m_windowAsker; }
     bool usesMessageBoxes() const;
+    // The window a message box is shown over: the active dialog of the program, else the main window.
+    QWidget* messageParent();
+    TfmInfo* waitWindow() const { return m_wait; }
+    TfmProgress* progressWindow() const { return m_progress; }
     void setDeviceList(std::vector<kzloader::DeviceListEntry> list);
     const QString& startFolder() const { return m_startFolder; }
 
@@ -103,6 +109,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class WindowAsker;
+    kezo::Asker& boxAsker();
+
     struct Row {
         QFrame* shape = nullptr;
         QCheckBox* cb = nullptr;
@@ -119,6 +128,7 @@ private:
     void renderRows();
     void renderSelection();
     void ShowRowAddress(int r);
+    void setAddressText(int r, const QString& text);
     void setModelText(int r);
     void writeSettings();
     void searchWithScanOn();
@@ -152,6 +162,7 @@ private:
     kzloader::LoaderBackend* m_backend = &m_noPort;
     std::unique_ptr<kezo::MessageBoxAsker> m_ownAsker;
     kezo::Asker* m_asker = nullptr;
+    std::unique_ptr<kezo::Asker> m_windowAsker;
     std::array<Row, kzloader::RowCount + 1> m_rows{};
     QFrame* m_selShape = nullptr;
     KZStatusBar* m_status = nullptr;
@@ -175,4 +186,5 @@ private:
     TfmMazani* m_mazani = nullptr;
     bool m_firstPaint = true;
     bool m_popupFromStatusBar = false;
+    bool m_inAddressChange = false;
 };

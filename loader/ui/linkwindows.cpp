@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kezo::loader {
 
@@ -44,7 +47,24 @@ bool DialogChoices::chooseRestart(std::string_view caption, int& choice)
 namespace {
 constexpr Qt::WindowFlags kToolFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
     | Qt::WindowStaysOnTopHint;
+
+// The wait and progress windows are shown right before work that blocks the event loop. A paint that comes
+// before the window system has mapped the window is lost, and the user would look at an empty frame for the
+// whole operation: so wait (briefly) until the window is exposed, then paint it.
+void showPainted(QWidget& w)
+{
+    if (!w.isVisible()) {
+        w.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (w.windowHandle() && !w.windowHandle()->isExposed() && waited.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            QThread::msleep(5);
+        }
+    }
+    w.repaint();
 }
+} // namespace
 
 TfmInfo::TfmInfo(QWidget* parent) : QDialog(parent, kToolFlags)
 {
@@ -69,10 +89,9 @@ void TfmInfo::SetInfoText(const QString& text)
         m_stop->show();
         m_label->move(m_label->x(), 16);
     }
-    show();
+    showPainted(*this);
     if (m_stop->isVisible())
         m_stop->setFocus();
-    repaint();
 }
 
 void TfmInfo::closeEvent(QCloseEvent* e)
@@ -109,18 +128,14 @@ TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent, kToolFlags)
 void TfmProgress::SetInfoText(const QString& text)
 {
     m_label->setText(text);
-    if (!isVisible()) {
+    if (!isVisible())
         m_bar->setValue(0);
-        show();
-    }
-    paintNow();
+    showPainted(*this);
 }
 
-void TfmProgress::paintNow()
+void TfmProgress::reappear()
 {
-    repaint();
-    m_label->repaint();
-    m_bar->repaint();
+    showPainted(*this);
 }
 
 void TfmProgress::setCaption(std::string_view caption)

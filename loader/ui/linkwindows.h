@@ -53,6 +53,8 @@ class TfmProgress : public QDialog, public kezo::loader::Progress {
 public:
     explicit TfmProgress(QWidget* parent = nullptr);
     void SetInfoText(const QString& text);
+    // Shows the window again as it was (after a message box that it stepped aside for).
+    void reappear();
 
     // Progress of the link operations.
     void setCaption(std::string_view caption) override;
@@ -73,7 +75,6 @@ public:
     }
 
 private:
-    void paintNow();
     QLabel* m_label;
     QProgressBar* m_bar;
     QPushButton* m_stop;

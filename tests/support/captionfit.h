@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <string>
+
 namespace kezo::test {
 
 // Room a window manager's title bar takes besides the title (icon, three buttons, padding).
@@ -63,6 +65,12 @@ inline QStringList cutCaptions(QWidget& window)
         }
     }
     return cut;
+}
+
+// The same as one readable line for a test's expectation ("" when all fit).
+inline std::string cutCaptionsText(QWidget& window)
+{
+    return cutCaptions(window).join(QStringLiteral("; ")).toStdString();
 }
 
 // With KEZO_SHOTS set to a folder, saves the window's picture there as <name>.png to look at.

@@ -287,8 +287,33 @@ TEST_F(BusPanel, OpenFailureOnAClosedPortGives80)
     rig.identify();
     rig.com.setPathResolver([](int) { return QStringLiteral("/nonexistent/tty"); });
     EXPECT_EQ(rig.link.openPanel(1), code::SessionFailed);
-    EXPECT_EQ(rig.prompts.texts(), (std::vector<std::string>{"COM není aktivní!", "Chyba portu 12"}));
+    EXPECT_EQ(rig.prompts.texts(), (std::vector<std::string>{"COM není aktivní!\r\nCOM1: /nonexistent/tty", "Chyba portu 12"}));
     EXPECT_FALSE(rig.link.SessionOpen);
+}
+
+TEST(PortMessage, NamesThePortOncePerCommand)
+{
+    Rig rig;
+    rig.link.ComPort = 3;
+    rig.com.setPathResolver([](int n) { return QStringLiteral("/nonexistent/ttyKZ%1").arg(n); });
+    const std::string message = "COM není aktivní!\r\nCOM3: /nonexistent/ttyKZ3";
+    // Outside a command every failed opening speaks for itself.
+    EXPECT_EQ(rig.link.reopenPort(115200, 100), code::OpenFailed);
+    EXPECT_EQ(rig.link.reopenPort(9600, 100), code::OpenFailed);
+    EXPECT_EQ(rig.prompts.texts(), (std::vector<std::string>{message, message}));
+
+    // Within one command (nested too) the dead port is reported once; the next command reports it again.
+    for (int command = 1; command <= 2; ++command) {
+        rig.prompts.shown.clear();
+        rig.link.beginCommand();
+        rig.link.reopenPort(115200, 100);
+        rig.link.beginCommand();
+        rig.link.reopenPortWait(19200, 100);
+        rig.link.endCommand();
+        rig.link.reopenPort(1200, 100);
+        rig.link.endCommand();
+        EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{message}) << command;
+    }
 }
 
 TEST_F(BusPanel, StoredFileNames)

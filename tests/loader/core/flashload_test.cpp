@@ -296,7 +296,7 @@ TEST(PanelLoad, SessionThatCannotOpenGives80)
     const QString f = rig.file("f.hex", ":0100000055AA\r\n:00000001FF\r\n");
     rig.com.setPathResolver([](int) { return QStringLiteral("/nonexistent/tty"); });
     EXPECT_EQ(rig.loader.loadFileIntoPanel(3, f, DataFile), code::SessionFailed);
-    EXPECT_EQ(rig.prompts.texts(), (std::vector<std::string>{"COM není aktivní!", "Chyba portu 12"}));
+    EXPECT_EQ(rig.prompts.texts(), (std::vector<std::string>{"COM není aktivní!\r\nCOM1: /nonexistent/tty", "Chyba portu 12"}));
 }
 
 TEST(PanelLoad, NeverEndingEraseAndSilentPanelEndInBoundedTime)

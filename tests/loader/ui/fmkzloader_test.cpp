@@ -4,6 +4,7 @@
 #include "loader/ui/fmpolozka.h"
 #include "fmkzloader_fakebackend.h"
 #include "support/scriptedasker.h"
+#include "boxwatch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,6 +56,16 @@ struct Window {
             w->setBackend(nullptr);
     }
     template <class T> T* find(const QString& name) { return w->findChild<T*>(name); }
+    // Types into an address box as the user does: focus, then the keys (an empty text: the box is emptied).
+    void type(QComboBox* box, const char* keys)
+    {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        if (*keys == 0)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(box, QString::fromLatin1(keys));
+    }
     QComboBox* adr(int r) { return find<QComboBox>(QStringLiteral("adr%1").arg(r)); }
     QComboBox* zar(int r) { return find<QComboBox>(QStringLiteral("zar%1").arg(r)); }
     QCheckBox* cb(int r) { return find<QCheckBox>(QStringLiteral("cb%1").arg(r)); }
@@ -95,19 +106,18 @@ TEST(MainWindow, AddressComboRules)
     win.cb(1)->click();
     win.cb(2)->click();
     QComboBox* adr = win.adr(1);
-    adr->setFocus();
-    QTest::keyClick(adr, Qt::Key_B);
+    win.type(adr, "b");
     EXPECT_EQ(adr->currentText(), QStringLiteral("B"));
     EXPECT_EQ(win.s().t.row(1).Adresa, 11);
 
-    adr->lineEdit()->clear();
+    win.type(adr, "");
     EXPECT_EQ(win.s().t.row(1).Adresa, 99);
-    QTest::keyClick(adr, Qt::Key_G);
+    win.type(adr, "G");
     EXPECT_EQ(adr->currentText(), QString());
 
-    adr->setEditText(QStringLiteral("7"));
+    win.type(adr, "7");
     EXPECT_EQ(win.s().t.row(1).Adresa, 7);
-    win.adr(2)->setEditText(QStringLiteral("7"));
+    win.type(win.adr(2), "7");
     ASSERT_EQ(win.asker.texts.size(), 1u);
     EXPECT_EQ(win.asker.texts[0], "Zařízení s adresou $7 již bylo zadáno");
     EXPECT_EQ(win.adr(2)->currentText(), QStringLiteral("0"));
@@ -118,7 +128,7 @@ TEST(MainWindow, LocalModelsTakeAddress16)
 {
     Window win;
     win.cb(1)->click();
-    win.adr(1)->setEditText(QStringLiteral("4"));
+    win.type(win.adr(1), "4");
     for (const char* model : {"KZ 100", "KZ 150", "KZ 200"}) {
         win.s().t.row(1).Adresa = 4;
         win.zar(1)->setEditText(QString::fromLatin1(model));
@@ -422,7 +432,7 @@ TEST(MainWindow, ModelCombosOfferTheDeviceList)
     ASSERT_EQ(win.zar(4)->count(), 2);
     EXPECT_EQ(win.zar(4)->itemText(1), QStringLiteral("KZ 100"));
     win.cb(4)->click();
-    win.adr(4)->setEditText(QStringLiteral("2"));
+    win.type(win.adr(4), "2");
     win.zar(4)->setEditText(QStringLiteral("KZ 210"));
     EXPECT_EQ(win.zar(4)->toolTip(), QStringLiteral("vnitřní panel"));
     EXPECT_TRUE(win.asker.texts.empty());
@@ -441,4 +451,54 @@ TEST(MainWindow, SearchCommandScansEvenWhenScanningIsOff)
     EXPECT_EQ(win.s().t.row(1).Adresa, 3);
     EXPECT_FALSE(win.s().settings.ScanIBISAdresy);   // restored after the one search
     EXPECT_FALSE(win.action("iScanIBISAdresy")->isChecked());
+}
+
+TEST(MainWindow, AddressBoxTypedKeyByKey)
+{
+    Window win;
+    win.w->setAsker(nullptr); // real message boxes: they take the focus from the box as they come up
+    win.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.w.get()));
+    win.cb(1)->click();
+    win.cb(2)->click();
+    kzloader::test::BoxWatch watch;
+    QComboBox* adr = win.adr(2);
+    win.type(win.adr(1), "7");
+    const struct {
+        const char* keys;
+        const char* shown;
+        int address;
+        size_t boxes;
+    } cases[] = {
+        {"g", "", 99, 0},     // a non-digit into the empty box leaves it empty
+        {"b", "B", 11, 0},    // a digit shows upper-case, selected
+        {"g", "", 99, 0},     // ... so the next key replaces it: a non-digit clears
+        {"g", "", 99, 0},
+        {"c", "C", 12, 0},
+        {"7", "0", 12, 1},    // another row's address: one message, the box shows "0", the row keeps its address
+        {"3", "3", 3, 0},     // the next key replaces the "0"
+        {"77", "0", 3, 2},    // each typed duplicate is one message
+    };
+    for (const auto& c : cases) {
+        watch.boxes.clear();
+        win.type(adr, c.keys);
+        adr->clearFocus();
+        QTest::qWait(20);
+        EXPECT_EQ(adr->currentText(), QString::fromLatin1(c.shown)) << c.keys;
+        EXPECT_EQ(win.s().t.row(2).Adresa, c.address) << c.keys;
+        ASSERT_EQ(watch.boxes.size(), c.boxes) << c.keys;
+        for (const auto& b : watch.boxes)
+            EXPECT_EQ(b.text, QStringLiteral("Zařízení s adresou $7 již bylo zadáno"));
+    }
+    // Picking an address from the list is one change too.
+    watch.boxes.clear();
+    adr->setFocus();
+    adr->lineEdit()->selectAll();
+    QTest::keyClick(adr, Qt::Key_Backspace);
+    EXPECT_EQ(win.s().t.row(2).Adresa, 99);
+    emit adr->textActivated(QStringLiteral("7"));
+    EXPECT_EQ(watch.boxes.size(), 1u);
+    emit adr->textActivated(QStringLiteral("5"));
+    EXPECT_EQ(win.s().t.row(2).Adresa, 5);
+    EXPECT_EQ(watch.boxes.size(), 1u);
 }

@@ -14,7 +14,7 @@ TEST(gKEZO0Smoke, MainWindowSaysItIsNotReadyAndCloses)
     auto* line = w->findChild<QLabel*>(QStringLiteral("LabelNotReady"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().contains(QStringLiteral("gKEZO0")));
-    EXPECT_EQ(kezo::test::cutCaptions(*w), QStringList());
+    EXPECT_EQ(kezo::test::cutCaptionsText(*w), "");
     kezo::test::saveShot(*w, QStringLiteral("gkezo0-start"));
     EXPECT_TRUE(w->close());
     delete w;

@@ -14,7 +14,7 @@ TEST(KEZSmoke, MainWindowSaysItIsNotReadyAndCloses)
     auto* line = w->findChild<QLabel*>(QStringLiteral("LabelNotReady"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().contains(QStringLiteral("KEZ")));
-    EXPECT_EQ(kezo::test::cutCaptions(*w), QStringList());
+    EXPECT_EQ(kezo::test::cutCaptionsText(*w), "");
     kezo::test::saveShot(*w, QStringLiteral("kez-start"));
     EXPECT_TRUE(w->close());
     delete w;
