@@ -915,7 +915,7 @@ void TfmKZLoader::iStatusClick()
         return;
     }
     if (kezo::loader::StatusLink* link = m_backend->statusLink()) {
-        TfmStatus status(m_s, *link, *m_asker, this);
+        TfmStatus status(m_s, *link, asker(), this);
         status.Open();
     }
 }
