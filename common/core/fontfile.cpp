@@ -388,7 +388,7 @@ private:
 } // namespace
 
 ImageFontResult readImageFonts(std::span<const uint8_t> fileBytes, bool binary, const ImageFontProfile& profile,
-                               FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress)
+                               FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress, CodeMap* keys)
 {
     ImageFontResult res;
     ImageCursor cursor(fileBytes, binary);
@@ -432,6 +432,8 @@ ImageFontResult readImageFonts(std::span<const uint8_t> fileBytes, bool binary, 
     SectionSource src(cursor, fileBytes.size(), address, byte);
     FontReadOptions options;
     options.progress = progress;
+    options.keys = keys;
+    options.keysAfterPerGlyph = true;
     const FontReadResult r = readFontLayouts(src, fonts, options);
     res.glyphs = r.glyphs;
     if (src.errorMet())
@@ -442,7 +444,8 @@ ImageFontResult readImageFonts(std::span<const uint8_t> fileBytes, bool binary, 
 }
 
 ImageFontResult readImageFontsFile(const std::string& path, bool binary, const ImageFontProfile& profile,
-                                   FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress)
+                                   FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress,
+                                   CodeMap* keys)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
@@ -453,7 +456,7 @@ ImageFontResult readImageFontsFile(const std::string& path, bool binary, const I
         return {ImageFontStatus::BadFormat, 0, 0};
     const QByteArray data = file.readAll();
     return readImageFonts(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), binary,
-                          profile, fonts, progress);
+                          profile, fonts, progress, keys);
 }
 
 } // namespace kezo

@@ -114,9 +114,12 @@ struct ImageFontResult {
 
 // Reads the font section of an image given as file bytes (Intel HEX text or binary). `fonts` is emptied once
 // the header has checked out; Intel HEX extended-address records place the bytes as the image reader does.
+// With `keys` the key table after the section's FF 00 is read as well (the editor's load; the manager reads none).
 ImageFontResult readImageFonts(std::span<const uint8_t> fileBytes, bool binary, const ImageFontProfile& profile,
-                               FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress = {});
+                               FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress = {},
+                               CodeMap* keys = nullptr);
 ImageFontResult readImageFontsFile(const std::string& path, bool binary, const ImageFontProfile& profile,
-                                   FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress = {});
+                                   FontSet& fonts, const std::function<void(uint64_t, uint64_t)>& progress = {},
+                                   CodeMap* keys = nullptr);
 
 } // namespace kezo

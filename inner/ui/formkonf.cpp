@@ -4,7 +4,7 @@
 #include "inner/core/panelimage.h"
 #include "inner/core/strings.h"
 #include "inner/ui/formmain.h"
-#include "inner/ui/updown.h"
+#include "common/ui/updown.h"
 
 #include <QCheckBox>
 #include <QComboBox>

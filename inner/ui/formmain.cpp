@@ -12,7 +12,7 @@
 #include "inner/ui/formedzast.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formvolby.h"
-#include "inner/ui/updown.h"
+#include "common/ui/updown.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "common/core/asker.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ public:
     std::deque<kezo::Reply> replies;
     std::deque<kezo::OverwriteReply> overwriteReplies;
     std::vector<std::string> texts;
+    std::function<void()> onAsk; // runs while a question is shown (a window's own dialog is open)
 
     kezo::Reply ask(std::string_view text, kezo::Buttons buttons, kezo::Severity) override
     {
         texts.emplace_back(text);
+        if (onAsk)
+            onAsk();
         if (!replies.empty()) {
             const auto r = replies.front();
             replies.pop_front();

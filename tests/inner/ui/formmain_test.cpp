@@ -2,7 +2,7 @@
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formmain.h"
 #include "inner/ui/formvolby.h"
-#include "inner/ui/updown.h"
+#include "common/ui/updown.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 

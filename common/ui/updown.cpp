@@ -1,4 +1,4 @@
-#include "inner/ui/updown.h"
+#include "common/ui/updown.h"
 
 #include <QKeyEvent>
 #include <QToolButton>
