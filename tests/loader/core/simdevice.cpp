@@ -239,6 +239,20 @@ void Line::setLocal(LocalModel model)
         std::memcpy(localRam.data() + 0x9FD0, "Hlasic KZ 200 V2.1", 18);
 }
 
+void Line::insertCard(std::vector<uint8_t> image)
+{
+    auto l = lock();
+    cardSlot = true;
+    cardInserted = true;
+    cardImage = std::move(image);
+}
+
+void Line::pullCard()
+{
+    auto l = lock();
+    cardInserted = false;
+}
+
 void Line::injectReply(Fault f, int count)
 {
     auto l = lock();
@@ -599,7 +613,32 @@ Response Line::localFrame(const std::vector<uint8_t>& d)
     case 0x12:
         return relay(std::vector<uint8_t>(d.begin() + 1, d.end()), d[0] == 0x12);
     case 0x21:
-        if (model == LocalModel::Kz230)
+        if (model == LocalModel::Kz230 || (cardSlot && !cardInserted))
+            r.reply = uint8_t('E');
+        return r;
+    case 0x1E:
+        if (model != LocalModel::Kz100 || !cardInserted || d.size() != 5) {
+            r.reply = uint8_t('E');
+            return r;
+        }
+        {
+            const uint32_t at = addr24(d, 1);
+            std::vector<uint8_t> a;
+            for (uint32_t i = 0; i < d[4]; ++i)
+                a.push_back(at + i < cardImage.size() ? cardImage[at + i] : 0);
+            r.answer = a;
+            ++cardReads;
+            if (cardReadsBeforePull >= 0 && cardReads >= cardReadsBeforePull)
+                cardInserted = false;
+        }
+        return r;
+    case 0x38:
+        if (model != LocalModel::Kz100 || !cardInserted)
+            r.reply = uint8_t('E');
+        return r;
+    case 0x3C:
+    case 0x39:
+        if (model != LocalModel::Kz100)
             r.reply = uint8_t('E');
         return r;
     case 0x02:

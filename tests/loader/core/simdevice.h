@@ -93,6 +93,17 @@ public:
     bool localEraseNeverEnds = false;
     bool localSilent = false;
 
+    // The KZ 100's memory card: the card's bytes as a FAT12 image the test builds. Without a card slot the KZ 100
+    // answers the presence test with "O" and refuses card reads; with one, the card can be pulled (also after a
+    // number of reads, to pull it during a copy) and inserted again.
+    bool cardSlot = false;
+    bool cardInserted = false;
+    std::vector<uint8_t> cardImage;
+    int cardReadsBeforePull = -1; // card reads (0x1E) answered before the card is pulled; -1: never
+    int cardReads = 0;
+    void insertCard(std::vector<uint8_t> image);
+    void pullCard();
+
     void injectReply(Fault f, int count = 1);
     void injectAnswer(Fault f, int count = 1);
     int faultDelayMs = 300;
