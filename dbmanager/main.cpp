@@ -4,6 +4,7 @@
 #include "dbmanager/core/workdir.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formnamedlist.h"
+#include "dbmanager/ui/formpodm.h"
 #include "dbmanager/ui/singleinstance.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     TFormDKezo window(dataMod, options);
     window.setInstanceGuard(std::move(instance));
     createNamedListWindows(window);
+    createConditionWindows(window);
     window.show();
     return app.exec();
 }

@@ -1,0 +1,744 @@
+#include "dbmanager/ui/formpodm.h"
+
+#include "common/core/asker.h"
+#include "dbmanager/core/conditionops.h"
+#include "dbmanager/core/conditionstrings.h"
+#include "dbmanager/core/zpdio.h"
+#include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formnamedlist.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+// Texts
+constexpr int kMenuConditions = 20;
+constexpr int kSaveAs = 5;
+constexpr int kFind = 9;
+constexpr int kDelete = 25;
+constexpr int kInsert = 42;
+constexpr int kFindNumber = 56;
+constexpr int kRead = 70;
+constexpr int kAdd = 71;
+constexpr int kDataSetFilter = 190;
+constexpr int kTextFile = 199;
+constexpr int kCaption = 203;
+constexpr int kSaveAsTitle = 228;
+constexpr int kReadWord = 235;
+constexpr int kAddWord = 236;
+constexpr int kCancelChangesHint = 276;
+constexpr int kNumberLabel = 400;
+constexpr int kFirstHint = 1730; // eight navigator hints
+constexpr int kDescriptionLabel = 1740;
+constexpr int kTermLabel = 1741;
+constexpr int kDeleteOne = 1742;
+constexpr int kDeleteAll = 1743;
+constexpr int kInsertNew = 1744;
+constexpr int kFindDescription = 1745;
+constexpr int kPickerCaption = 1746;
+constexpr int kSelect = 1747;
+constexpr int kCancel = 1748;
+constexpr int kNumberHeader = 1749;
+constexpr int kDescriptionHeader = 1750;
+constexpr int kWithoutCondition = 1751;
+constexpr int kReallyDeleteAll = 1727;
+
+constexpr int kSearchNumber = 81;
+constexpr int kSearchDescription = 82;
+
+QString q(int number)
+{
+    return QString::fromStdString(cdText(number));
+}
+
+bool dialogChoice(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
+                  int& filter, const QString& dir)
+{
+    QString selected = filters.value(0);
+    file = save ? QFileDialog::getSaveFileName(parent, title, dir, filters.join(";;"), &selected)
+                : QFileDialog::getOpenFileName(parent, title, dir, filters.join(";;"), &selected);
+    filter = std::max<int>(0, int(filters.indexOf(selected)));
+    return !file.isEmpty();
+}
+
+const QStringList kTextExtensions = {".pd", ".txt"};
+
+QStringList textFilters()
+{
+    QStringList out;
+    for (const QString& e : kTextExtensions)
+        out << q(kTextFile) + " (*" + e + ")";
+    return out;
+}
+
+} // namespace
+
+// ---- TFormPodm ---------------------------------------------------------------------------------------------------
+
+TFormPodm::TFormPodm(TDataMod& dm, Services services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
+      m_dm(dm), m_services(std::move(services)), m_compiler(conditionCompiler(dm))
+{
+    setObjectName("FormPodm");
+    chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
+        return dialogChoice(this, false, t, f, file, filter, m_dm.fileDir);
+    };
+    chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
+        return dialogChoice(this, true, t, f, file, filter, m_dm.fileDir);
+    };
+    buildUi();
+    buildMenus();
+    move(2, (m_services.designHeight ? m_services.designHeight() : 0) + 1);
+    m_listener = table().addListener([this](Table::Event e) {
+        if ((e == Table::Event::Reset || e == Table::Event::Scrolled) && !m_memo->isReadOnly())
+            m_number->setReadOnly(false); // another record: its number is editable until the check says not
+        if (m_filling)
+            return;
+        fillControls();
+    });
+    setConditionNumberBox(m_dm, {[this] { return m_number->hasFocus(); },
+                                 [this](bool readOnly) { m_number->setReadOnly(readOnly); }});
+    fillControls();
+}
+
+TFormPodm::~TFormPodm()
+{
+    table().removeListener(m_listener);
+    setConditionNumberBox(m_dm, {});
+}
+
+void TFormPodm::buildUi()
+{
+    setWindowTitle(q(kCaption));
+    auto* central = new QWidget(this);
+    auto* top = new QVBoxLayout(central);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* nav = new QWidget(central);
+    nav->setObjectName("DBNavigator1");
+    auto* navLayout = new QHBoxLayout(nav);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(0);
+    static const char* names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
+                                  "nbDelete", "nbEdit", "nbPost", "nbCancel"};
+    static const char* glyphs[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x"};
+    QStringList hints;
+    for (int i = 0; i < 8; ++i)
+        hints << q(kFirstHint + i);
+    hints << q(kCancelChangesHint);
+    for (int i = 0; i < 9; ++i) {
+        auto* b = new QToolButton(nav);
+        b->setObjectName(names[i]);
+        b->setText(QString::fromUtf8(glyphs[i]));
+        b->setToolTip(hints[i]);
+        connect(b, &QToolButton::clicked, this, [this, i] { DBNavigator1Click(i); });
+        navLayout->addWidget(b);
+        m_navigator << b;
+    }
+    navLayout->addStretch();
+    top->addWidget(nav);
+
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* grid = new QGridLayout;
+    auto* label1 = new QLabel(q(kNumberLabel), central);
+    label1->setObjectName("Label1");
+    auto* label2 = new QLabel(q(kDescriptionLabel), central);
+    label2->setObjectName("Label2");
+    auto* label3 = new QLabel(q(kTermLabel), central);
+    label3->setObjectName("Label3");
+    m_number = new QLineEdit(central);
+    m_number->setObjectName("DBEdit1");
+    m_number->setFont(fixed);
+    m_number->installEventFilter(this);
+    m_description = new QLineEdit(central);
+    m_description->setObjectName("DBEdit2");
+    m_description->setMaxLength(12);
+    m_description->setFont(fixed);
+    m_memo = new QPlainTextEdit(central);
+    m_memo->setObjectName("DBMemo1");
+    m_memo->setFont(fixed);
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setFixedSize(QFontMetrics(fixed).horizontalAdvance(QString(50, 'W')), 140);
+    m_number->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(5, 'W')));
+    m_description->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(14, 'W')));
+    grid->addWidget(label1, 0, 0);
+    grid->addWidget(m_number, 0, 1, Qt::AlignLeft);
+    grid->addWidget(label2, 1, 0);
+    grid->addWidget(m_description, 1, 1, Qt::AlignLeft);
+    grid->addWidget(label3, 2, 0, Qt::AlignTop);
+    grid->addWidget(m_memo, 2, 1);
+    top->addLayout(grid);
+    setCentralWidget(central);
+    connect(m_number, &QLineEdit::textEdited, this, &TFormPodm::numberEdited);
+    connect(m_description, &QLineEdit::textEdited, this, &TFormPodm::descriptionEdited);
+    connect(m_memo, &QPlainTextEdit::textChanged, this, &TFormPodm::memoEdited);
+
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->setSizeGripEnabled(false);
+    m_counter = new QLabel(statusBar());
+    m_counter->setObjectName("StatusPanel0");
+    m_counter->setAlignment(Qt::AlignCenter);
+    m_counter->setFixedWidth(100);
+    auto* panel1 = new QLabel(statusBar());
+    panel1->setAlignment(Qt::AlignCenter);
+    panel1->setFixedWidth(50);
+    statusBar()->addWidget(m_counter);
+    statusBar()->addWidget(panel1);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+void TFormPodm::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    auto addItem = [](QMenu* menu, const char* name, int textNumber) {
+        QAction* a = menu->addAction(q(textNumber));
+        a->setObjectName(name);
+        return a;
+    };
+    m_menuSoubor = bar->addMenu(q(kMenuConditions));
+    m_menuSoubor->setObjectName("MenuSoubor");
+    m_nacist = addItem(m_menuSoubor, "MenuNacist", kRead);
+    m_pridat = addItem(m_menuSoubor, "MenuPridat", kAdd);
+    m_ulozitJako = addItem(m_menuSoubor, "MenuUlozitJako", kSaveAs);
+    connect(m_nacist, &QAction::triggered, this, [this] { MenuNacistClick(false); });
+    connect(m_pridat, &QAction::triggered, this, [this] { MenuNacistClick(true); });
+    connect(m_ulozitJako, &QAction::triggered, this, [this] { MenuUlozitJakoClick(); });
+
+    m_menuSmazat = bar->addMenu(q(kDelete));
+    m_menuSmazat->setObjectName("MenuSmazat");
+    m_smazatPodm = addItem(m_menuSmazat, "MenuSmazatPodm", kDeleteOne);
+    m_smazatVse = addItem(m_menuSmazat, "MenuSmazatVse", kDeleteAll);
+    connect(m_smazatPodm, &QAction::triggered, this, [this] { MenuSmazatPodmClick(); });
+    connect(m_smazatVse, &QAction::triggered, this, [this] { MenuSmazatVseClick(); });
+
+    m_menuVlozit = bar->addMenu(q(kInsert));
+    m_menuVlozit->setObjectName("MenuVlozit");
+    m_vlozitPodm = addItem(m_menuVlozit, "MenuVlozitPodm", kInsertNew);
+    connect(m_vlozitPodm, &QAction::triggered, this, [this] { MenuVlozitPodmClick(); });
+
+    m_menuHledat = bar->addMenu(q(kFind));
+    m_menuHledat->setObjectName("MenuHledat");
+    m_hledatCislo = addItem(m_menuHledat, "MenuHledatCislo", kFindNumber);
+    m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", kFindDescription);
+    connect(m_hledatCislo, &QAction::triggered, this, [this] { MenuHledatClick(kSearchNumber); });
+    connect(m_hledatJmeno, &QAction::triggered, this, [this] { MenuHledatClick(kSearchDescription); });
+
+    for (QMenu* m : {m_menuSoubor, m_menuSmazat, m_menuVlozit, m_menuHledat})
+        connect(m, &QMenu::aboutToShow, this, &TFormPodm::updateMenus);
+}
+
+void TFormPodm::SetEditReadOnly(bool readOnly)
+{
+    m_number->setReadOnly(readOnly);
+    m_description->setReadOnly(readOnly);
+    m_memo->setReadOnly(readOnly);
+}
+
+void TFormPodm::fillControls()
+{
+    m_filling = true;
+    Table& t = table();
+    if (!t.isOpen() || (!t.isEditing() && t.isEmpty())) {
+        m_number->clear();
+        m_description->clear();
+        m_memo->clear();
+    } else {
+        const QVariant n = t.value("Cislo");
+        m_number->setText(n.isNull() ? QString() : n.toString());
+        m_description->setText(t.stringValue("Popis"));
+        QString memo = t.stringValue("Podminka");
+        memo.replace("\r\n", "\n");
+        if (m_memo->toPlainText() != memo)
+            m_memo->setPlainText(memo);
+    }
+    if (!t.isEditing())
+        m_changed = false;
+    m_filling = false;
+    m_counter->setText(t.isOpen() ? t.counterText() : QStringLiteral("0/0"));
+}
+
+bool TFormPodm::startEdit()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen())
+        return false;
+    if (t.isEditing())
+        return true;
+    m_filling = true; // starting the edit must not refill what the user is typing
+    bool ok = false;
+    try {
+        ok = t.isEmpty() ? t.insert() : t.edit();
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+    m_filling = false;
+    return ok;
+}
+
+void TFormPodm::numberEdited(const QString& text)
+{
+    if (m_filling)
+        return;
+    if (!startEdit() || m_number->isReadOnly()) {
+        // The renumbering check may have refused the change just now: the box shows the stored number again.
+        fillControls();
+        return;
+    }
+    m_changed = true;
+    m_filling = true;
+    try {
+        table().setValue("Cislo", text);
+    } catch (const DbError& e) {
+        m_filling = false;
+        asker().error(e.what());
+        fillControls();
+        return;
+    }
+    m_filling = false;
+}
+
+void TFormPodm::descriptionEdited(const QString& text)
+{
+    if (m_filling)
+        return;
+    if (!startEdit()) {
+        fillControls();
+        return;
+    }
+    m_changed = true;
+    m_filling = true;
+    table().setValue("Popis", text);
+    m_filling = false;
+}
+
+void TFormPodm::memoEdited()
+{
+    if (m_filling)
+        return;
+    if (!startEdit()) {
+        fillControls();
+        return;
+    }
+    m_changed = true;
+    QString memo = m_memo->toPlainText();
+    memo.replace("\n", "\r\n");
+    m_filling = true;
+    table().setValue("Podminka", memo);
+    m_filling = false;
+}
+
+void TFormPodm::run(int selector, const std::function<void(int)>& op)
+{
+    try {
+        m_dm.runOperation(selector, op);
+    } catch (const Abort&) {
+    } catch (const std::exception& e) {
+        m_dm.progress().progressEnd();
+        asker().error(e.what());
+    }
+}
+
+bool TFormPodm::endPendingEdit()
+{
+    Table& t = table();
+    if (!t.isEditing())
+        return true;
+    if (m_posting)
+        return false;
+    if (!m_number->text().isEmpty() && m_changed)
+        return postEdit();
+    t.cancel();
+    fillControls();
+    return true;
+}
+
+bool TFormPodm::postEdit()
+{
+    bool posted = false;
+    m_posting = true;
+    try {
+        posted = table().post();
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+    m_posting = false;
+    if (posted)
+        fillControls();
+    return posted;
+}
+
+bool TFormPodm::currentUsedInTraces()
+{
+    Table& t = table();
+    return t.isOpen() && !t.isEmpty() && conditionUsedInTraces(m_dm, t.intValue("Cislo"));
+}
+
+void TFormPodm::MenuNacistClick(bool add)
+{
+    if (busy())
+        return;
+    // Replacing every condition while trace rows use Z or O conditions would leave them pointing at nothing.
+    if (!add && usedZOConditions(m_dm))
+        return;
+    if (!endPendingEdit())
+        return;
+    const QString title = q(kCaption) + " - " + q(add ? kAddWord : kReadWord);
+    const QStringList filters = QStringList{q(kDataSetFilter) + " (*.zpd *.zpf)"} + textFilters();
+    QString file;
+    int filter = 0;
+    if (!chooseOpenFile || !chooseOpenFile(title, filters, file, filter))
+        return;
+    m_dm.fileName = file;
+    m_dm.fileDir = QFileInfo(file).absolutePath();
+    SetEditReadOnly(true);
+    // Read empties the table only once the chosen file has opened and its header checked out.
+    if (filter == 0) {
+        run(selConditions, [this, add](int s) {
+            if (add)
+                readDatabaseFile(m_dm, s);
+            else
+                readDatabaseFileReplacing(m_dm, s);
+        });
+    } else {
+        if (!add)
+            emptyConditionsBeforeNextImport(m_dm);
+        run(selConditions, [this](int s) { m_dm.importTextFiles(s); });
+    }
+    m_dm.modified = true;
+    SetEditReadOnly(false);
+    fillControls();
+}
+
+void TFormPodm::MenuUlozitJakoClick()
+{
+    if (busy())
+        return;
+    QString file;
+    int filter = 0;
+    if (!chooseSaveFile || !chooseSaveFile(q(kSaveAsTitle), textFilters(), file, filter))
+        return;
+    filter = std::clamp<int>(filter, 0, int(kTextExtensions.size()) - 1);
+    m_dm.fileName = TFormNamedList::saveAsName(file, kTextExtensions[filter]);
+    m_dm.fileDir = QFileInfo(file).absolutePath();
+    if (!endPendingEdit())
+        return;
+    SetEditReadOnly(true);
+    run(selAll, [this](int) { exportConditionsText(m_dm); });
+    SetEditReadOnly(false);
+}
+
+void TFormPodm::MenuSmazatPodmClick()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen() || t.isEmpty())
+        return;
+    try {
+        if (t.state() == Table::State::Insert) {
+            t.cancel();
+            fillControls();
+            return;
+        }
+        if (t.isEditing())
+            t.cancel();
+        t.deleteRecord();
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+}
+
+void TFormPodm::MenuSmazatVseClick()
+{
+    if (busy() || !table().isOpen() || usedZOConditions(m_dm))
+        return;
+    if (!asker().confirm(cdText(kReallyDeleteAll)))
+        return;
+    deleteAllConditions(m_dm);
+    fillControls();
+}
+
+void TFormPodm::MenuVlozitPodmClick()
+{
+    Table& t = table();
+    if (busy() || !t.isOpen() || !endPendingEdit())
+        return;
+    t.next();
+    if (t.insert())
+        m_number->setFocus();
+}
+
+void TFormPodm::MenuHledatClick(int searchKind)
+{
+    if (!busy() && m_services.openSearch)
+        m_services.openSearch(searchKind);
+}
+
+void TFormPodm::DBNavigator1Click(int button)
+{
+    Table& t = table();
+    if (busy() || !t.isOpen())
+        return;
+    try {
+        if (button <= 4 && !endPendingEdit())
+            return;
+        switch (button) {
+        case 0: t.first(); break;
+        case 1: t.prior(); break;
+        case 2: t.next(); break;
+        case 3: t.last(); break;
+        case 4:
+            if (t.insert())
+                m_number->setFocus();
+            break;
+        case 5: MenuSmazatPodmClick(); break;
+        case 6: startEdit(); break;
+        case 7:
+            if (t.isEditing() && !m_posting)
+                postEdit();
+            break;
+        case 8:
+            t.cancel();
+            fillControls();
+            break;
+        default: break;
+        }
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+}
+
+void TFormPodm::updateMenus()
+{
+    const bool b = busy();
+    const bool used = !b && usedZOConditions(m_dm);
+    m_nacist->setEnabled(!b && !used);
+    m_pridat->setEnabled(!b);
+    m_ulozitJako->setEnabled(!b);
+    m_smazatPodm->setEnabled(!b && !currentUsedInTraces());
+    m_smazatVse->setEnabled(!b && !used);
+    m_vlozitPodm->setEnabled(!b);
+    m_hledatCislo->setEnabled(!b);
+    m_hledatJmeno->setEnabled(!b);
+}
+
+void TFormPodm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFormPodm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        // A message box over the window is no leaving of it.
+        if (!QApplication::activeModalWidget())
+            endPendingEdit();
+        return;
+    }
+    if (busy())
+        return;
+    if (m_services.closeForeignSearch)
+        m_services.closeForeignSearch();
+    Table& t = table();
+    if (m_services.followRoutes && t.isOpen() && !t.isEditing()) {
+        const int number = m_services.followRoutes();
+        if (number > 0)
+            t.locate("Cislo", number);
+    }
+    if (t.isOpen() && !t.isEditing())
+        t.refresh();
+    SetEditReadOnly(false);
+}
+
+void TFormPodm::closeEvent(QCloseEvent* event)
+{
+    if (isVisible() && !endPendingEdit()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TFormPodm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_number && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString text = k->text();
+        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20 ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        const QChar c = text[0];
+        if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
+            return true;
+        if (m_number->text().size() >= 3 && !m_number->hasSelectedText())
+            return true;
+        return !c.isDigit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- TFormSetPodm ------------------------------------------------------------------------------------------------
+
+namespace {
+// The mark of the chosen row: a character of the WGL4 set, which every system's common fonts carry.
+const QString kMark = QStringLiteral("\u25BA");
+} // namespace
+
+TFormSetPodm::TFormSetPodm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FormSetPodm");
+    setWindowTitle(q(kPickerCaption));
+    auto* layout = new QVBoxLayout(this);
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName("StringGrid1");
+    m_grid->setColumnCount(3);
+    m_grid->setHorizontalHeaderLabels({QString(), " " + q(kNumberHeader), " " + q(kDescriptionHeader)});
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(17 * logicalDpiY() / 96 + 2);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->setColumnWidth(0, 12 * logicalDpiX() / 96 + 4);
+    m_grid->setColumnWidth(1, 50 * logicalDpiX() / 96 + 10);
+    m_grid->setMinimumSize(260 * logicalDpiX() / 96, 200 * logicalDpiY() / 96);
+    layout->addWidget(m_grid);
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { choose(row); });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        choose(row);
+        accept();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    auto* select = new QPushButton(q(kSelect), this);
+    select->setObjectName("BitBtn1");
+    select->setDefault(true);
+    auto* cancel = new QPushButton(q(kCancel), this);
+    cancel->setObjectName("BitBtn2");
+    connect(select, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(select);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void TFormSetPodm::fill(Table& table, int range, int number)
+{
+    const bool z = range == 0;
+    m_numbers = {0};
+    QStringList descriptions{" " + q(kWithoutCondition)};
+    QSqlQuery query(table.database());
+    query.prepare(QStringLiteral("SELECT \"Cislo\", \"Popis\" FROM \"%1\" WHERE \"Cislo\" BETWEEN ? AND ? "
+                                 "ORDER BY \"Cislo\"")
+                      .arg(table.def().name));
+    query.addBindValue(z ? 0 : kLastZCondition + 1);
+    query.addBindValue(z ? kLastZCondition : kLastOCondition);
+    if (query.exec()) {
+        while (query.next()) {
+            m_numbers.push_back(query.value(0).toInt());
+            descriptions << " " + query.value(1).toString();
+        }
+    }
+    m_grid->blockSignals(true);
+    m_grid->clearContents();
+    m_grid->setRowCount(int(m_numbers.size()));
+    m_chosen = 0;
+    for (int row = 0; row < int(m_numbers.size()); ++row) {
+        const QString shown = row == 0 ? QStringLiteral("   0") : "   " + QString::number(m_numbers[size_t(row)]);
+        m_grid->setItem(row, 0, new QTableWidgetItem(QStringLiteral(" ")));
+        m_grid->setItem(row, 1, new QTableWidgetItem(shown));
+        m_grid->setItem(row, 2, new QTableWidgetItem(descriptions[row]));
+        if (row > 0 && m_numbers[size_t(row)] == number)
+            m_chosen = row;
+    }
+    m_grid->blockSignals(false);
+    choose(m_chosen);
+}
+
+void TFormSetPodm::choose(int row)
+{
+    if (row < 0 || row >= int(m_numbers.size()))
+        return;
+    if (QTableWidgetItem* old = m_grid->item(m_chosen, 0))
+        old->setText(QStringLiteral(" "));
+    m_chosen = row;
+    m_grid->item(row, 0)->setText(kMark);
+    if (m_grid->currentRow() != row) {
+        m_grid->blockSignals(true);
+        m_grid->setCurrentCell(row, 1);
+        m_grid->blockSignals(false);
+    }
+}
+
+int TFormSetPodm::chosenNumber() const
+{
+    return m_chosen >= 0 && m_chosen < int(m_numbers.size()) ? m_numbers[size_t(m_chosen)] : 0;
+}
+
+bool TFormSetPodm::exe(Table& table, int range, int& number)
+{
+    fill(table, range, number);
+    m_grid->setFocus();
+    if (exec() != QDialog::Accepted)
+        return false;
+    number = chosenNumber();
+    return true;
+}
+
+// ---- Creation ----------------------------------------------------------------------------------------------------
+
+void createConditionWindows(TFormDKezo& main)
+{
+    TDataMod& dm = main.dataMod();
+    TFormPodm::Services services;
+    services.designHeight = [&main] { return main.designHeight; };
+    auto visible = [&main](const char* name) {
+        QWidget* w = main.findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisible();
+    };
+    // Like the stops window: the Z condition of the routes window's current trace row.
+    services.followRoutes = [&dm, visible] {
+        if (!visible("FormSmer") || visible("FormHledej") || !dm.TableTrasy.isOpen() || dm.TableTrasy.isEmpty())
+            return 0;
+        return dm.TableTrasy.intValue("Z");
+    };
+    main.registerTableWindow(QStringLiteral("MenuPodminky"), new TFormPodm(dm, services, &main));
+    new TFormSetPodm(&main);
+}
