@@ -112,7 +112,6 @@ TFormPodm::TFormPodm(TDataMod& dm, Services services, QWidget* parent)
     };
     buildUi();
     buildMenus();
-    move(2, (m_services.designHeight ? m_services.designHeight() : 0) + 1);
     m_listener = table().addListener([this](Table::Event e) {
         if ((e == Table::Event::Reset || e == Table::Event::Scrolled) && !m_memo->isReadOnly())
             m_number->setReadOnly(false); // another record: its number is editable until the check says not
@@ -250,6 +249,7 @@ void TFormPodm::buildMenus()
     m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", kFindDescription);
     connect(m_hledatCislo, &QAction::triggered, this, [this] { MenuHledatClick(kSearchNumber); });
     connect(m_hledatJmeno, &QAction::triggered, this, [this] { MenuHledatClick(kSearchDescription); });
+    m_menuHledat->menuAction()->setEnabled(bool(m_services.openSearch)); // none until the search dialog is there
 
     for (QMenu* m : {m_menuSoubor, m_menuSmazat, m_menuVlozit, m_menuHledat})
         connect(m, &QMenu::aboutToShow, this, &TFormPodm::updateMenus);
@@ -544,8 +544,9 @@ void TFormPodm::updateMenus()
     m_smazatPodm->setEnabled(!b && !currentUsedInTraces());
     m_smazatVse->setEnabled(!b && !used);
     m_vlozitPodm->setEnabled(!b);
-    m_hledatCislo->setEnabled(!b);
-    m_hledatJmeno->setEnabled(!b);
+    const bool search = bool(m_services.openSearch);
+    m_hledatCislo->setEnabled(!b && search);
+    m_hledatJmeno->setEnabled(!b && search);
 }
 
 void TFormPodm::keyPressEvent(QKeyEvent* event)
@@ -581,6 +582,16 @@ void TFormPodm::changeEvent(QEvent* event)
     if (t.isOpen() && !t.isEditing())
         t.refresh();
     SetEditReadOnly(false);
+}
+
+void TFormPodm::showEvent(QShowEvent* event)
+{
+    // Below the main window's frame, placed once; where the user moves it then it stays.
+    if (!m_placed && m_services.place) {
+        m_placed = true;
+        move(m_services.place());
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TFormPodm::closeEvent(QCloseEvent* event)
@@ -728,7 +739,7 @@ void createConditionWindows(TFormDKezo& main)
 {
     TDataMod& dm = main.dataMod();
     TFormPodm::Services services;
-    services.designHeight = [&main] { return main.designHeight; };
+    services.place = [&main] { return main.tableWindowPlace(); };
     auto visible = [&main](const char* name) {
         QWidget* w = main.findChild<QWidget*>(QLatin1String(name));
         return w && w->isVisible();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 
@@ -23,8 +24,8 @@ class TFormPodm : public QMainWindow {
 public:
     // What the window needs of the main window; every member may be left empty.
     struct Services {
-        std::function<int()> designHeight;       // where the window is placed
-        std::function<void(int searchKind)> openSearch;
+        std::function<QPoint()> place;            // top left of the window's frame when first shown
+        std::function<void(int searchKind)> openSearch; // the search dialog
         std::function<void()> closeForeignSearch; // on activation
         std::function<int()> followRoutes;        // the condition to show on activation, 0 = none
     };
@@ -61,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -84,6 +86,7 @@ private:
     bool m_filling = false;
     bool m_changed = false;
     bool m_posting = false;
+    bool m_placed = false;
 
     QLineEdit* m_number = nullptr;
     QLineEdit* m_description = nullptr;

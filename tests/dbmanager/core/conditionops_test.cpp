@@ -396,7 +396,7 @@ TEST_F(ConditionsTest, SectionReaderStaysWithinItsBytes)
         store(7, "keep");
         asker.texts.clear();
         const QString f = sectionFile("d.zpd", d);
-        read(f);
+        read(f, true);
         ASSERT_EQ(asker.texts.size(), 1u);
         EXPECT_EQ(asker.texts[0], "File " + f.toStdString() +
                                       ": a section record is damaged (it runs past its length or the end of the "

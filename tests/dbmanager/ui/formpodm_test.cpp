@@ -35,7 +35,9 @@ protected:
     }
     std::unique_ptr<TFormPodm> window()
     {
-        auto w = std::make_unique<TFormPodm>(dm);
+        TFormPodm::Services services;
+        services.openSearch = [](int) {};
+        auto w = std::make_unique<TFormPodm>(dm, services);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
