@@ -2,6 +2,7 @@
 
 #include "common/ui/qtext.h"
 #include "inner/core/strings.h"
+#include "inner/ui/editorplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,8 @@ QString res(int id) { return fromUtf8(resText(id)); }
 // The number spinner: only its arrows matter, each click steps through the existing stops.
 class StepSpinBox : public QSpinBox {
 public:
-    using QSpinBox::QSpinBox;
+    // only the arrows: the number stands in the box beside them
+    explicit StepSpinBox(QWidget* parent = nullptr) : QSpinBox(parent) { lineEdit()->setVisible(false); }
     std::function<void(bool up)> stepped;
     void stepBy(int steps) override
     {
@@ -779,13 +781,8 @@ void TFormEdZAST::showStoreError()
 
 void TFormEdZAST::activate()
 {
-    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
-        const QRect g = main->frameGeometry();
-        move(g.left() + (g.width() - frameGeometry().width()) / 2,
-             g.top() + g.height() - frameGeometry().height() - 3);
-    }
-    // five rows fill the grid
-    StringGrid1->verticalHeader()->setDefaultSectionSize(std::max(8, (StringGrid1->viewport()->height() - 8) / 5));
+    placeOverMainWindow(*this);
+    fitGridRows();
     m_host.selectCycleHalf(3);
     m_host.setEditing(StopEditorCore::kWindow, true);
     m_db.Windows[WinCycleLeft].Running = 0;
@@ -820,8 +817,16 @@ bool TFormEdZAST::event(QEvent* e)
     return QWidget::event(e);
 }
 
+void TFormEdZAST::fitGridRows()
+{
+    // five rows fill the grid; a hidden page's grid has no size of its own yet, so this runs again at its resize
+    StringGrid1->verticalHeader()->setDefaultSectionSize(std::max(8, (StringGrid1->height() - 8) / 5));
+}
+
 bool TFormEdZAST::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == StringGrid1 && e->type() == QEvent::Resize)
+        fitGridRows();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (watched == EditN) {

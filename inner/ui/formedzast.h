@@ -75,6 +75,7 @@ private:
     void loadEquivalent();
     void setUpdating(bool on) { m_updating = on; }
     void activate();
+    void fitGridRows();
     void deactivate();
     void pageFocus();
     void showStoreError();

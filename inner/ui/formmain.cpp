@@ -207,7 +207,8 @@ void TFormMAIN::createEditors()
     m_forwardAsker = std::make_unique<ForwardAsker>(*this);
     m_ownEditors = std::make_unique<ItemEditors>();
     m_hosts[size_t(ItemKind::Stops)] = std::make_unique<EditorHost>(*this, *m_emulator, ItemKind::Stops);
-    auto* zast = new TFormEdZAST(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, nullptr);
+    // a window of its own that belongs to this one: it stands over it and ends with it
+    auto* zast = new TFormEdZAST(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, this);
     zast->setObjectName(QStringLiteral("FormEdZAST"));
     m_textEditors[size_t(ItemKind::Stops)] = zast;
     m_ownEditors->text[size_t(ItemKind::Stops)] = zast;
@@ -1183,6 +1184,7 @@ void TFormMAIN::closeEvent(QCloseEvent* e)
     }
     UpdateRecentFiles();
     writeSettings();
+    closeEditors(true);
     e->accept();
 }
 

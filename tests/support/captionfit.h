@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
+#include <QTabBar>
 #include <QWidget>
 
 #include <string>
@@ -79,6 +81,37 @@ inline void saveShot(QWidget& window, const QString& name)
     const QString dir = qEnvironmentVariable("KEZO_SHOTS");
     if (!dir.isEmpty())
         window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace kezo::test
+
+namespace kezo::test {
+
+// The same for group box titles and tab captions, which a window's layout does not widen to fit.
+inline QStringList cutGroupAndTabCaptions(QWidget& window)
+{
+    QStringList cut;
+    for (QGroupBox* g : window.findChildren<QGroupBox*>()) {
+        if (!g->isVisibleTo(&window) || g->title().isEmpty())
+            continue;
+        QString title = g->title();
+        title.remove(QLatin1Char('&'));
+        const int need = textWidth(g->fontMetrics(), title) + (g->isCheckable() ? 20 : 0);
+        if (need > g->width() - 8)
+            cut << QStringLiteral("%1: %2 (needs %3, has %4)").arg(g->objectName(), title).arg(need).arg(g->width() - 8);
+    }
+    for (QTabBar* bar : window.findChildren<QTabBar*>()) {
+        if (!bar->isVisibleTo(&window))
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            QString text = bar->tabText(i);
+            text.remove(QLatin1Char('&'));
+            const int need = textWidth(bar->fontMetrics(), text);
+            if (need > bar->tabRect(i).width() - 8)
+                cut << QStringLiteral("tab %1: %2 (needs %3, has %4)").arg(i).arg(text).arg(need).arg(bar->tabRect(i).width() - 8);
+        }
+    }
+    return cut;
 }
 
 } // namespace kezo::test
