@@ -2,11 +2,21 @@
 
 #include "common/ui/qtext.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QEvent>
+#include <QSpacerItem>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace kezo {
 
 namespace {
+
+constexpr int minimumBoxWidth = 280;
+constexpr int titleBarRoom = 160;
 
 QMessageBox::StandardButtons toButtons(Buttons b)
 {
@@ -46,11 +56,59 @@ Reply fromButton(int b, Buttons buttons)
 
 } // namespace
 
+int windowWidthForTitle(const QString& title)
+{
+    return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + titleBarRoom;
+}
+
+namespace {
+
+// Widens its window, when it is shown or retitled, so that the title shows whole; the layout keeps its own
+// minimum, and the user may still make the window narrower.
+class TitleFit : public QObject {
+public:
+    explicit TitleFit(QWidget& window) : QObject(&window), m_window(window) { window.installEventFilter(this); }
+    void apply()
+    {
+        const int width = windowWidthForTitle(m_window.windowTitle());
+        if (m_window.width() < width)
+            m_window.resize(width, m_window.height());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window
+            && (event->type() == QEvent::Show
+                || (event->type() == QEvent::WindowTitleChange && m_window.isVisible())))
+            apply();
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
+
+void fitTitle(QWidget& window)
+{
+    auto* fit = window.findChild<TitleFit*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!fit)
+        fit = new TitleFit(window);
+    fit->apply();
+}
+
 Reply showMessage(QWidget* parent, const QString& caption, std::string_view utf8Text, Buttons buttons,
                   Severity severity)
 {
     QMessageBox box(toIcon(severity), caption, messageText(utf8Text), toButtons(buttons), parent);
     box.setTextFormat(Qt::PlainText);
+    // A short message makes a narrow box, and the window manager's title bar (icon, three buttons) would cut
+    // the caption to "KZLo…3.65".
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = std::max(minimumBoxWidth, windowWidthForTitle(caption));
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     return fromButton(box.exec(), buttons);
 }
 

@@ -30,6 +30,11 @@ private:
     OverwriteDialog m_overwrite;
 };
 
+// Width a window needs so that a window manager's title bar (icon, three buttons) shows `title` whole.
+int windowWidthForTitle(const QString& title);
+// Makes the window that wide whenever it is shown or retitled (it may still be made narrower).
+void fitTitle(QWidget& window);
+
 // One-off message box with the given caption.
 Reply showMessage(QWidget* parent, const QString& caption, std::string_view utf8Text,
                   Buttons buttons = Buttons::Ok, Severity severity = Severity::Information);

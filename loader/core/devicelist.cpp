@@ -95,6 +95,11 @@ bool loadDeviceList(const QString& userPath, const QString& programPath, bool ze
                     std::vector<DeviceListEntry>& out, std::string& error)
 {
     const QString path = QFileInfo::exists(userPath) || programPath.isEmpty() ? userPath : programPath;
+    // No list yet (a first start): the list starts empty, and saving it in the editor creates the file.
+    if (!QFileInfo::exists(path)) {
+        out.assign(1, DeviceListEntry{});
+        return true;
+    }
     QFile f(path);
     // Device lists are a few hundred lines; anything beyond a megabyte is not one.
     if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20)) {

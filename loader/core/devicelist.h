@@ -24,8 +24,8 @@ std::string formatDeviceList(const std::vector<DeviceListEntry>& entries, bool z
 QString deviceListUserPath();
 QString deviceListProgramPath();
 
-// Reads the user's copy, else the program folder's. False with the system's message when neither can be read
-// (a missing file included); `out` then holds one empty row.
+// Reads the user's copy, else the program folder's. No copy at all is an empty list (one empty row). False with
+// the system's message when the copy cannot be read; `out` then holds one empty row.
 bool loadDeviceList(const QString& userPath, const QString& programPath, bool zeb,
                     std::vector<DeviceListEntry>& out, std::string& error);
 // Writes the whole list through a temporary file; the folder is made when missing.

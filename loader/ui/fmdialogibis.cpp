@@ -1,5 +1,6 @@
 #include "loader/ui/fmdialogibis.h"
 
+#include "common/ui/messages.h"
 #include "common/ui/qtext.h"
 #include "loader/core/devicelink.h"
 #include "loader/core/devicelist.h"
@@ -14,6 +15,7 @@ TfmDialogIbis::TfmDialogIbis(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmDialogIbis"));
     setWindowTitle(QStringLiteral("Vyslání povelu na sběrnici IBIS"));
+    kezo::fitTitle(*this);
     auto* lay = new QGridLayout(this);
     lay->addWidget(new QLabel(QStringLiteral("Povel IBIS:"), this), 0, 0);
     m_command = new QLineEdit(this);

@@ -1,6 +1,7 @@
 #include "loader/ui/fmmazani.h"
 
 #include "common/core/asker.h"
+#include "common/ui/messages.h"
 #include "loader/ui/devicetabledialog.h"
 #include "loader/ui/fmkzloader.h"
 
@@ -19,6 +20,7 @@ TfmMazani::TfmMazani(TfmKZLoader& main) : QDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("fmMazani"));
     setWindowTitle(QStringLiteral("Mazání paměti FLASH"));
+    kezo::fitTitle(*this);
     const QStringList heads = {QStringLiteral("Zařízení"), QStringLiteral("Adresa IBIS"), QStringLiteral("Paměť")};
     const DeviceTableFrame frame =
         buildDeviceTableFrame(*this, heads, QStringLiteral("Smazat"), QStringLiteral("buSmazat"));

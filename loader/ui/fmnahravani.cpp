@@ -1,6 +1,7 @@
 #include "loader/ui/fmnahravani.h"
 
 #include "common/core/asker.h"
+#include "common/ui/messages.h"
 #include "loader/ui/devicetabledialog.h"
 #include "loader/ui/fmkzloader.h"
 
@@ -19,6 +20,7 @@ TfmNahravani::TfmNahravani(TfmKZLoader& main) : QDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("fmNahravani"));
     setWindowTitle(QStringLiteral("Nahrávání"));
+    kezo::fitTitle(*this);
     const QStringList heads = {QStringLiteral("Zařízení"), QStringLiteral("Adresa IBIS"), QStringLiteral("Program"),
                                QStringLiteral("Konfigurace"), QStringLiteral("Data")};
     const DeviceTableFrame frame =

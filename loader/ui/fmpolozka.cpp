@@ -54,6 +54,7 @@ TfmPolozka::TfmPolozka(TfmKZLoader& main) : QDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("fmPolozka"));
     setWindowTitle(QStringLiteral("Soubory pro nahrávání"));
+    kezo::fitTitle(*this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Zařízení:"), this), 0, 0);
     m_device = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "loader/ui/fmzarizeni.h"
 
 #include "common/core/asker.h"
+#include "common/ui/messages.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -11,12 +12,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfmZarizeni::TfmZarizeni(kezo::Asker& asker, const QString& userPath, const QString& programPath, bool zeb,
                          QWidget* parent)
     : QDialog(parent), m_asker(asker), m_userPath(userPath), m_zeb(zeb)
 {
     setObjectName(QStringLiteral("fmZarizeni"));
     setWindowTitle(QStringLiteral("Seznam zařízení"));
+    kezo::fitTitle(*this);
     auto* lay = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     QAction* add = bar->addAction(QStringLiteral("+"));
@@ -59,7 +63,7 @@ TfmZarizeni::TfmZarizeni(kezo::Asker& asker, const QString& userPath, const QStr
         m_asker.error(error);
     m_editor = kezo::loader::DeviceListEditor(rows);
     fillGrid();
-    resize(zeb ? 380 : 380, 300);
+    resize(std::max(380, m_grid->horizontalHeader()->length() + 40), 300);
 }
 
 void TfmZarizeni::fillGrid()
@@ -74,6 +78,11 @@ void TfmZarizeni::fillGrid()
     if (m_zeb)
         m_grid->setColumnWidth(2, 50);
     const auto& rows = m_editor.rows();
+    // The type column is as wide as the longest type, so that no model name is cut.
+    int typeWidth = 50;
+    for (const auto& row : rows)
+        typeWidth = std::max(typeWidth, m_grid->fontMetrics().horizontalAdvance(row.type) + 12);
+    m_grid->setColumnWidth(0, typeWidth);
     m_grid->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         m_grid->setItem(r, 0, new QTableWidgetItem(rows[size_t(r)].type));

@@ -109,6 +109,7 @@ void TfmInfo::hideEvent(QHideEvent* e)
 TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent, kToolFlags)
 {
     setObjectName(QStringLiteral("fmProgress"));
+    kezo::fitTitle(*this);
     setWindowTitle(QStringLiteral("Informace"));
     auto* lay = new QVBoxLayout(this);
     m_label = new QLabel(this);
@@ -181,6 +182,7 @@ void TfmProgress::repaintDialogs()
 TfmSeznam::TfmSeznam(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmSeznam"));
+    kezo::fitTitle(*this);
     auto* lay = new QVBoxLayout(this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ListBox1"));
@@ -231,6 +233,7 @@ int TfmSeznam::Choose(const std::vector<kezo::loader::DatabaseEntry>& entries)
 TfmRestart::TfmRestart(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmRestart"));
+    kezo::fitTitle(*this);
     auto* lay = new QVBoxLayout(this);
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("RadioGroup1"));

@@ -22,7 +22,7 @@
 namespace kezo::test {
 
 // Room a window manager's title bar takes besides the title (icon, three buttons, padding).
-constexpr int kTitleBarRoom = 140;
+constexpr int kTitleBarRoom = 160;
 
 inline int textWidth(const QFontMetrics& fm, const QString& text)
 {

@@ -1,6 +1,7 @@
 #include "common/ui/messages.h"
 #include "common/ui/qtext.h"
 #include "common/ui/settings.h"
+#include "support/captionfit.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -30,6 +31,21 @@ TEST(Messages, BoxIsCaptionedPlainAndBreaksAtCr)
     EXPECT_EQ(caption, "gKEZO1");
     EXPECT_EQ(text, QString::fromUtf8("Soubor <b>a</b> existuje.\nPřepsat?"));
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(Messages, ShortMessageLeavesRoomForTheWholeCaption)
+{
+    std::string cut = "no box";
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                cut = kezo::test::cutCaptionsText(*box);
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    showMessage(nullptr, "KZLoader 3.65", "Bad format", Buttons::Ok, Severity::Error);
+    EXPECT_EQ(cut, "");
 }
 
 TEST(QText, Windows1250AtTheEdge)

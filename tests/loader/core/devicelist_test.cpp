@@ -3,6 +3,7 @@
 #include "common/core/codepage.h"
 #include "support/testutil.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,10 +68,19 @@ TEST(DeviceList, FileRoundTripInWindows1250WithCrLf)
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(same(read[0], "3", "KZ 210", "x"));
 
-    // Neither copy: a message with the path, one empty row.
+    // Neither copy (a first start): an empty list, no message.
     read.clear();
-    EXPECT_FALSE(loadDeviceList(dir.filePath("none/a.txt"), dir.filePath("none/b.txt"), false, read, error));
-    EXPECT_NE(error.find("none/b.txt"), std::string::npos); // the copy it tried last
+    error.clear();
+    EXPECT_TRUE(loadDeviceList(dir.filePath("none/a.txt"), dir.filePath("none/b.txt"), false, read, error));
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(same(read[0], "", "", ""));
+
+    // A copy that cannot be read: a message with its path, one empty row.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder/Zarizeni_cz.txt")));
+    read.clear();
+    EXPECT_FALSE(loadDeviceList(dir.filePath("folder/Zarizeni_cz.txt"), QString(), false, read, error));
+    EXPECT_NE(error.find("folder/Zarizeni_cz.txt"), std::string::npos);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(same(read[0], "", "", ""));
 }

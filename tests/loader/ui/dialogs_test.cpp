@@ -107,12 +107,22 @@ TEST(DeviceListEditorWindow, AddSaveAndCancel)
         w.accept();
         EXPECT_TRUE(w.isVisible());
     }
-    // No file anywhere: the error with its path, one empty row.
+    // A first start, no list anywhere: no message, one empty row; saving the list creates the file.
     asker.texts.clear();
-    TfmZarizeni empty(asker, dir.filePath("x/none.txt"), dir.filePath("y/none.txt"), true);
+    const QString fresh = dir.filePath("x/Zarizeni_cz.txt");
+    TfmZarizeni empty(asker, fresh, dir.filePath("y/Zarizeni_cz.txt"), true);
     EXPECT_EQ(empty.grid()->rowCount(), 1);
     EXPECT_EQ(empty.grid()->columnCount(), 3);
-    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_TRUE(empty.entries().front().type.isEmpty());
+    empty.show();
+    Answers a{{QStringLiteral("3"), QStringLiteral("KZ 210"), QStringLiteral("čelní")}};
+    empty.setInputQuery(a.query());
+    QTest::keyClick(&empty, Qt::Key_Insert);
+    asker.replies = {kezo::Reply::Yes};
+    empty.accept();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Uložit provedené změny?"});
+    EXPECT_EQ(kezo::test::readFile(fresh), "3|KZ 210|\xE8" "eln\xED\r\n");
 }
 
 TEST(TypedIbisWindow, SendsConvertedTextAndTestSwitches)

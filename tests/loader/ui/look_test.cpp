@@ -9,8 +9,11 @@
 #include "fmkzloader_fakebackend.h"
 #include "support/captionfit.h"
 #include "support/scriptedasker.h"
+#include "support/testutil.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <functional>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +43,7 @@ TEST(LoaderLook, EveryWindowShowsItsCaptionsWhole)
     w.SearchDevices();
     w.state().t.row(1).ssData = QStringLiteral("/home/dispecink/data/linka12.hex");
     w.ShowRowFiles(1);
+    w.findChild<QComboBox*>(QStringLiteral("zar4"))->setEditText(QStringLiteral("KZ 310 Dranfel"));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
@@ -81,7 +85,16 @@ TEST(LoaderLook, EveryWindowShowsItsCaptionsWhole)
         restart->setWindowTitle(QStringLiteral("KZ 100"));
         look(*restart, "restart");
     }
-    TfmZarizeni zarizeni(asker, dir.filePath(QStringLiteral("Zarizeni_cz.txt")), QString(), false, &w);
-    look(zarizeni, "zarizeni");
+    const QString list = dir.filePath(QStringLiteral("Zarizeni_cz.txt"));
+    ASSERT_TRUE(kezo::test::writeFile(list, "KZ 310 Dranfel|vnit\xF8n\xED panel s grafikou\r\nKZ 100|palubn\xED po\xE8\xEDta\xE8\r\n"));
+    TfmZarizeni zarizeni(asker, list, QString(), false, &w);
+    look(zarizeni, "zarizeni", [&] {
+        // The grid's cells are readable too.
+        QTableWidget* grid = zarizeni.grid();
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                EXPECT_LE(grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()) + 8, grid->columnWidth(c))
+                    << grid->item(r, c)->text().toStdString();
+    });
     w.setBackend(nullptr);
 }
