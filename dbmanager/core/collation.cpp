@@ -53,28 +53,48 @@ int letterRank(char16_t c, int& accent)
     return -1;
 }
 
-std::vector<Weight> weights(QStringView s)
+char16_t lower(char16_t c)
 {
-    std::vector<Weight> out;
-    out.reserve(size_t(s.size()));
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = QChar(s[i]).toLower().unicode();
-        if (c == u'c' && i + 1 < s.size() && QChar(s[i + 1]).toLower().unicode() == u'h') {
-            out.push_back({0x1000 + (('h' - 'a') * 4 + 1) * 2, 0}); // "ch" follows "h"
-            ++i;
-            continue;
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return QChar(c).toLower().unicode();
+}
+
+// The weights of a text one by one, without building them all: the collation runs for every comparison an index
+// makes, thousands of times in a bulk store.
+class WeightReader {
+public:
+    explicit WeightReader(QStringView s) : m_s(s) {}
+    bool next(Weight& w)
+    {
+        if (m_i >= m_s.size())
+            return false;
+        const char16_t c = lower(m_s[m_i].unicode());
+        ++m_i;
+        if (c == u'c' && m_i < m_s.size() && lower(m_s[m_i].unicode()) == u'h') {
+            w = {0x1000 + (('h' - 'a') * 4 + 1) * 2, 0}; // "ch" follows "h"
+            ++m_i;
+            return true;
+        }
+        if (c >= u'a' && c <= u'z') {
+            w = {0x1000 + (c - u'a') * 8, 0};
+            return true;
         }
         int accent = 0;
-        const int rank = letterRank(c, accent);
+        const int rank = c < 0x80 ? -1 : letterRank(c, accent);
         if (rank >= 0)
-            out.push_back({0x1000 + rank * 2, accent});
+            w = {0x1000 + rank * 2, accent};
         else if (c < 0x80)
-            out.push_back({int(c), 0}); // blanks, punctuation and digits before letters
+            w = {int(c), 0}; // blanks, punctuation and digits before letters
         else
-            out.push_back({0x2000 + int(c), 0});
+            w = {0x2000 + int(c), 0};
+        return true;
     }
-    return out;
-}
+
+private:
+    QStringView m_s;
+    qsizetype m_i = 0;
+};
 
 #ifdef KEZO_HAVE_SQLITE3
 int sqliteCompare(void*, int lenA, const void* a, int lenB, const void* b)
@@ -89,18 +109,19 @@ int sqliteCompare(void*, int lenA, const void* a, int lenB, const void* b)
 
 int czechCompare(QStringView a, QStringView b)
 {
-    const auto wa = weights(a);
-    const auto wb = weights(b);
-    const size_t n = std::min(wa.size(), wb.size());
-    for (size_t i = 0; i < n; ++i)
-        if (wa[i].primary != wb[i].primary)
-            return wa[i].primary < wb[i].primary ? -1 : 1;
-    if (wa.size() != wb.size())
-        return wa.size() < wb.size() ? -1 : 1;
-    for (size_t i = 0; i < n; ++i)
-        if (wa[i].secondary != wb[i].secondary)
-            return wa[i].secondary < wb[i].secondary ? -1 : 1;
-    return 0;
+    // Letters first; only texts equal in them are told apart by their accents.
+    WeightReader ra(a), rb(b);
+    Weight wa{}, wb{};
+    int accents = 0;
+    for (;;) {
+        const bool ha = ra.next(wa), hb = rb.next(wb);
+        if (!ha || !hb)
+            return ha == hb ? accents : (ha ? 1 : -1);
+        if (wa.primary != wb.primary)
+            return wa.primary < wb.primary ? -1 : 1;
+        if (accents == 0 && wa.secondary != wb.secondary)
+            accents = wa.secondary < wb.secondary ? -1 : 1;
+    }
 }
 
 bool registerCzechCollation(QSqlDatabase& db)

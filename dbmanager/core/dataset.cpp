@@ -149,25 +149,33 @@ QSqlDatabase Table::database() const
 
 uint64_t Table::generation() const
 {
-    return writeGeneration(m_connection + QLatin1Char('/') + m_def->name.toLower());
+    if (!m_generation)
+        m_generation = &writeGeneration(m_connection + QLatin1Char('/') + m_def->name.toLower());
+    return *m_generation;
 }
 
 void Table::touch()
 {
-    ++writeGeneration(m_connection + QLatin1Char('/') + m_def->name.toLower());
+    generation();
+    ++*m_generation;
 }
 
-QSqlQuery Table::exec(const QString& sql, const QVariantList& params) const
+QSqlQuery& Table::exec(const QString& sql, const QVariantList& params) const
 {
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw DbError("The database is not open.");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text().toStdString());
-    for (const QVariant& p : params)
-        q.addBindValue(p);
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto prepared = std::make_unique<QSqlQuery>(db);
+        prepared->setForwardOnly(true);
+        if (!prepared->prepare(sql))
+            throw DbError(prepared->lastError().text().toStdString());
+        it = m_statements.emplace(sql, std::move(prepared)).first;
+    }
+    QSqlQuery& q = *it->second;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q.bindValue(int(i), params[i]);
     if (!q.exec()) {
         const QString err = q.lastError().text();
         if (err.contains("UNIQUE constraint", Qt::CaseInsensitive))
@@ -242,7 +250,7 @@ void Table::ensureOrder()
         return;
     }
     const Where w = filter();
-    QSqlQuery q = exec(QStringLiteral("SELECT rowid%1 FROM %2%3 ORDER BY %4")
+    QSqlQuery& q = exec(QStringLiteral("SELECT rowid%1 FROM %2%3 ORDER BY %4")
                            .arg(keyColumns(), quoted(m_def->name), w.sql.isEmpty() ? QString() : " WHERE " + w.sql,
                                 orderBy()),
                        w.params);
@@ -356,7 +364,7 @@ void Table::orderRemove(qint64 rowid, int pos, const QVariantList& fields)
 void Table::orderAdd(qint64 rowid)
 {
     const Where w = filter();
-    QSqlQuery q = exec(QStringLiteral("SELECT 1%1 FROM %2 WHERE rowid = ?%3")
+    QSqlQuery& q = exec(QStringLiteral("SELECT 1%1 FROM %2 WHERE rowid = ?%3")
                            .arg(keyColumns(), quoted(m_def->name), w.sql.isEmpty() ? QString() : " AND " + w.sql),
                        QVariantList{rowid} + w.params);
     if (!q.next())
@@ -364,6 +372,7 @@ void Table::orderAdd(qint64 rowid)
     QVariantList keys;
     for (int i = 1; i < q.record().count(); ++i)
         keys << q.value(i);
+    q.finish();
     const size_t lo = lowerBound(keys, rowid);
     m_rows.insert(m_rows.begin() + qsizetype(lo), rowid);
     m_keys.insert(m_keys.begin() + qsizetype(lo), std::move(keys));
@@ -431,25 +440,77 @@ void Table::positionOn(qint64 rowid, int fallbackPos)
     loadCurrent();
 }
 
+const QString& Table::fetchSql() const
+{
+    if (m_fetchSql.isEmpty()) {
+        QStringList cols;
+        for (const FieldDef& f : m_def->fields)
+            cols << quoted(f.name);
+        const_cast<QString&>(m_fetchSql) =
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), quoted(m_def->name));
+    }
+    return m_fetchSql;
+}
+
 QVariantList Table::fetchRow(qint64 rowid) const
 {
-    QStringList cols;
-    for (const FieldDef& f : m_def->fields)
-        cols << quoted(f.name);
     QVariantList out;
-    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(", "), quoted(m_def->name)),
-                       {rowid});
+    out.reserve(qsizetype(m_def->fields.size()));
+    QSqlQuery& q = exec(fetchSql(), {rowid});
     const bool found = q.next();
     for (int i = 0; i < int(m_def->fields.size()); ++i)
         out << (found ? q.value(i) : QVariant());
+    q.finish();
     return out;
+}
+
+// A walk (first, next, next ...) reads the rows ahead in growing blocks, one statement per block; a cursor that
+// writes between its moves reads one row at a time, as a block would be stale at once.
+QVariantList Table::rowAt(int pos)
+{
+    const qint64 rowid = m_rows[size_t(pos)];
+    if (m_aheadGeneration != generation()) {
+        m_ahead.clear();
+        m_aheadGeneration = generation();
+        m_aheadStreak = 0;
+    }
+    if (const auto it = m_ahead.find(rowid); it != m_ahead.end())
+        return it->second;
+    const int block = m_aheadStreak < 2 ? 1 : 1 << std::min(m_aheadStreak, 8);
+    ++m_aheadStreak;
+    if (block == 1)
+        return fetchRow(rowid);
+    m_ahead.clear();
+    QStringList cols{QStringLiteral("rowid")};
+    for (const FieldDef& f : m_def->fields)
+        cols << quoted(f.name);
+    QStringList marks;
+    QVariantList ids;
+    for (int i = 0; i < block; ++i) {
+        marks << QStringLiteral("?");
+        // Past the end the last row is asked again: the statement keeps its shape.
+        ids << m_rows[size_t(std::min(pos + i, int(m_rows.size()) - 1))];
+    }
+    QSqlQuery& q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                            .arg(cols.join(", "), quoted(m_def->name), marks.join(", ")),
+                        ids);
+    const int n = int(m_def->fields.size());
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 1; i <= n; ++i)
+            row << q.value(i);
+        m_ahead.emplace(q.value(0).toLongLong(), std::move(row));
+    }
+    const auto it = m_ahead.find(rowid);
+    return it != m_ahead.end() ? it->second : fetchRow(rowid);
 }
 
 void Table::loadCurrent()
 {
     if (m_pos >= 0 && m_pos < int(m_rows.size())) {
         m_rowid = m_rows[size_t(m_pos)];
-        m_current = fetchRow(m_rowid);
+        m_current = rowAt(m_pos);
     } else {
         m_rowid = 0;
         m_current = QVariantList(qsizetype(m_def->fields.size()));
@@ -510,9 +571,11 @@ void Table::open()
 {
     if (isOpen())
         return;
-    QSqlQuery q = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+    QSqlQuery& q = exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
                        {m_def->name});
-    if (!q.next())
+    const bool exists = q.next();
+    q.finish();
+    if (!exists)
         throw DbError(QStringLiteral("Table %1 does not exist.").arg(m_def->fileName).toStdString());
     m_state = State::Browse;
     m_stale = true;
@@ -536,6 +599,8 @@ void Table::close()
     m_bof = m_eof = true;
     m_current.clear();
     m_rowCache.clear();
+    m_ahead.clear();
+    m_statements.clear(); // the database may be closed or made anew before the next open
     notify(Event::Reset);
     for (Table* d : m_details)
         d->masterMoved();
@@ -669,13 +734,15 @@ QString Table::counterText()
 // The first record of the current order that meets all conds becomes current; false (cursor unchanged) when none.
 bool Table::moveToFirstWhere(const QStringList& conds, const QVariantList& params)
 {
-    QSqlQuery q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
+    QSqlQuery& q = exec(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3 LIMIT 1")
                            .arg(quoted(m_def->name), conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND "),
                                 orderBy()),
                        params);
     if (!q.next())
         return false;
-    positionOn(q.value(0).toLongLong(), m_pos);
+    const qint64 rowid = q.value(0).toLongLong();
+    q.finish();
+    positionOn(rowid, m_pos);
     m_bof = m_eof = false;
     scrolled();
     return true;
@@ -761,8 +828,10 @@ QVariant Table::lookupValue(const LookupDef& l) const
     QVariantList params;
     for (const QString& k : l.keyFields)
         params << value(k);
-    QSqlQuery q = exec(l.sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    QSqlQuery& q = exec(l.sql, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
 }
 
 QVariant Table::value(const QString& field) const
@@ -920,20 +989,23 @@ bool Table::post()
     for (size_t i = 0; i < m_def->fields.size(); ++i)
         if (m_def->fields[i].required && isEmptyValue(m_buffer[qsizetype(i)]))
             throw DbError(QStringLiteral("Field '%1' must have a value.").arg(m_def->fields[i].name).toStdString());
-    QStringList cols, marks, sets;
-    for (const FieldDef& f : m_def->fields) {
-        cols << quoted(f.name);
-        marks << QStringLiteral("?");
-        sets << quoted(f.name) + " = ?";
+    if (m_insertSql.isEmpty()) {
+        QStringList cols, marks, sets;
+        for (const FieldDef& f : m_def->fields) {
+            cols << quoted(f.name);
+            marks << QStringLiteral("?");
+            sets << quoted(f.name) + " = ?";
+        }
+        m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoted(m_def->name), cols.join(", "), marks.join(", "));
+        m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_def->name), sets.join(", "));
     }
     const bool inserting = m_state == State::Insert;
     const bool inSync = orderInSync();
     const QVariantList before = m_current;
     const int beforePos = m_pos;
     if (inserting) {
-        QSqlQuery q = exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(m_def->name), cols.join(", "), marks.join(", ")),
-                           m_buffer);
+        QSqlQuery& q = exec(m_insertSql, m_buffer);
         m_rowid = q.lastInsertId().toLongLong();
         if (m_keyCounter) {
             const int fi = m_def->fieldIndex(m_keyField);
@@ -943,8 +1015,7 @@ bool Table::post()
     } else {
         QVariantList params = m_buffer;
         params << m_rowid;
-        QSqlQuery q =
-            exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_def->name), sets.join(", ")), params);
+        QSqlQuery& q = exec(m_updateSql, params);
         if (q.numRowsAffected() == 0)
             throw DbError(QStringLiteral("The record of %1 no longer exists.").arg(m_def->fileName).toStdString());
     }
@@ -1143,8 +1214,10 @@ QVariant Table::rowValue(int row, int column)
         const int fi = m_def->fieldIndex(k);
         params << (fi >= 0 ? values[fi] : QVariant());
     }
-    QSqlQuery q = exec(l.sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    QSqlQuery& q = exec(l.sql, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
 }
 
 } // namespace kezo::dkezo

@@ -12,6 +12,7 @@
 // Several Table objects may be cursors on the same SQL table; each sees the others' writes when it next moves.
 // Text and memo fields are Unicode (QString) here; file code converts them at the file's edge (Windows-1250).
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kezo::dkezo {
@@ -93,7 +95,12 @@ public:
 
     const QString& componentName() const { return m_component; }
     const TableDef& def() const { return *m_def; }
-    void setConnection(const QString& connectionName) { m_connection = connectionName; }
+    void setConnection(const QString& connectionName)
+    {
+        m_connection = connectionName;
+        m_generation = nullptr;
+        m_statements.clear();
+    }
     QSqlDatabase database() const;
 
     // Opening and order
@@ -171,6 +178,11 @@ public:
     int addListener(Listener listener);
     void removeListener(int id);
 
+    // Runs a statement on the cursor's connection, prepared once per cursor and statement text (bulk loops run
+    // the same few statements thousands of times); the values are bound by position. The result is valid until
+    // the same text runs again on this cursor. Throws DbError.
+    QSqlQuery& query(const QString& sql, const QVariantList& params) const { return exec(sql, params); }
+
     // Read access by row for item models; does not move the cursor.
     int rowCount() { return recordCount(); }
     QVariant rowValue(int row, int column); // column: fields, then lookups
@@ -220,8 +232,10 @@ private:
     void scrolled();
     void masterMoved();
     void resetCursor();
-    QSqlQuery exec(const QString& sql, const QVariantList& params) const;
+    QSqlQuery& exec(const QString& sql, const QVariantList& params) const;
     uint64_t generation() const;
+    QVariantList rowAt(int pos); // the stored fields of m_rows[pos], read ahead in blocks on a walk
+    const QString& fetchSql() const;
     void touch();
 
     QString m_component;
@@ -255,6 +269,13 @@ private:
     int m_nextListener = 1;
     std::map<qint64, QVariantList> m_rowCache;
     uint64_t m_cacheGeneration = 0;
+    mutable std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    mutable uint64_t* m_generation = nullptr; // this table's write counter, found once
+    QString m_fetchSql, m_insertSql, m_updateSql;
+    // Rows read ahead for a walk; valid while the table's write counter stays at m_aheadGeneration.
+    std::unordered_map<qint64, QVariantList> m_ahead;
+    uint64_t m_aheadGeneration = 0;
+    int m_aheadStreak = 0;
 };
 
 // The write counter of one table of one connection ("<connection>/<table>"): bumped by every write, so the

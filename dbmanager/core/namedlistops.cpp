@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_set>
 
 namespace kezo::dkezo {
 
@@ -144,10 +145,13 @@ bool locateNumber(Table& t, int number)
 
 // Asked of the database first: moving the cursor rereads the table's order, which a read of thousands of new
 // records should not do for each of them.
-bool numberExists(TDataMod& dm, const Table& t, int number)
+bool numberExists(const Table& t, int number)
 {
-    return exists(dm, QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Cislo\" = ? LIMIT 1").arg(t.def().name),
-                  number);
+    QSqlQuery& q = t.query(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"Cislo\" = ? LIMIT 1").arg(t.def().name),
+                           {number});
+    const bool found = q.next();
+    q.finish();
+    return found;
 }
 
 // Another record than the current one (being edited or inserted) has this number.
@@ -162,19 +166,45 @@ bool numberTakenByAnother(TDataMod& dm, const Table& t, int number)
 }
 
 // The key of a record whose name equals the name exactly (the index on names ignores case).
-std::optional<QVariant> exactNameKey(TDataMod& dm, const Table& t, const QString& name)
+std::optional<QVariant> exactNameKey(const Table& t, const QString& name)
 {
-    QSqlQuery q(dm.database());
     // The first comparison can use the index on names, the second keeps only the exact match.
-    q.prepare(QStringLiteral("SELECT \"Ide\" FROM \"%1\" WHERE \"Jmeno\" = ? COLLATE %2 AND \"Jmeno\" = ? "
-                             "COLLATE BINARY LIMIT 1")
-                  .arg(t.def().name, QLatin1String(textCollation())));
-    q.addBindValue(name);
-    q.addBindValue(name);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return q.value(0);
+    QSqlQuery& q = t.query(QStringLiteral("SELECT \"Ide\" FROM \"%1\" WHERE \"Jmeno\" = ? COLLATE %2 AND "
+                                          "\"Jmeno\" = ? COLLATE BINARY LIMIT 1")
+                               .arg(t.def().name, QLatin1String(textCollation())),
+                           {name, name});
+    std::optional<QVariant> key;
+    if (q.next())
+        key = q.value(0);
+    q.finish();
+    return key;
 }
+
+// The numbers and names a table held when a bulk store began, and those it stored since, read in one statement:
+// the database is asked about a number or a name only when the table may hold it. Names another record gave up
+// on Overwrite stay in, so a "maybe" is checked in the database; what the table holds is never missed.
+class KnownRecords {
+public:
+    explicit KnownRecords(const Table& t)
+    {
+        QSqlQuery& q = t.query(QStringLiteral("SELECT \"Cislo\", \"Jmeno\" FROM \"%1\"").arg(t.def().name), {});
+        while (q.next())
+            add(q.value(0), q.value(1).toString());
+    }
+    bool mayHaveNumber(int number) const { return number < 0 || number >= kNumbers || m_numbers[size_t(number)]; }
+    bool mayHaveName(const QString& name) const { return m_names.count(name) != 0; }
+    void add(const QVariant& number, const QString& name)
+    {
+        if (!number.isNull() && number.toInt() >= 0 && number.toInt() < kNumbers)
+            m_numbers[size_t(number.toInt())] = true;
+        m_names.insert(name);
+    }
+
+private:
+    static constexpr int kNumbers = 65536;
+    std::vector<bool> m_numbers = std::vector<bool>(kNumbers);
+    std::unordered_set<QString> m_names;
+};
 
 void installRules(TDataMod& dm, TableId id)
 {
@@ -366,6 +396,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
         dm.answerForAll(id, 0) = {};
         ByteReader r(in.file);
         r.seek(in.filePos);
+        KnownRecords known(t);
         bool ascending = true;
         int previous = -1;
         if (destinations)
@@ -390,7 +421,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
                 }
                 highest = std::max(highest, int(rec.number));
             }
-            if (numberExists(dm, t, rec.number) && locateNumber(t, rec.number)) {
+            if (known.mayHaveNumber(rec.number) && numberExists(t, rec.number) && locateNumber(t, rec.number)) {
                 std::string shown = namedListNumberText(dm, id, rec.number) + " [" + utf8(rec.name) + "]";
                 if (destinations)
                     shown += " ";
@@ -406,6 +437,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
                 t.insert();
             }
             storeRecord(t, rec);
+            known.add(int(rec.number), fromFileText(rec.name));
             stepProgress(dm, long(r.pos()) - long(in.filePos), in.length);
             if (dm.storno)
                 break;
@@ -441,7 +473,7 @@ void readNamedListCommands(TDataMod& dm, TableId id, const SectionInput& in)
             break;
         if (res == RecordRead::Damaged)
             throw DamagedFile(nlFormat(1403, in.fileName.toStdString()));
-        if (numberExists(dm, t, rec.number) && locateNumber(t, rec.number) && t.edit()) {
+        if (numberExists(t, rec.number) && locateNumber(t, rec.number) && t.edit()) {
             t.setValue("Povel", memoFromLines(rec.commands));
             if (!t.post())
                 t.cancel();
@@ -522,6 +554,7 @@ void importNamedList(TDataMod& dm, TableId id)
     const TextVariant variant = namedListVariant(id, dm.fileName);
     const int maxNumber = maxImportNumber(dm, id);
     Walk walk(t);
+    KnownRecords known(t);
     struct End {
         TDataMod& dm;
         ~End() { dm.progress().progressEnd(); }
@@ -540,7 +573,8 @@ void importNamedList(TDataMod& dm, TableId id)
     auto store = [&]() -> bool {
         TNamedListRecord rec{pending.number, pending.name, dm.lineBuffer};
         const std::string rowText = nlFormat(549, std::to_string(pending.row));
-        if (numberExists(dm, t, pending.number) && locateNumber(t, pending.number)) {
+        if (known.mayHaveNumber(pending.number) && numberExists(t, pending.number) &&
+            locateNumber(t, pending.number)) {
             const std::string shown =
                 namedListNumberText(dm, id, pending.number) + " [" + utf8(pending.name) + "]";
             t.showCurrentNow();
@@ -557,8 +591,9 @@ void importNamedList(TDataMod& dm, TableId id)
             TDataMod::AnswerForAll& all = dm.answerForAll(id, 1);
             // Once "Yes" holds for every name, the name decides nothing: it is not even looked up.
             const bool nameMatters = !(all.set && all.answer == CheckDialog::First);
+            const QString name = fromFileText(pending.name);
             const std::optional<QVariant> sameName =
-                nameMatters ? exactNameKey(dm, t, fromFileText(pending.name)) : std::nullopt;
+                nameMatters && known.mayHaveName(name) ? exactNameKey(t, name) : std::nullopt;
             if (sameName) {
                 int answer = all.answer;
                 if (!all.set) {
@@ -587,6 +622,7 @@ void importNamedList(TDataMod& dm, TableId id)
             t.insert();
         }
         storeRecord(t, rec);
+        known.add(int(pending.number), fromFileText(pending.name));
         dm.lineBuffer.clear();
         return true;
     };
