@@ -686,10 +686,23 @@ void TDataMod::importFolder(const QString& pattern, int kind)
     }
 }
 
-void TDataMod::setDataSetFile(DataSetOperation read, DataSetOperation generate)
+void TDataMod::setDataSetFile(DataSetOperation read, DataSetOperation generate, OpenOperation open)
 {
     m_readDataSet = std::move(read);
     m_generateDataSet = std::move(generate);
+    m_openDataSet = std::move(open);
+}
+
+bool TDataMod::openDatabaseFile(const QString& name)
+{
+    if (!m_readDataSet)
+        throw DbError(text(1004));
+    if (m_openDataSet)
+        return m_openDataSet(*this, name);
+    newDatabase();
+    fileName = name;
+    m_readDataSet(*this, selAll);
+    return true;
 }
 
 void TDataMod::readDatabaseFile(int selector)

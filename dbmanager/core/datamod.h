@@ -207,10 +207,14 @@ public:
 
     // The ZPD/ZPF data set file
     using DataSetOperation = std::function<void(TDataMod&, int selector)>;
-    void setDataSetFile(DataSetOperation read, DataSetOperation generate);
+    // Open: New and the whole read as one unit; false (message shown) leaves the previous document as it was.
+    using OpenOperation = std::function<bool(TDataMod&, const QString& fileName)>;
+    // Without `open`, an open is New and a read that always succeeds.
+    void setDataSetFile(DataSetOperation read, DataSetOperation generate, OpenOperation open = {});
     bool dataSetFileAvailable() const { return bool(m_readDataSet) && bool(m_generateDataSet); }
     void readDatabaseFile(int selector);     // DbError when not available
     void generateDatabaseFile(int selector); // DbError when not available
+    bool openDatabaseFile(const QString& fileName); // DbError when not available
 
 private:
     void openDatabase();
@@ -226,6 +230,7 @@ private:
     std::array<std::array<AnswerForAll, 2>, kTableCount> m_answers{};
     std::map<int, TextImport> m_imports;
     DataSetOperation m_readDataSet, m_generateDataSet;
+    OpenOperation m_openDataSet;
     int m_transactionDepth = 0;
     int m_savepointSerial = 0;
     std::vector<std::function<void()>> m_rollbackListeners;

@@ -470,7 +470,8 @@ bool openDataSetFile(TDataMod& dm, const QString& fileName)
 void installDataSetFile(TDataMod& dm)
 {
     dm.setDataSetFile([](TDataMod& d, int selector) { readDatabaseFile(d, selector); },
-                      [](TDataMod& d, int selector) { generateDatabaseFile(d, selector); });
+                      [](TDataMod& d, int selector) { generateDatabaseFile(d, selector); },
+                      [](TDataMod& d, const QString& fileName) { return openDataSetFile(d, fileName); });
 }
 
 } // namespace kezo::dkezo

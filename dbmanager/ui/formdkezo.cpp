@@ -383,23 +383,28 @@ bool TFormDKezo::openDatabaseFile(const QString& chosen)
     int type = 3;
     const QString name = completeOpenName(chosen, type);
     m_dm->fileDir = QFileInfo(name).absolutePath();
-    m_dm->fileName = name;
-    m_dm->fileType = type;
-    m_dm->maxCil = cilDigits == 4 ? 9999 : 999;
-    closeTableForms();
-    OverrideCursor busy;
-    if (!guarded([this] { m_dm->runOperation(selAll, [this](int s) { m_dm->newDatabase(s); }); }))
+    if (!closeTableForms())
         return false;
-    setCaption({});
-    saveTarget.clear();
     if (!m_dm->dataSetFileAvailable()) {
         m_asker->error(text(1004));
-        m_dm->modified = false;
+        return false;
+    }
+    OverrideCursor busy;
+    const int previousMaxCil = m_dm->maxCil;
+    m_dm->maxCil = cilDigits == 4 ? 9999 : 999;
+    // All or nothing: a file refused or found damaged leaves the open document, its name, caption and Save
+    // target as they were (an empty unnamed one when nothing was open).
+    bool opened = false;
+    guarded([&] { m_dm->runOperation(selAll, [&](int) { opened = m_dm->openDatabaseFile(name); }); });
+    if (!opened) {
+        m_dm->maxCil = previousMaxCil;
+        if (m_dm->TableCile.isOpen())
+            m_dm->TableCile.setFieldMax("Cislo", previousMaxCil);
         updateMenus();
         return false;
     }
-    // A read that fails with a message keeps what it read and still counts as open.
-    guarded([this] { m_dm->runOperation(selAll, [this](int s) { m_dm->readDatabaseFile(s); }); });
+    m_dm->fileName = name;
+    m_dm->fileType = type;
     setCaption(name);
     m_dm->modified = false;
     saveTarget = name;

@@ -687,3 +687,61 @@ TEST(NamedListInProgram, WindowsOpenBelowTheMainWindowAndEveryCaptionFits)
         window->close();
     }
 }
+
+// A file refused or found damaged at Open leaves the open document, its caption and its Save target; with
+// nothing open before, the program stays without a document name and without a Save target.
+TEST(NamedListInProgram, FailedOpenKeepsThePreviousDocumentAndItsSaveTarget)
+{
+    QTemporaryDir tmp;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
+    TFormDKezo::Options options;
+    options.iniPath = tmp.filePath("dKEZO.ini");
+    options.defaultRoot = tmp.filePath("appdata");
+    test::ScriptedAsker asker;
+    TDataMod dm;
+    TFormDKezo main(dm, options);
+    main.setAsker(&asker);
+    createNamedListWindows(main);
+    main.show();
+    auto* save = main.findChild<QAction*>("MenuUlozit");
+
+    const QString garbage = tmp.filePath("garbage.zpd");
+    ASSERT_TRUE(test::writeFile(garbage, std::string("not a data set at all")));
+    QString next = garbage;
+    main.chooseOpenFile = [&] { return next; };
+    main.menuOtevritClick();
+    EXPECT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(main.windowTitle(), "dKEZO");
+    EXPECT_TRUE(main.saveTarget.isEmpty());
+    EXPECT_TRUE(main.currentFile.isEmpty());
+    main.updateMenus();
+    EXPECT_FALSE(save->isEnabled());
+
+    addRecord(dm.TableZast, 7, "SEVEN");
+    const QString good = tmp.filePath("good.zpd");
+    main.chooseSaveFile = [&](int& filter) {
+        filter = 0;
+        return good;
+    };
+    ASSERT_TRUE(main.save(true));
+    const std::string goodBytes = test::readFile(good);
+    const QString cut = tmp.filePath("cut.zpd");
+    ASSERT_TRUE(test::writeFile(cut, goodBytes.substr(0, goodBytes.size() - 6))); // the stops section damaged
+    for (const QString& bad : {garbage, cut}) {
+        asker.texts.clear();
+        next = bad;
+        main.menuOtevritClick();
+        EXPECT_EQ(asker.texts.size(), 1u) << bad.toStdString();
+        EXPECT_EQ(main.windowTitle(), "dKEZO - good.zpd");
+        EXPECT_EQ(main.saveTarget, good);
+        EXPECT_EQ(main.currentFile, good);
+        EXPECT_FALSE(main.modified());
+        main.updateMenus();
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_EQ(storedNumbers(dm, "zastavky"), std::vector<int>{7});
+    }
+    addRecord(dm.TableZast, 8, "EIGHT");
+    ASSERT_TRUE(main.save(false));
+    EXPECT_NE(test::readFile(good), goodBytes);
+    EXPECT_EQ(test::readFile(cut), goodBytes.substr(0, goodBytes.size() - 6));
+}
