@@ -5,6 +5,7 @@
 #include "dbmanager/core/collation.h"
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/services.h"
+#include "dbmanager/core/tablewalk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,35 +99,7 @@ void stepProgress(TDataMod& dm, long done, long total)
     dm.progress().progressStep(int(pos));
 }
 
-// While an operation walks a table its windows are detached; at the end the table is reread, the record that
-// was current is made current again and the windows attached. Runs also when the operation raises.
-class Walk {
-public:
-    explicit Walk(Table& t) : m_t(t), m_mark(t.bookmark())
-    {
-        m_t.disableControls();
-    }
-    ~Walk()
-    {
-        try {
-            if (m_t.isEditing())
-                m_t.cancel();
-            if (m_t.isOpen()) {
-                m_t.refresh();
-                if (m_mark == 0 || !m_t.gotoBookmark(m_mark))
-                    m_t.first();
-            }
-        } catch (...) {
-        }
-        m_t.enableControls();
-    }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
-
-private:
-    Table& m_t;
-    qint64 m_mark;
-};
+using Walk = TableWalk;
 
 // Stores number, name and commands into the current record, which is being inserted or edited.
 void storeRecord(Table& t, const TNamedListRecord& rec)

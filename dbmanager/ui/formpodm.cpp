@@ -366,14 +366,15 @@ void TFormPodm::run(int selector, const std::function<void(int)>& op)
     }
 }
 
-bool TFormPodm::endPendingEdit()
+bool TFormPodm::endPendingEdit(bool leaving)
 {
     Table& t = table();
     if (!t.isEditing())
         return true;
     if (m_posting)
         return false;
-    if (!m_number->text().isEmpty() && m_changed)
+    const bool complete = !m_number->text().isEmpty() && (!leaving || !m_memo->toPlainText().isEmpty());
+    if (complete && m_changed)
         return postEdit();
     t.cancel();
     fillControls();
@@ -566,7 +567,7 @@ void TFormPodm::changeEvent(QEvent* event)
     if (!isActiveWindow()) {
         // A message box over the window is no leaving of it.
         if (!QApplication::activeModalWidget())
-            endPendingEdit();
+            endPendingEdit(true);
         return;
     }
     if (busy())
@@ -596,7 +597,7 @@ void TFormPodm::showEvent(QShowEvent* event)
 
 void TFormPodm::closeEvent(QCloseEvent* event)
 {
-    if (isVisible() && !endPendingEdit()) {
+    if (isVisible() && !endPendingEdit(true)) {
         event->ignore();
         return;
     }

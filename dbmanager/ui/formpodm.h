@@ -54,9 +54,9 @@ public:
     void DBNavigator1Click(int button);
     // Enables the items of every menu as when it opens.
     void updateMenus();
-    // Posts a changed record or cancels an unchanged one, as when the window is left. False when the post was
-    // refused (its message shown): the typed record stays.
-    bool endPendingEdit();
+    // Posts a changed record that has a number (and, when the window is left, a text) or cancels it. False when
+    // the post was refused (its message shown): the typed record stays.
+    bool endPendingEdit(bool leaving = false);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

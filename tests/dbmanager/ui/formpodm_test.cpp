@@ -379,3 +379,25 @@ TEST_F(ConditionsMainWindowTest, TypedConditionTravelsThroughAZpdToThePicker)
     picker->grab().save(tmp.filePath("picker.png"));
     w->close();
 }
+
+// Leaving the window stores a condition that has a number and a text; one without its text is dropped.
+TEST_F(ConditionWindowTest, LeavingStoresOnlyAConditionWithNumberAndText)
+{
+    struct Case {
+        const char* number;
+        const char* text;
+        int stored;
+    };
+    const Case cases[] = {{"5", "", 0}, {"5", "PO", 1}};
+    for (const Case& c : cases) {
+        dm.TablePodm.emptyTable();
+        auto w = window();
+        w->DBNavigator1Click(4);
+        QTest::keyClicks(w->findChild<QLineEdit*>("DBEdit1"), c.number);
+        QTest::keyClicks(w->findChild<QPlainTextEdit*>("DBMemo1"), c.text);
+        asker.texts.clear();
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(dm.TablePodm.recordCount(), c.stored) << c.text;
+        EXPECT_TRUE(asker.texts.empty());
+    }
+}
