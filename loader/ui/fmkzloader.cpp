@@ -7,6 +7,7 @@
 #include "loader/core/loaderlink.h"
 #include "loader/core/statuslink.h"
 #include "loader/ui/fmdialogibis.h"
+#include "loader/ui/fmlsi.h"
 #include "loader/ui/fmmazani.h"
 #include "loader/ui/fmnahravani.h"
 #include "loader/ui/fmpolozka.h"
@@ -367,7 +368,7 @@ void TfmKZLoader::buildMenus()
     m_iNahravani = action(bar, QStringLiteral("&Nahrávání"), "iNahravani", [this] { iNahravaniClick(); });
     m_iMazani = action(bar, QStringLiteral("&Mazání"), "iMazani", [this] { iMazaniClick(); });
     m_iIBIS = action(bar, QStringLiteral("&IBIS"), "iIBIS", [this] { iIBISClick(); });
-    action(bar, QStringLiteral("&LSI"), "iLSI", [] {});
+    action(bar, QStringLiteral("&LSI"), "iLSI", [this] { iLSIClick(); });
 
     QMenu* tools = bar->addMenu(QStringLiteral("Nás&troje"));
     tools->setObjectName(QStringLiteral("iNastroje"));
@@ -918,6 +919,18 @@ void TfmKZLoader::iStatusClick()
         TfmStatus status(m_s, *link, asker(), this);
         status.Open();
     }
+}
+
+void TfmKZLoader::iLSIClick()
+{
+    // The card is read through the on-board computer on the real link; the window reports a missing card or
+    // computer itself.
+    if (!m_s.PortActive || !m_link || m_backend != m_link.get())
+        return;
+    TfmLSI lsi(m_link->link(), this);
+    if (chooseCardFolder)
+        lsi.chooseFolder = chooseCardFolder;
+    lsi.exec();
 }
 
 void TfmKZLoader::iNahravaniClick()

@@ -66,6 +66,8 @@ public:
     kezo::loader::Choices& choices() { return *m_choices; }
     // Where a panel's flash image goes ("ObrazFlash.dat" proposed); empty: not read. Replaced in tests.
     std::function<QString()> chooseFlashImagePath;
+    // The folder the memory card's files are copied into; empty: nothing copied. Replaced in tests.
+    std::function<QString()> chooseCardFolder;
     kezo::loader::Progress& progress();
     // Message boxes; not owned. Null: message boxes captioned with the title.
     void setAsker(kezo::Asker* asker);
@@ -140,6 +142,7 @@ private:
     void shapeMouseDown(int r);
     void iTestClick();
     void iStatusClick();
+    void iLSIClick();
     void iNahravaniClick();
     void iMazaniClick();
     void iIBISClick();
