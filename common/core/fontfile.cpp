@@ -275,17 +275,16 @@ ImageFontProfile outerImageFontProfile() { return {{{'U', 64, 21}, {'V', 64, 21}
 
 namespace {
 
-// The bytes of an image in file order with their addresses; Intel HEX extended-address records set the base.
+// The bytes of an image in file order with their addresses; Intel HEX lines are read as they are needed, so a
+// damaged line after the font section is never met. Extended-address records set the base.
 class ImageCursor {
 public:
     enum Step { Byte, End, Error };
 
-    ImageCursor(std::span<const uint8_t> file, bool binary) : m_file(file), m_binary(binary)
+    ImageCursor(std::span<const uint8_t> file, bool binary)
+        : m_file(file), m_binary(binary),
+          m_reader(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))
     {
-        if (!binary) {
-            const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-            m_hex = ihex::parse(text, true);
-        }
     }
 
     Step next(uint32_t& address, uint8_t& byte)
@@ -297,53 +296,48 @@ public:
             byte = m_file[m_pos++];
             return Byte;
         }
-        while (m_rec < m_hex.records.size()) {
-            const ihex::Record& r = m_hex.records[m_rec];
-            if (r.type == ihex::Data && m_index < r.data.size()) {
-                address = m_base + r.address + uint32_t(m_index);
-                byte = r.data[m_index++];
+        for (;;) {
+            if (m_ended)
+                return End;
+            if (m_rec.type == ihex::Data && m_index < m_rec.data.size()) {
+                address = m_base + m_rec.address + uint32_t(m_index);
+                byte = m_rec.data[m_index++];
                 return Byte;
             }
-            if (r.type == ihex::EndOfFile)
-                return End;
-            if (r.type == ihex::ExtendedSegment && r.data.size() == 2)
-                m_base = uint32_t(r.data[0] << 8 | r.data[1]) << 4;
-            else if (r.type == ihex::ExtendedLinear && r.data.size() == 2)
-                m_base = uint32_t(r.data[0] << 8 | r.data[1]) << 16;
-            ++m_rec;
+            if (!m_reader.next(m_rec))
+                return Error; // a damaged line, or the text ends before the end record
             m_index = 0;
+            if (m_rec.type == ihex::EndOfFile)
+                m_ended = true;
+            else if (m_rec.type == ihex::ExtendedSegment && m_rec.data.size() == 2)
+                m_base = uint32_t(m_rec.data[0] << 8 | m_rec.data[1]) << 4;
+            else if (m_rec.type == ihex::ExtendedLinear && m_rec.data.size() == 2)
+                m_base = uint32_t(m_rec.data[0] << 8 | m_rec.data[1]) << 16;
+            else if (m_rec.type != ihex::Data)
+                m_rec.data.clear();
         }
-        if (m_hex.sawEnd)
-            return End;
-        return Error;
     }
 
     ImageFontStatus error() const
     {
-        switch (m_hex.error) {
-        case ihex::Error::BadChecksum: return ImageFontStatus::BadChecksum;
-        case ihex::Error::Truncated:
+        switch (m_reader.error()) {
         case ihex::Error::None: return ImageFontStatus::ReadPastEnd;
+        case ihex::Error::BadChecksum: return ImageFontStatus::BadChecksum;
         default: return ImageFontStatus::BadFormat;
         }
     }
-    int errorLine() const { return m_hex.errorLine; }
-
-    uint64_t position() const
-    {
-        if (m_binary || m_hex.records.empty())
-            return m_pos;
-        return uint64_t(m_rec) * m_file.size() / m_hex.records.size();
-    }
+    int errorLine() const { return m_reader.line(); }
+    uint64_t position() const { return m_binary ? m_pos : m_reader.offset(); }
 
 private:
     std::span<const uint8_t> m_file;
     bool m_binary;
     size_t m_pos = 0;
-    ihex::ParseResult m_hex;
-    size_t m_rec = 0;
+    ihex::RecordReader m_reader;
+    ihex::Record m_rec;
     size_t m_index = 0;
     uint32_t m_base = 0;
+    bool m_ended = false;
 };
 
 // The section's bytes for as long as each lies right after the previous one.

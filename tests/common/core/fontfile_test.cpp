@@ -403,8 +403,10 @@ TEST(ImageFonts, OuterAndInnerHeaders)
         img.put(0, header);
         img.put(0x40, sectionA);
         FontSet out;
-        EXPECT_EQ(readImageFonts(img.bin(), true, innerImageFontProfile(), out).status, ImageFontStatus::Ok);
+        CodeMap keys{};
+        EXPECT_EQ(readImageFonts(img.bin(), true, innerImageFontProfile(), out, {}, &keys).status, ImageFontStatus::Ok);
         EXPECT_EQ(out, s);
+        EXPECT_EQ(keys[65], sampleKeys()[65]);
         EXPECT_EQ(readImageFonts(img.bin(), true, outerImageFontProfile(), out).status, ImageFontStatus::WrongType);
     }
 }
@@ -463,6 +465,11 @@ TEST(ImageFonts, DamagedImages)
         std::string format = text;
         format[line] = ';';
         EXPECT_EQ(read(format).status, ImageFontStatus::BadFormat);
+        // A damaged line after the section is never read.
+        std::string after = text;
+        const size_t end = after.find(":00000001FF");
+        after.insert(end, ":10010000FF\r\n");
+        EXPECT_EQ(read(after).status, ImageFontStatus::Ok);
         std::string cut = text.substr(0, line + 9 + 2 * 16 + 4);
         const ImageFontResult r = read(cut);
         EXPECT_EQ(r.status, ImageFontStatus::ReadPastEnd);
