@@ -1,6 +1,7 @@
 #include "inner/core/paneldatabase.h"
 
 #include "common/core/bytes.h"
+#include "common/core/fontfile.h"
 #include "inner/core/strings.h"
 
 #include <QFile>
@@ -34,16 +35,6 @@ constexpr uint8_t kCodeMapPairs[][2] = {
 };
 
 constexpr uint8_t kDefaultAutoformat[8][2] = {{3, 2}, {3, 1}, {2, 2}, {2, 1}, {1, 2}, {1, 1}, {0, 2}, {0, 1}};
-
-// Key-table codes that font files and images carry: 33-175 then 240-255 (159 bytes).
-template <typename F>
-void forEachKeyCode(F f)
-{
-    for (int c = 33; c <= 175; ++c)
-        f(c);
-    for (int c = 240; c <= 255; ++c)
-        f(c);
-}
 
 } // namespace
 
@@ -103,7 +94,7 @@ uint8_t DefaultCodeToAnsi(uint8_t code)
     return code < 0x80 ? code : DefaultCodeMap()[code - 0x80];
 }
 
-PanelDatabase::PanelDatabase() : Fonts(kFontCount), TbkTable(DefaultTbkTable())
+PanelDatabase::PanelDatabase() : TbkTable(DefaultTbkTable())
 {
     SetDefaults();
     StepEntered = 0;
@@ -143,9 +134,7 @@ void PanelDatabase::SetDefaults()
 
 void PanelDatabase::ResetFonts(bool defaultKeys)
 {
-    for (Font& f : Fonts)
-        for (Glyph& g : f)
-            g.clear();
+    Fonts.clear();
     if (defaultKeys)
         KeyTable = DefaultKeyTable();
     else
@@ -210,23 +199,9 @@ bool PanelDatabase::ibisEnabled(std::string_view name) const
     return i >= 0 && IbisCommands[size_t(i)] != 0;
 }
 
-bool PanelDatabase::fontHasGlyphs(int font) const
-{
-    if (font < 0 || font >= kFontCount)
-        return false;
-    for (int c = 32; c <= 255; ++c)
-        if (isGlyphCode(c) && Fonts[size_t(font)][size_t(c)].defined())
-            return true;
-    return false;
-}
+bool PanelDatabase::fontHasGlyphs(int font) const { return Fonts.fontHasGlyphs(font); }
 
-bool PanelDatabase::hasGlyphs() const
-{
-    for (int f = 0; f < kFontCount; ++f)
-        if (fontHasGlyphs(f))
-            return true;
-    return false;
-}
+bool PanelDatabase::hasGlyphs() const { return Fonts.hasGlyphs(); }
 
 void PanelDatabase::setSupplementaryText(int number, std::string text)
 {
@@ -272,112 +247,46 @@ void PanelDatabase::MapString(std::string& text) const
         c = char(AnsiToPanelCode(uint8_t(c)));
 }
 
+namespace {
+
+FontReadOptions fontReadOptions(CodeMap& keys, ProgressHost& host)
+{
+    FontReadOptions o;
+    o.keys = &keys;
+    o.progress = [&host](uint64_t pos, uint64_t size) { host.setProgress(progressPosition(pos, size)); };
+    o.stop = [&host] { return host.StopImport; };
+    return o;
+}
+
+} // namespace
+
 bool PanelDatabase::ReadFontFile(const std::string& fileName, ProgressHost& host, Asker* asker)
 {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (asker)
-            asker->error(FormatMsg(461, fileName));
-        return false;
+    host.StopImport = false;
+    host.showProgress(resText(280));
+    const FontReadResult r = readFontFile(fileName, Fonts, fontReadOptions(KeyTable, host));
+    host.hideProgress();
+    int message = 0;
+    switch (r.status) {
+    case FontReadStatus::CannotOpen: message = 461; break;
+    case FontReadStatus::TooLarge: message = 455; break;
+    case FontReadStatus::Truncated: message = 415; break;
+    case FontReadStatus::BadFontByte: message = 454; break;
+    default: break;
     }
-    // A font file holds at most 16 fonts of 256 glyphs of 257 bytes plus the key table.
-    constexpr qint64 kMaxSize = 2 * 1024 * 1024;
-    if (file.size() > kMaxSize) {
-        if (asker)
-            asker->error(FormatMsg(455, fileName));
-        return true;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (!readFontBytes(std::string_view(bytes.constData(), size_t(bytes.size())), host) && asker)
-        asker->error(resText(415));
-    return true;
+    if (message && asker)
+        asker->error(message == 415 || message == 454 ? resText(message) : FormatMsg(message, fileName));
+    return r.status != FontReadStatus::CannotOpen;
 }
 
 bool PanelDatabase::readFontBytes(std::string_view bytes, ProgressHost& host)
 {
-    ByteReader r(bytes);
     host.StopImport = false;
     host.showProgress(resText(280));
-    auto progress = [&] { host.setProgress(progressPosition(r.pos(), r.size())); };
-    auto store = [&](int font, int code, int n, int height, const std::string& cols) {
-        Glyph g;
-        auto& raw = g.record();
-        raw[0] = uint8_t(n);
-        raw[1] = uint8_t(height);
-        std::copy(cols.begin(), cols.end(), raw.begin() + 2);
-        Fonts[size_t(font & 0x0F)][size_t(code)] = g;
-    };
-    bool ok = true;
-    if (r.atEnd()) {
-        ok = false;
-    } else if (r.peek() >= 0xE0 && r.peek() <= 0xEF) {
-        bool stopped = false;
-        while (!r.atEnd() && !stopped) {
-            progress();
-            const uint8_t head = r.u8();
-            if (head == 0xFF)
-                break;
-            const int font = head & 0x0F;
-            const unsigned length = r.u16be();
-            unsigned count = 0;
-            while (r.ok()) {
-                const uint8_t code = r.u8();
-                const uint8_t n = r.u8();
-                if (n != 0) {
-                    const uint8_t height = r.u8();
-                    std::string cols;
-                    if (!r.ok() || !r.bytes(n, cols)) {
-                        ok = false;
-                        break;
-                    }
-                    store(font, code, n, height, cols);
-                    count += 3u + n;
-                } else {
-                    count += 2;
-                }
-                if (!r.ok()) {
-                    ok = false;
-                    break;
-                }
-                if (host.StopImport) {
-                    stopped = true;
-                    break;
-                }
-                if (code == 0xFF || count >= length)
-                    break;
-            }
-            if (!ok)
-                break;
-        }
-        // The key table follows a 0 byte after the blocks, as far as the file reaches.
-        if (ok && !stopped && !r.atEnd() && r.u8() == 0) {
-            forEachKeyCode([&](int c) {
-                if (!r.atEnd())
-                    KeyTable[size_t(c)] = r.u8();
-            });
-        }
-    } else {
-        while (!r.atEnd()) {
-            progress();
-            const uint8_t code = r.u8();
-            if (code == 0xFF)
-                break;
-            const uint8_t font = r.u8();
-            const uint8_t n = r.u8();
-            const uint8_t height = r.u8();
-            std::string cols;
-            if (!r.ok() || !r.bytes(n, cols)) {
-                ok = false;
-                break;
-            }
-            store(font, code, n, height, cols);
-            if (host.StopImport)
-                break;
-        }
-    }
+    const FontReadResult r = kezo::readFontBytes(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), Fonts, fontReadOptions(KeyTable, host));
     host.hideProgress();
-    return ok;
+    return r.ok();
 }
 
 bool sameDatabase(const PanelDatabase& a, const PanelDatabase& b)

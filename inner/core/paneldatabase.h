@@ -5,6 +5,7 @@
 // It is large (the fonts alone are 1 MB): keep it on the heap.
 #include "common/core/asker.h"
 #include "common/core/devicecodetable.h"
+#include "common/core/fontset.h"
 #include "common/core/glyph.h"
 #include "inner/core/itemlist.h"
 
@@ -101,12 +102,13 @@ struct PanelFormatStrings {
     bool operator==(const PanelFormatStrings&) const = default;
 };
 
-using Font = std::array<Glyph, 256>;
-using CodeMap = std::array<uint8_t, 256>; // TCodeMap
+using kezo::CodeMap; // TCodeMap
+using kezo::Font;
+using kezo::FontSet;
 using WindowGeometry = std::array<uint8_t, 4>; // bottom row, top row, first column, last column
 using DotPlane = std::array<std::array<uint8_t, 271>, 28>;
 
-inline constexpr int kFontCount = 16;
+using kezo::kFontCount;
 inline constexpr int kCycleCount = 10;
 inline constexpr int kCycleSteps = 33;
 inline constexpr int kSupplementaryMax = 254;
@@ -120,8 +122,7 @@ const std::array<uint8_t, 128>& DefaultCodeMap(); // panel code 128-255 -> Windo
 const CodeMap& DefaultKeyTable();               // key table of a new font set
 uint8_t DefaultCodeToAnsi(uint8_t code);
 
-// Codes that may hold glyphs: 32-175 and 240-255.
-inline bool isGlyphCode(int code) { return (code >= 32 && code <= 175) || (code >= 240 && code <= 255); }
+using kezo::isGlyphCode; // codes that may hold glyphs: 32-175 and 240-255
 
 class PanelDatabase {
 public:
@@ -149,7 +150,7 @@ public:
     std::string DataVersion; // at most 16 characters; not touched by SetDefaults
 
     // --- fonts and tables ---
-    std::vector<Font> Fonts;  // 16 fonts of 256 glyphs: Fonts[font][code]
+    FontSet Fonts;            // 16 fonts of 256 glyphs: Fonts[font][code]
     CodeMap KeyTable{};       // Windows character shown for each panel code, 0 = none
     std::array<std::array<uint8_t, 3>, 16> AutoformatTable{}; // font, spacing, 0
     std::array<DisplayWindow, 8> Windows; // [1]..[7] (WindowKind); [0] unused

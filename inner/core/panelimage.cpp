@@ -1,5 +1,6 @@
 #include "inner/core/panelimage.h"
 
+#include "common/core/fontfile.h"
 #include "common/core/intelhex.h"
 #include "inner/core/strings.h"
 
@@ -57,44 +58,7 @@ constexpr Slots kSlots2x{9, 11, 13, 15, 17, 19, 21, 23, 25, 27};
 
 std::vector<uint8_t> fontSection(const PanelDatabase& db)
 {
-    std::vector<uint8_t> out;
-    for (int f = 0; f < kFontCount; ++f) {
-        if (!db.fontHasGlyphs(f))
-            continue;
-        out.push_back(uint8_t(0xE0 + f));
-        const size_t lengthAt = out.size();
-        out.push_back(0);
-        out.push_back(0);
-        int last = -1;
-        for (int c = 32; c <= 255; ++c) {
-            const Glyph& g = db.Fonts[size_t(f)][size_t(c)];
-            if (!isGlyphCode(c) || !g.defined())
-                continue;
-            out.push_back(uint8_t(c));
-            out.push_back(uint8_t(g.columnBytes()));
-            out.push_back(uint8_t(g.height()));
-            const auto cols = g.columns();
-            out.insert(out.end(), cols.begin(), cols.end());
-            last = c;
-        }
-        if (last != 255) {
-            out.push_back(0xFF);
-            out.push_back(0x00);
-        }
-        const size_t length = out.size() - lengthAt - 2;
-        out[lengthAt] = uint8_t(length >> 8);
-        out[lengthAt + 1] = uint8_t(length);
-    }
-    if (!out.empty()) {
-        out.push_back(0xFF);
-        out.push_back(0x00);
-        for (int c = 33; c <= 175; ++c)
-            out.push_back(db.KeyTable[size_t(c)]);
-        for (int c = 240; c <= 255; ++c)
-            out.push_back(db.KeyTable[size_t(c)]);
-        out.push_back(0xFF);
-    }
-    return out;
+    return fontSectionBytes(db.Fonts, db.KeyTable, FontLayout::PerFont);
 }
 
 // False when a record is longer than its 16-bit length can say.
@@ -853,70 +817,25 @@ bool PanelImageReader::readSection(Source& src, ImageSection kind, bool append)
 bool PanelImageReader::readFonts(Source& src)
 {
     m_db.ResetFonts(true);
-    auto damaged = [&] {
+    // The section's bytes for the common layout reader: as long as each follows the previous one.
+    class SectionBytes : public FontByteSource {
+    public:
+        explicit SectionBytes(Source& s) : m_s(s) {}
+        bool more() override { return m_s.contiguous(); }
+        bool get(uint8_t& b) override { return m_s.get(b); }
+        uint8_t peek() override { return m_s.byte; }
+        uint64_t position() const override { return 0; }
+        uint64_t size() const override { return 0; }
+
+    private:
+        Source& m_s;
+    } bytes(src);
+    FontReadOptions options;
+    options.keys = &m_db.KeyTable;
+    options.keysAfterPerGlyph = true;
+    options.stop = [this] { return m_host.StopImport; };
+    if (!readFontLayouts(bytes, m_db.Fonts, options).ok())
         reportDamage(resText(454));
-        return src.have;
-    };
-    auto store = [&](int font, int code, uint8_t n, uint8_t height, const std::string& cols) {
-        Glyph g;
-        g.record()[0] = n;
-        g.record()[1] = height;
-        std::copy(cols.begin(), cols.end(), g.record().begin() + 2);
-        m_db.Fonts[size_t(font & 0x0F)][size_t(code)] = g;
-    };
-    uint8_t b = 0;
-    bool terminated = false;
-    if (src.byte >= 0xE0 && src.byte <= 0xEF) {
-        while (src.contiguous() && src.byte != 0xFF) {
-            uint8_t head = 0;
-            unsigned length = 0;
-            src.get(head);
-            if (!src.getU16be(length))
-                return damaged();
-            unsigned count = 0;
-            for (;;) {
-                uint8_t code = 0, n = 0, height = 0;
-                std::string cols;
-                if (!src.get(code) || !src.get(n))
-                    return damaged();
-                count += 2;
-                if (n != 0) {
-                    if (!src.get(height) || !src.get(n, cols))
-                        return damaged();
-                    count += 1u + n;
-                    store(head, code, n, height, cols);
-                }
-                if (code == 0xFF || count >= length)
-                    break;
-            }
-        }
-        terminated = src.contiguous() && src.get(b);
-    } else {
-        // The older layout: one record per glyph, every record stored.
-        while (src.contiguous()) {
-            uint8_t code = 0, font = 0, n = 0, height = 0;
-            std::string cols;
-            src.get(code);
-            if (code == 0xFF) {
-                terminated = true;
-                break;
-            }
-            if (!src.get(font) || !src.get(n) || !src.get(height) || !src.get(n, cols))
-                return damaged();
-            store(font, code, n, height, cols);
-        }
-    }
-    // After the terminating 0xFF: a 0 and the key table.
-    if (terminated && src.contiguous() && src.byte == 0x00) {
-        src.get(b);
-        for (int c = 33; c <= 255; ++c) {
-            if (!isGlyphCode(c) || c == 32)
-                continue;
-            if (!src.get(b))
-                break;
-            m_db.KeyTable[size_t(c)] = b;
-        }
-    }
     return src.have;
 }
 

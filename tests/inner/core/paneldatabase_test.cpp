@@ -223,7 +223,7 @@ TEST(FontFile, LayoutBAndTruncation)
     EXPECT_FALSE(db2->readFontBytes(f.substr(0, f.size() - 2), host)); // ends inside the second record
     EXPECT_TRUE(db2->Fonts[3][65].defined());
     EXPECT_FALSE(db2->Fonts[3][66].defined());
-    EXPECT_FALSE(db2->readFontBytes("", host));
+    EXPECT_TRUE(db2->readFontBytes("", host)); // a 0-byte file is an empty set, as the writer makes one
 }
 
 TEST(FontFile, StopFlagAndMissingFile)

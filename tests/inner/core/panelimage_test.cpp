@@ -1,6 +1,7 @@
 #include "inner/core/panelimage.h"
 #include "inner/core/strings.h"
 
+#include "common/core/fontfile.h"
 #include "common/core/intelhex.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
@@ -263,6 +264,30 @@ TEST(PanelImage, RoundTripHexAndBin)
         EXPECT_EQ(back->SupplementaryTexts, expected->SupplementaryTexts);
         EXPECT_EQ(back->DataVersion, expected->DataVersion);
     }
+}
+
+// The font manager reads the font section of our own images, of both header types and both containers.
+TEST(PanelImage, FontManagerReadsOurImages)
+{
+    auto db = richDb();
+    for (uint8_t fw : {1, 2})
+        for (ImageContainer c : {ImageContainer::IntelHex, ImageContainer::Binary}) {
+            db->FwVersion = fw;
+            const PanelImage img = buildPanelImage(*db, c);
+            ASSERT_TRUE(img.ok());
+            EXPECT_EQ(img.header[0], fw == 1 ? kDatabaseType1xx : kDatabaseType2x);
+            Bytes file;
+            if (c == ImageContainer::Binary)
+                file = panelImageBin(img);
+            else
+                append(file, panelImageHex(img));
+            FontSet fonts;
+            const ImageFontResult r =
+                readImageFonts(file, c == ImageContainer::Binary, innerImageFontProfile(), fonts);
+            EXPECT_EQ(r.status, ImageFontStatus::Ok);
+            EXPECT_GT(r.glyphs, 0);
+            EXPECT_TRUE(fonts == db->Fonts) << int(fw) << int(c);
+        }
 }
 
 TEST(PanelImage, PeersAcceptOurIntelHex)
