@@ -1,6 +1,8 @@
 #include "inner/core/panelimage.h"
 #include "inner/ui/editorplace.h"
+#include "inner/ui/formkonf.h"
 #include "inner/ui/formmain.h"
+#include "inner/ui/formvolby.h"
 #include "support/captionfit.h"
 #include "support/scriptedasker.h"
 
@@ -96,6 +98,25 @@ TEST_F(Opened, EveryCaptionFitsAtStartSize)
     kezo::test::saveShot(*editor, QStringLiteral("gkezo1-zast-mnemo"));
     auto* grid = editor->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
     EXPECT_NEAR(grid->rowHeight(0), (grid->height() - 8) / 5, 1);
+}
+
+TEST_F(Opened, DialogCaptionsFitAtStartSize)
+{
+    for (QWidget* dialog : {static_cast<QWidget*>(w->formKonf()), static_cast<QWidget*>(w->formVolby())}) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(cut(*dialog), "") << dialog->objectName().toStdString();
+        kezo::test::saveShot(*dialog, QStringLiteral("gkezo1-") + dialog->objectName());
+        // every page of the configuration dialog
+        if (auto* pages = dialog->findChild<QTabWidget*>())
+            for (int i = 1; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                QTest::qWait(20);
+                EXPECT_EQ(cut(*dialog), "") << pages->tabText(i).toStdString();
+                kezo::test::saveShot(*dialog, QStringLiteral("gkezo1-%1-%2").arg(dialog->objectName()).arg(i));
+            }
+        dialog->hide();
+    }
 }
 
 TEST_F(Opened, StopEditorStandsOverTheMainWindow)
