@@ -3,6 +3,8 @@
 #include "inner/core/paneldatabase.h"
 #include "inner/core/strings.h"
 
+#include <cstdio>
+
 namespace kezo::inner {
 
 int replaceQuestionId(ItemKind kind)
@@ -61,7 +63,9 @@ bool SupplementaryReplaceConfirmer::ConfirmReplace(int number, bool ask)
         return true;
     if (!ask)
         return false;
-    if (!answer(m_asker, m_host, m_all, FormatMsg(500, std::to_string(number))))
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%3.3d", number);
+    if (!answer(m_asker, m_host, m_all, FormatMsg(500, shown)))
         return false;
     m_db.setSupplementaryText(number, {});
     return true;

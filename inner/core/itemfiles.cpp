@@ -32,12 +32,6 @@ std::string lower(std::string s)
     return s;
 }
 
-bool endsWithLower(const std::string& path, const std::string& ext)
-{
-    const std::string l = lower(path);
-    return l.size() >= ext.size() && l.compare(l.size() - ext.size(), ext.size(), ext) == 0;
-}
-
 std::string trimLeft(std::string_view s)
 {
     size_t i = 0;
@@ -93,6 +87,14 @@ std::string furtherLines(std::vector<std::string> cols)
     return out;
 }
 
+} // namespace
+
+bool endsWithLower(const std::string& path, const std::string& ext)
+{
+    const std::string l = lower(path);
+    return l.size() >= ext.size() && l.compare(l.size() - ext.size(), ext.size(), ext) == 0;
+}
+
 bool writeSaved(const std::string& path, const std::string& bytes)
 {
     QSaveFile f(QString::fromLocal8Bit(path.c_str()));
@@ -104,8 +106,6 @@ bool writeSaved(const std::string& path, const std::string& bytes)
     }
     return f.commit();
 }
-
-} // namespace
 
 void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view, size_t)>& line)
 {

@@ -105,6 +105,11 @@ bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, co
 // Appends the filter's extension unless the path already ends with it (compared in lower case).
 std::string withFilterExtension(const std::string& path, const ItemFileSpec& spec, int filter);
 
+// Writes a whole file through a save file (a failed write leaves the previous file); false on failure.
+bool writeSaved(const std::string& path, const std::string& bytes);
+// The path ends with `ext` (lower case) in any case.
+bool endsWithLower(const std::string& path, const std::string& ext);
+
 // Text helpers of the readers: lines end at CR LF, a lone LF or CR, and at the byte 0x1A. The walk hands out
 // views into `bytes` and the offset after each line; returning false stops it.
 void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view line, size_t next)>& line);

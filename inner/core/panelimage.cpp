@@ -2,6 +2,8 @@
 
 #include "common/core/fontfile.h"
 #include "common/core/intelhex.h"
+#include "inner/core/cycles.h"
+#include "inner/core/dopln.h"
 #include "inner/core/strings.h"
 
 #include <QFile>
@@ -79,58 +81,18 @@ bool recordSection(const ItemList& list, bool threeCharKeys, std::vector<uint8_t
     return true;
 }
 
+// The CYK and DOP sections carry the same bytes as the .cyk and .dop files.
 std::vector<uint8_t> cycleSection(const PanelDatabase& db)
 {
-    std::vector<uint8_t> out;
-    for (int c = 0; c < kCycleCount; ++c) {
-        int n = 0;
-        for (int s = 1; s <= kCycleSteps; ++s)
-            if (db.cycleHalf(c, 1, s).inUse() || db.cycleHalf(c, 2, s).inUse())
-                n = s;
-        if (n == 0)
-            continue;
-        std::vector<uint8_t> body;
-        for (int s = 1; s <= n; ++s)
-            for (int side = 1; side <= 2; ++side) {
-                const CycleHalf& h = db.cycleHalf(c, side, s);
-                if (h.inUse()) {
-                    body.insert(body.end(), {h.Width, h.SupplementaryText, h.InfoCode, h.Duration,
-                                             uint8_t((h.StartEffect & 0x0F) << 4 | (h.EndEffect & 0x0F))});
-                } else {
-                    body.push_back(0);
-                }
-            }
-        body.push_back(0xFF);
-        for (int s = 1; s <= n; ++s)
-            for (int side = 1; side <= 2; ++side) {
-                const std::string ident = db.cycleHalf(c, side, s).Ident.substr(0, kIdentMax);
-                body.push_back(uint8_t(ident.size()));
-                pushText(body, ident);
-            }
-        out.push_back(uint8_t(c));
-        pushU16le(out, body.size());
-        out.insert(out.end(), body.begin(), body.end());
-    }
-    if (!out.empty())
-        out.push_back(0xFF);
-    return out;
+    const std::string bytes = cycleRecords(db);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> supplementarySection(const PanelDatabase& db)
 {
-    std::vector<uint8_t> out;
-    for (int n = 1; n <= db.SupplementaryHighest && n <= kSupplementaryMax; ++n) {
-        const std::string& t = db.SupplementaryTexts[size_t(n)];
-        if (t.empty())
-            continue;
-        const std::string text = t.substr(0, 0xFFFE);
-        out.push_back(uint8_t(n));
-        pushU16le(out, text.size() + 1);
-        pushText(out, text);
-        out.push_back(0x0D);
-    }
-    out.push_back(0xFF);
-    return out;
+    std::string bytes = supplementaryRecords(db.SupplementaryTexts);
+    bytes += char(0xFF);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> formatStringSection(const PanelDatabase& db, uint32_t dataAddress)
@@ -973,73 +935,18 @@ bool PanelImageReader::readCycles(Source& src)
 {
     m_db.ClearCycles();
     int last = -1;
-    auto damaged = [&] {
-        reportDamage(resText(453) + "\r" + FormatMsg(449, last >= 0 ? std::to_string(last) : std::string("...")));
-        return src.have;
-    };
+    auto get = [&src](uint8_t& b) { return src.get(b); };
     while (src.contiguous() && src.byte != 0xFF) {
         uint8_t cycle = 0;
-        unsigned length = 0;
         src.get(cycle);
-        if (cycle >= kCycleCount || !src.getU16le(length))
-            return damaged();
-        unsigned used = 0;
-        auto take = [&](uint8_t& b) {
-            if (used >= length || !src.get(b))
-                return false;
-            ++used;
-            return true;
-        };
-        // Step entries, left then right, until 0xFF.
-        int step = 1, side = 1;
-        uint8_t b = 0;
-        for (;;) {
-            if (!take(b))
-                return damaged();
-            if (b == 0xFF)
-                break;
-            CycleHalf h;
-            h.Width = b;
-            if (b != 0) {
-                uint8_t effects = 0;
-                if (!take(h.SupplementaryText) || !take(h.InfoCode) || !take(h.Duration) || !take(effects))
-                    return damaged();
-                h.StartEffect = effects >> 4;
-                h.EndEffect = effects & 0x0F;
-            }
-            if (step <= kCycleSteps)
-                m_db.cycleHalf(cycle, side, step) = h;
-            if (++side > 2) {
-                side = 1;
-                ++step;
-            }
+        Cycle read;
+        if (cycle >= kCycleCount || readCycleBody(get, CycleHalf{}, read) != CycleRecordStatus::Ok) {
+            reportDamage(resText(453) + "\r" + FormatMsg(449, last >= 0 ? std::to_string(last) : std::string("...")));
+            return src.have;
         }
-        // Idents, left then right, for steps 1, 2, ... until the body is used up.
-        step = 1;
-        side = 1;
-        while (used < length) {
-            uint8_t n = 0;
-            if (!take(n))
-                return damaged();
-            if (n == 0xFF)
-                break;
-            std::string ident;
-            for (uint8_t i = 0; i < n; ++i) {
-                if (!take(b))
-                    return damaged();
-                ident += char(b);
-            }
-            if (step <= kCycleSteps)
-                m_db.cycleHalf(cycle, side, step).Ident = ident.substr(0, kIdentMax);
-            if (++side > 2) {
-                side = 1;
-                ++step;
-            }
-        }
+        m_db.Cycles[cycle] = read;
         last = cycle;
-        if (m_host.StopImport)
-            return false;
-        if (!src.have)
+        if (m_host.StopImport || !src.have)
             return false;
     }
     return src.have;
