@@ -530,12 +530,10 @@ void TFormNamedList::MenuNacistClick(bool add)
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
     SetDataReadOnly(true);
+    bool read = filter != 0; // a refused or damaged file leaves the table, and so the modified flag, as it was
     if (filter == 0) {
-        run(k.selector, [this, add](int s) {
-            if (add)
-                readDatabaseFile(m_dm, s);
-            else
-                readDatabaseFileReplacing(m_dm, s);
+        run(k.selector, [this, add, &read](int s) {
+            read = add ? readDatabaseFile(m_dm, s) : readDatabaseFileReplacing(m_dm, s);
         });
     } else {
         if (!add)
@@ -543,7 +541,8 @@ void TFormNamedList::MenuNacistClick(bool add)
         run(k.selector, [this](int s) { m_dm.importTextFiles(s); });
     }
     SetDataReadOnly(false);
-    m_dm.modified = true;
+    if (read)
+        m_dm.modified = true;
     fillControls();
 }
 
@@ -639,9 +638,11 @@ void TFormNamedList::MenuNacistPovelyClick()
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
     SetDataReadOnly(true);
-    run(k.commandsSelector, [this](int s) { readDatabaseFile(m_dm, s); });
+    bool read = false;
+    run(k.commandsSelector, [this, &read](int s) { read = readDatabaseFile(m_dm, s); });
     SetDataReadOnly(false);
-    m_dm.modified = true;
+    if (read)
+        m_dm.modified = true;
 }
 
 void TFormNamedList::SpeedButton1Click()
@@ -738,8 +739,11 @@ void TFormNamedList::changeEvent(QEvent* event)
         return;
     if (!isActiveWindow()) {
         // A message box or dialog over the window is no leaving of it (the post's own message included).
-        if (!QApplication::activeModalWidget())
-            endPendingEdit();
+        // Leaving stops when the record is refused: the window comes back with what the user typed.
+        if (!QApplication::activeModalWidget() && !endPendingEdit()) {
+            raise();
+            activateWindow();
+        }
         return;
     }
     if (busy())

@@ -745,3 +745,36 @@ TEST(NamedListInProgram, FailedOpenKeepsThePreviousDocumentAndItsSaveTarget)
     EXPECT_NE(test::readFile(good), goodBytes);
     EXPECT_EQ(test::readFile(cut), goodBytes.substr(0, goodBytes.size() - 6));
 }
+
+TEST_F(NamedListWindowTest, LeavingTheWindowWithARefusedRecordBringsItBack)
+{
+    addRecord(dm.TableZast, 12, "OLD");
+    auto w = window<TFormZast>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->findChild<QToolButton*>("nbInsert")->click();
+    QTest::keyClicks(edit(w.get(), "DBEdit1"), "12");
+    asker.texts.clear();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.texts.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Stop number 0012 already exists!"});
+    EXPECT_EQ(dm.TableZast.state(), Table::State::Insert);
+    EXPECT_EQ(edit(w.get(), "DBEdit1")->text(), "12");
+
+    // A damaged file read into the table changes nothing, not even the modified flag.
+    w->findChild<QToolButton*>("nbCancel")->click();
+    const QString bad = dir.filePath("bad.zpd");
+    ASSERT_TRUE(test::writeFile(bad, std::string("garbage")));
+    w->chooseOpenFile = [&](const QString&, const QStringList&, QString& file, int& filter) {
+        file = bad;
+        filter = 0;
+        return true;
+    };
+    dm.modified = false;
+    w->MenuNacistClick(false);
+    EXPECT_FALSE(dm.modified);
+    EXPECT_EQ(storedNumbers(dm, "zastavky"), std::vector<int>{12});
+}
