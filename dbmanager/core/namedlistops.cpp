@@ -29,20 +29,36 @@ struct Member {
     Section section;
     int numberExists, nameExists, numberError, sectionTitle, commandsTitle, exportTitle;
     int deleteCommandsOne, deleteCommandsAll, deleteConfirm;
+    int selector, commandsSelector;
+    // Extra information and announcements: ZPD files only, the byte after "hW" always escaped by the section
+    // reader, the section written in the window's order.
+    bool zpdOnly = false;
 };
 
-const Member kLines{TableId::Linky, Section::Lines, 660, 661, 578, 663, 146, 664, 505, 510, 659};
-const Member kStops{TableId::Zast, Section::Stops, 547, 550, 553, 200, 145, 624, 504, 509, 541};
-const Member kDestinations{TableId::Cile, Section::Destinations, 556, 557, 558, 201, 144, 623, 503, 508, 542};
+const Member kLines{TableId::Linky, Section::Lines, 660, 661, 578, 663, 146, 664, 505, 510, 659,
+                    selLines, selLineCommands};
+const Member kStops{TableId::Zast, Section::Stops, 547, 550, 553, 200, 145, 624, 504, 509, 541,
+                    selStops, selStopCommands};
+const Member kDestinations{TableId::Cile, Section::Destinations, 556, 557, 558, 201, 144, 623, 503, 508, 542,
+                           selDestinations, selDestinationCommands};
+const Member kExtraInfo{TableId::MimInfo, Section::ExtraInfo, 657, 662, 681, 232, 147, 656, 506, 511, 654,
+                        selExtraInfo, selExtraInfoCommands, true};
+const Member kAnnouncements{TableId::HlasRev, Section::Announcements, 693, 694, 695, 427, 148, 692, 507, 512, 690,
+                            selAnnouncements, selAnnouncementCommands, true};
 
 const Member& member(TableId id)
 {
     switch (id) {
     case TableId::Zast: return kStops;
     case TableId::Cile: return kDestinations;
+    case TableId::MimInfo: return kExtraInfo;
+    case TableId::HlasRev: return kAnnouncements;
     default: return kLines;
     }
 }
+
+// The number in the delete-commands question of one record: lines and extra information three digits.
+std::string deleteCommandsNumber(const TDataMod& dm, TableId id, int number);
 
 struct State {
     std::map<TableId, NumberBox> numberBoxes;
@@ -85,7 +101,9 @@ bool exists(TDataMod& dm, const QString& sql, const QVariant& value)
 int maxImportNumber(const TDataMod& dm, TableId id)
 {
     switch (id) {
-    case TableId::Zast: return 9999;
+    case TableId::Zast:
+    case TableId::MimInfo:
+    case TableId::HlasRev: return 9999;
     case TableId::Cile: return dm.maxCil;
     default: return 999;
     }
@@ -212,7 +230,7 @@ void installRules(TDataMod& dm, TableId id)
         if (!d->asker().confirm(nlFormat(member(id).deleteConfirm, shown)))
             abortSilently();
     };
-    if (id == TableId::Linky)
+    if (id != TableId::Zast && id != TableId::Cile)
         return;
     t.beforeEdit = [d, id](Table& tab) {
         if (d->reading)
@@ -259,6 +277,13 @@ TNamedListRecord namedListRecord(const Table& t)
 }
 } // namespace
 
+namespace {
+std::string deleteCommandsNumber(const TDataMod& dm, TableId id, int number)
+{
+    return id == TableId::Linky || id == TableId::MimInfo ? digits(number, 3) : namedListNumberText(dm, id, number);
+}
+} // namespace
+
 void setNumberBox(TDataMod& dm, TableId id, NumberBox box)
 {
     state(dm).numberBoxes[id] = std::move(box);
@@ -281,7 +306,9 @@ std::string namedListNumberText(const TDataMod& dm, TableId id, int number)
 int namedListNumberDigits(const TDataMod& dm, TableId id)
 {
     switch (id) {
-    case TableId::Zast: return 4;
+    case TableId::Zast:
+    case TableId::MimInfo:
+    case TableId::HlasRev: return 4;
     case TableId::Cile: return dm.maxCil == 999 ? 3 : 4;
     default: return dm.maxLinka == 999 ? 3 : 4;
     }
@@ -289,7 +316,7 @@ int namedListNumberDigits(const TDataMod& dm, TableId id)
 
 TextVariant namedListVariant(TableId id, const QString& fileName)
 {
-    if (id == TableId::Linky)
+    if (id == TableId::Linky || member(id).zpdOnly)
         return TextVariant::WithCommands;
     return QFileInfo(fileName).suffix().toLower() == QLatin1String("txt") ? TextVariant::WithCommands
                                                                           : TextVariant::Plain;
@@ -339,6 +366,8 @@ void writeNamedListSection(TDataMod& dm, TableId id, ByteWriter& out)
         dm.setTableOrder(t, true); // the stops window shows number order afterwards
     else if (id == TableId::Cile)
         t.setIndexName(dm.destinationsByNumber ? "bycislo" : "byjmeno");
+    else if (member(id).zpdOnly)
+        t.setIndexName(dm.sortByNumber[size_t(id)] ? "bycislo" : "byjmeno"); // the window's sort button
     writeSectionName(out, tbkEncodeText(dm.codeTable, sectionInfo(member(id).section).name));
     const long count = t.recordCount();
     long done = 0;
@@ -359,6 +388,10 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
     if (in.filePos == 0)
         return;
     const Member& m = member(id);
+    if (m.zpdOnly && dm.fileType != 3)
+        return;
+    // These sections always keep the byte after "hW" as its escape, whatever the option says.
+    const bool hexW = m.zpdOnly || dm.hexW;
     Table& t = dm.table(id);
     const bool destinations = id == TableId::Cile;
     int highest = -1;
@@ -377,7 +410,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
         for (;;) {
             TNamedListRecord rec;
             dm.lineBuffer.clear();
-            const RecordRead res = readNamedListRecord(r, rec, dm.codeTable, dm.hexW);
+            const RecordRead res = readNamedListRecord(r, rec, dm.codeTable, hexW);
             if (res == RecordRead::End)
                 break;
             if (res == RecordRead::Damaged)
@@ -415,7 +448,7 @@ void readNamedListSection(TDataMod& dm, TableId id, const SectionInput& in)
             if (dm.storno)
                 break;
         }
-        if (id == TableId::Linky)
+        if (id == TableId::Linky || m.zpdOnly)
             dm.setTableOrder(t, ascending);
         if (destinations) {
             dm.setTableOrder(t, dm.destinationsByNumber);
@@ -638,8 +671,7 @@ void deleteNamedListCommands(TDataMod& dm, TableId id, int scope)
     const Member& m = member(id);
     if (scope == 1) {
         const int number = t.intValue("Cislo");
-        const std::string shown = id == TableId::Linky ? digits(number, 3) : namedListNumberText(dm, id, number);
-        if (!dm.asker().confirm(nlFormat(m.deleteCommandsOne, shown)))
+        if (!dm.asker().confirm(nlFormat(m.deleteCommandsOne, deleteCommandsNumber(dm, id, number))))
             return;
         dm.modified = true;
         dm.lineBuffer.clear();
@@ -673,16 +705,14 @@ void installNamedLists(TDataMod& dm)
         if (state(*d).digitsListener)
             state(*d).digitsListener(d->maxCil == 9999 ? 4 : 3);
     });
-    for (TableId id : {TableId::Linky, TableId::Zast, TableId::Cile}) {
+    for (const Member* m : {&kLines, &kStops, &kDestinations, &kExtraInfo, &kAnnouncements}) {
+        const TableId id = m->id;
         installRules(dm, id);
-        const int selector = id == TableId::Linky ? selLines : id == TableId::Zast ? selStops : selDestinations;
-        dm.registerTextImport(selector, [id](TDataMod& d) { importNamedList(d, id); });
+        dm.registerTextImport(m->selector, [id](TDataMod& d) { importNamedList(d, id); });
         registerSection(
-            member(id).section, [id](TDataMod& d, ByteWriter& w) { writeNamedListSection(d, id, w); },
+            m->section, [id](TDataMod& d, ByteWriter& w) { writeNamedListSection(d, id, w); },
             [id](TDataMod& d, const SectionInput& in) { readNamedListSection(d, id, in); });
-        const int commandsSelector =
-            id == TableId::Linky ? selLineCommands : id == TableId::Zast ? selStopCommands : selDestinationCommands;
-        registerCommandsReader(commandsSelector, member(id).section,
+        registerCommandsReader(m->commandsSelector, m->section,
                                [id](TDataMod& d, const SectionInput& in) { readNamedListCommands(d, id, in); });
     }
 }

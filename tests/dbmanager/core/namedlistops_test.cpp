@@ -676,3 +676,145 @@ TEST_F(NamedListTest, WritingStopsLeavesNumberOrderAndDestinationsFollowTheirFla
     EXPECT_EQ(uint8_t(bytes[h.filePos(Section::Destinations)]), 2);
     EXPECT_EQ(uint8_t(bytes[h.filePos(Section::Stops)]), 1);
 }
+
+// Extra information and announcements: the same design as the lines, with their own values.
+struct ZpdOnlyMember {
+    TableId id;
+    int selector, commandsSelector;
+    const char* deleteOne;      // the delete question of number 7
+    const char* deleteCommands; // the delete-commands question of number 7
+    const char* numberError;
+};
+
+class ZpdOnlyMemberTest : public NamedListTest, public ::testing::WithParamInterface<ZpdOnlyMember> {
+protected:
+    Table& table() { return dm.table(GetParam().id); }
+    // A ZPD holding the member's section with the given records (command lines written as given).
+    QString zpdWith(const char* name, const std::vector<TNamedListRecord>& records)
+    {
+        const Section s = GetParam().id == TableId::MimInfo ? Section::ExtraInfo : Section::Announcements;
+        DataSetBuilder b = DataSetBuilder::zpd("", "");
+        b.writeSection(s, [&](ByteWriter& w) {
+            writeSectionName(w, sectionInfo(s).name);
+            for (const TNamedListRecord& r : records)
+                writeNamedListRecord(w, r, dm.codeTable, false);
+            w.u16le(0xFFFF);
+        });
+        const QString f = path(name);
+        EXPECT_TRUE(test::writeFile(f, b.finish()));
+        return f;
+    }
+};
+
+TEST_P(ZpdOnlyMemberTest, RoundTripThroughZpdButNotZpf)
+{
+    add(table(), 12, "TWELVE", "c1\r\nhW$41");
+    add(table(), 0, "ZERO");
+    const QString f = path("m.zpd");
+    generate(f);
+    const auto before = rows(table());
+    dm.newDatabase();
+    read(f, GetParam().selector);
+    EXPECT_EQ(rows(table()), before);
+    EXPECT_EQ(before[1], "12 TWELVE c1/hW$41");
+
+    // A ZPF has no place for the section: the reader does nothing even when pointed at ZPD bytes.
+    dm.newDatabase();
+    const QString zpf = path("m.zpf");
+    QFile::copy(f, zpf);
+    read(zpf, GetParam().selector);
+    EXPECT_TRUE(rows(table()).empty());
+}
+
+TEST_P(ZpdOnlyMemberTest, SectionReaderAlwaysEscapesAfterHwButCommandsReaderFollowsTheOption)
+{
+    dm.hexW = false;
+    const QString f = zpdWith("h.zpd", {{3, "THREE", {"hW$41", "x1"}}});
+    read(f, GetParam().selector);
+    EXPECT_EQ(rows(table()), std::vector<std::string>{"3 THREE hW$41/x1"});
+
+    ASSERT_TRUE(table().locate("Cislo", 3) && table().edit());
+    table().setValue("Jmeno", "KEPT");
+    ASSERT_TRUE(table().post());
+    const QString g = zpdWith("c.zpd", {{3, "OTHER", {"hW$41", "x2"}}, {4, "NONE", {"y"}}});
+    read(g, GetParam().commandsSelector);
+    EXPECT_EQ(rows(table()), std::vector<std::string>{"3 KEPT hWA/x2"});
+}
+
+TEST_P(ZpdOnlyMemberTest, ImportTakesZeroTo9999AndRefuses10000)
+{
+    const QString txt = path("m.dat"); // always with commands, whatever the file is called
+    ASSERT_TRUE(test::writeFile(txt, std::string("0\tZERO\tc0\r\n9999\tLAST\tc1\r\n\t\tc2\r\n10000\tOVER\r\n1\tNO\r\n")));
+    import(GetParam().id, txt, GetParam().selector);
+    EXPECT_EQ(rows(table()), (std::vector<std::string>{"0 ZERO c0", "9999 LAST c1/c2"}));
+    ASSERT_EQ(check.lines.size(), 1u);
+    EXPECT_EQ(check.lines[0], std::string(GetParam().numberError) + "|(row 4)");
+
+    dm.fileName = path("out.txt");
+    dm.runOperation(selAll, [&](int) { exportNamedList(dm, GetParam().id); });
+    EXPECT_EQ(test::readFile(dm.fileName), "0\tZERO\tc0\r\n9999\tLAST\tc1\r\n\t\tc2\r\n");
+}
+
+TEST_P(ZpdOnlyMemberTest, QuestionsShowTheMembersNumberFormats)
+{
+    add(table(), 7, "SEVEN", "c");
+    ASSERT_TRUE(table().locate("Cislo", 7));
+    asker.replies = {Reply::No, Reply::No};
+    deleteNamedListCommands(dm, GetParam().id, 1);
+    EXPECT_FALSE(table().deleteRecord());
+    ASSERT_EQ(asker.texts.size(), 2u);
+    EXPECT_EQ(asker.texts[0], GetParam().deleteCommands);
+    EXPECT_EQ(asker.texts[1], GetParam().deleteOne);
+    EXPECT_EQ(namedListNumberText(dm, GetParam().id, 7), "0007");
+}
+
+TEST_P(ZpdOnlyMemberTest, WriterFollowsTheSortButtonAndReaderSetsIt)
+{
+    add(table(), 1, "B");
+    add(table(), 2, "A");
+    dm.setTableOrder(table(), false);
+    const QString f = path("o.zpd");
+    generate(f);
+    const Section s = GetParam().id == TableId::MimInfo ? Section::ExtraInfo : Section::Announcements;
+    DataSetHeader h;
+    const std::string bytes = test::readFile(f);
+    const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(parseDataSetHeader(file, DataSetKind::Zpd, h), HeaderFault::None);
+    EXPECT_EQ(uint8_t(bytes[h.filePos(s)]), 2); // name order: "A" first
+
+    for (const auto& [numbers, byNumber] :
+         std::vector<std::pair<std::vector<uint16_t>, bool>>{{{5, 2, 9}, false}, {{2, 5, 9}, true}}) {
+        std::vector<TNamedListRecord> recs;
+        for (uint16_t n : numbers)
+            recs.push_back({n, "N" + std::to_string(n), {}});
+        dm.newDatabase();
+        dm.setTableOrder(table(), !byNumber);
+        read(zpdWith("s.zpd", recs), GetParam().selector);
+        EXPECT_EQ(dm.sortByNumber[size_t(GetParam().id)], byNumber);
+        EXPECT_EQ(table().indexName(), byNumber ? "bycislo" : "byjmeno");
+    }
+}
+
+TEST_P(ZpdOnlyMemberTest, ReadOfAMissingFileKeepsTheTable)
+{
+    add(table(), 1, "KEEP");
+    emptyBeforeNextImport(dm, GetParam().id);
+    import(GetParam().id, path("missing.txt"), GetParam().selector);
+    dm.fileName = path("missing.zpd");
+    dm.runOperation(GetParam().selector, [&](int s) { readDatabaseFileReplacing(dm, s); });
+    EXPECT_EQ(rows(table()), std::vector<std::string>{"1 KEEP "});
+    ASSERT_EQ(asker.texts.size(), 2u);
+    EXPECT_EQ(asker.texts[1], "File " + path("missing.zpd").toStdString() + ": Access denied!");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, ZpdOnlyMemberTest,
+    ::testing::Values(ZpdOnlyMember{TableId::MimInfo, selExtraInfo, selExtraInfoCommands,
+                                    "Really delete extra information 0007 ?",
+                                    "Really delete commads from extra information 007 ?",
+                                    "Extra information number error"},
+                      ZpdOnlyMember{TableId::HlasRev, selAnnouncements, selAnnouncementCommands,
+                                    "Really delete instector's announcement 0007 ?",
+                                    "Really delete commads from inspector's announcement 0007 ?",
+                                    "Instector's announcement number error"}),
+    [](const auto& info) { return info.param.id == TableId::MimInfo ? "ExtraInfo" : "Announcements"; });
