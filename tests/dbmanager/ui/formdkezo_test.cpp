@@ -3,6 +3,7 @@
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formhlas.h"
 #include "dbmanager/ui/singleinstance.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -76,6 +77,8 @@ TEST(CheckDialog, AnswersEscAndTheBoxForAll)
     QString shown;
     whenModal([&](QWidget* w) {
         shown = w->findChild<QLabel*>("Label1")->text();
+        EXPECT_EQ(test::cutCaptions(*w), QStringList());
+        test::saveShot(*w, "dkezo-check-dialog");
         w->findChild<QPushButton*>("Button2")->click();
     });
     dlg.showCheckError(nlFormat(550, "NORTH"), "(row 2)", "Yes", "No", true, all);
