@@ -464,8 +464,9 @@ QVariantList Table::fetchRow(qint64 rowid) const
     return out;
 }
 
-// A walk (first, next, next ...) reads the rows ahead in growing blocks, one statement per block; a cursor that
-// writes between its moves reads one row at a time, as a block would be stale at once.
+// A walk (first, next, next ...) reads the rows ahead in growing blocks, each one statement over the cursor's
+// own order from the current position; a cursor that writes between its moves reads one row at a time, as a
+// block would be stale at once.
 QVariantList Table::rowAt(int pos)
 {
     const qint64 rowid = m_rows[size_t(pos)];
@@ -476,32 +477,32 @@ QVariantList Table::rowAt(int pos)
     }
     if (const auto it = m_ahead.find(rowid); it != m_ahead.end())
         return it->second;
-    const int block = m_aheadStreak < 2 ? 1 : 1 << std::min(m_aheadStreak, 8);
+    const int block = m_aheadStreak < 2 ? 1 : 1 << std::min(m_aheadStreak + 1, 11);
     ++m_aheadStreak;
-    if (block == 1)
+    // Only an order read at this write count matches the statement's rows position for position.
+    if (block == 1 || m_stale || m_loadedGeneration != generation())
         return fetchRow(rowid);
     m_ahead.clear();
     QStringList cols{QStringLiteral("rowid")};
     for (const FieldDef& f : m_def->fields)
         cols << quoted(f.name);
-    QStringList marks;
-    QVariantList ids;
-    for (int i = 0; i < block; ++i) {
-        marks << QStringLiteral("?");
-        // Past the end the last row is asked again: the statement keeps its shape.
-        ids << m_rows[size_t(std::min(pos + i, int(m_rows.size()) - 1))];
-    }
-    QSqlQuery& q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                            .arg(cols.join(", "), quoted(m_def->name), marks.join(", ")),
-                        ids);
+    const Where w = filter();
+    QSqlQuery& q = exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                            .arg(cols.join(", "), quoted(m_def->name),
+                                 w.sql.isEmpty() ? QString() : " WHERE " + w.sql, orderBy()),
+                        w.params + QVariantList{block, pos});
     const int n = int(m_def->fields.size());
-    while (q.next()) {
+    for (int i = pos; q.next() && i < int(m_rows.size()); ++i) {
+        const qint64 id = q.value(0).toLongLong();
+        if (id != m_rows[size_t(i)])
+            break; // the order moved under us: what matches stays
         QVariantList row;
         row.reserve(n);
-        for (int i = 1; i <= n; ++i)
-            row << q.value(i);
-        m_ahead.emplace(q.value(0).toLongLong(), std::move(row));
+        for (int c = 1; c <= n; ++c)
+            row << q.value(c);
+        m_ahead.emplace(id, std::move(row));
     }
+    q.finish();
     const auto it = m_ahead.find(rowid);
     return it != m_ahead.end() ? it->second : fetchRow(rowid);
 }

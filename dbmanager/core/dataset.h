@@ -113,6 +113,9 @@ public:
     void setIndexName(const QString& name);
     const QString& indexName() const { return m_index; }
     void refresh(); // rereads the table keeping the current record where it still exists
+    // Counts the writes to the table through any cursor of this connection (a walk that wrote nothing need not
+    // reread it).
+    uint64_t writeCount() const { return generation(); }
 
     // Navigation (on the current order, range and master record)
     void first();

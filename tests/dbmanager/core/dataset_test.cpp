@@ -119,3 +119,42 @@ TEST_F(TableOrderTest, OwnWritesKeepTheOrderAFreshCursorReads)
         writer.emptyTable();
     }
 }
+
+// A walk reads rows ahead in blocks; what it shows is what a single-row read shows, also after another cursor
+// wrote in the middle of the walk, and under a range.
+TEST_F(TableOrderTest, WalkReadingAheadShowsCurrentRows)
+{
+    Table writer("writer", &def), walker("walker", &def);
+    for (Table* t : {&writer, &walker}) {
+        t->setConnection(kConnection);
+        t->setIndexName("bycislo");
+        t->open();
+    }
+    for (int i = 1; i <= 700; ++i) {
+        ASSERT_TRUE(writer.append());
+        writer.setValue("Ide", i);
+        writer.setValue("Cislo", 701 - i); // number order is the reverse of the rows' order
+        writer.setValue("Jmeno", QStringLiteral("N%1").arg(701 - i));
+        ASSERT_TRUE(writer.post());
+    }
+    walker.refresh();
+    int expected = 1;
+    for (walker.first(); !walker.eof(); walker.next(), ++expected) {
+        ASSERT_EQ(walker.intValue("Cislo"), expected);
+        const QString name = walker.stringValue("Jmeno");
+        ASSERT_EQ(name, expected == 500 ? QStringLiteral("CHANGED") : QStringLiteral("N%1").arg(expected));
+        if (expected == 300) { // rows up to 500 and beyond are already read ahead
+            ASSERT_TRUE(writer.locate("Cislo", 500));
+            ASSERT_TRUE(writer.edit());
+            writer.setValue("Jmeno", "CHANGED");
+            ASSERT_TRUE(writer.post());
+        }
+    }
+    EXPECT_EQ(expected, 701);
+
+    walker.setRange({100}, {199});
+    int count = 0;
+    for (walker.first(); !walker.eof(); walker.next(), ++count)
+        ASSERT_EQ(walker.intValue("Cislo"), 100 + count);
+    EXPECT_EQ(count, 100);
+}
