@@ -1,4 +1,5 @@
 #include "dbmanager/core/conditionops.h"
+#include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/zpdio.h"
@@ -11,6 +12,7 @@ void installTableFamilies(TDataMod& dm)
 {
     installNamedLists(dm);
     installConditions(dm);
+    installCommandGroups(dm);
     installDataSetFile(dm);
 }
 

@@ -21,6 +21,7 @@ constexpr qint64 kMaxDataSetFileSize = 64 * 1024 * 1024;
 struct Registry {
     std::array<SectionWriter, kSectionCount> writers;
     std::array<SectionReader, kSectionCount> readers;
+    std::array<SectionEmptier, kSectionCount> emptiers;
     std::map<int, std::pair<Section, SectionReader>> commandReaders;
     GenerationCheck routeCheck, timeTableCheck;
 };
@@ -228,7 +229,9 @@ bool readImpl(TDataMod& dm, int selector, bool replacing)
                 // Read replaces the table whatever the file holds, but only once the header checked out.
                 if (replacing) {
                     Table& t = dm.table(selectorTable(selector));
-                    if (t.isOpen())
+                    if (reg.emptiers[size_t(s)])
+                        reg.emptiers[size_t(s)](dm);
+                    else if (t.isOpen())
                         t.emptyTable();
                 }
                 dm.storno = false;
@@ -293,6 +296,11 @@ void registerSection(Section s, SectionWriter writer, SectionReader reader)
 {
     registry().writers[size_t(s)] = std::move(writer);
     registry().readers[size_t(s)] = std::move(reader);
+}
+
+void registerSectionEmptier(Section s, SectionEmptier emptier)
+{
+    registry().emptiers[size_t(s)] = std::move(emptier);
 }
 
 const SectionWriter& sectionWriter(Section s)

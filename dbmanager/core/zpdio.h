@@ -31,6 +31,9 @@ using SectionReader = std::function<void(TDataMod&, const SectionInput&)>;
 
 // The section's writer and reader (either may be empty: nothing is written or read).
 void registerSection(Section s, SectionWriter writer, SectionReader reader);
+// What a table window's Read runs instead of emptying the section's table (a table that must keep a record).
+using SectionEmptier = std::function<void(TDataMod&)>;
+void registerSectionEmptier(Section s, SectionEmptier emptier);
 // What is registered for the section (empty when nothing is): a data set section without a reader is reported
 // when a file holding it is opened.
 const SectionWriter& sectionWriter(Section s);

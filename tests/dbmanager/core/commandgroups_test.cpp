@@ -1,0 +1,498 @@
+#include "dbmanager/core/commandgroups.h"
+#include "dbmanager/core/datamod.h"
+#include "dbmanager/core/zpdio.h"
+#include "support/scriptedasker.h"
+#include "support/scriptedcheck.h"
+#include "support/testutil.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+struct QtApp : ::testing::Environment {
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "dkezo_core_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+std::string bytesOf(std::initializer_list<int> v)
+{
+    std::string out;
+    for (int b : v)
+        out += char(uint8_t(b));
+    return out;
+}
+
+std::string str(const std::vector<uint8_t>& v)
+{
+    return std::string(v.begin(), v.end());
+}
+
+const DeviceCodeTable kTable = DeviceCodeTable::builtin(DeviceCodeTable::Builtin::DbManager);
+
+// ---- the event bytes --------------------------------------------------------------------------------------------
+
+TEST(CommandEventBytes, LinesArePreparedConvertedAndEndedByCr)
+{
+    EXPECT_EQ(encodeEventLines({"  a$41", "", "   ", "h  x  ", "b$$"}, kTable, false), "aA\rh  x\rb$\r");
+    // V16c: a "v" line is cut or padded to exactly 17 characters.
+    EXPECT_EQ(encodeEventLines({"v123456789012345678"}, kTable, true), "v1234567890123456\r");
+    EXPECT_EQ(encodeEventLines({"vx"}, kTable, true), "vx" + std::string(15, ' ') + "\r");
+    EXPECT_EQ(encodeEventLines({"vx"}, kTable, false), "vx\r");
+}
+
+TEST(CommandEventBytes, TheLimitCountsConvertedBytesAndNeverSplitsAnEscape)
+{
+    // 252 characters and CR, then a line of two escapes: two bytes of room are left, the two whole escapes fill
+    // them (a count of characters would cut "$4" and write a zero byte).
+    const std::string first(252, 'a');
+    const std::string bytes = encodeEventLines({first, "$41$42", "more"}, kTable, false);
+    ASSERT_EQ(bytes.size(), kMaxEventBytes);
+    EXPECT_EQ(bytes.substr(253), "AB");
+    // A line that reaches 255 exactly keeps its CR; nothing follows it.
+    const std::string exact = encodeEventLines({std::string(254, 'b'), "c"}, kTable, false);
+    EXPECT_EQ(exact, std::string(254, 'b') + "\r");
+    // Escapes count as the one byte each writes: 100 of them fit whole.
+    std::string escapes;
+    for (int i = 0; i < 100; ++i)
+        escapes += "$7E";
+    EXPECT_EQ(encodeEventLines({escapes}, kTable, false), std::string(100, '\x7E') + "\r");
+}
+
+TEST(CommandEventBytes, ReaderEscapesAndDropsALineWithoutCr)
+{
+    const DeviceCodeTable& t = kTable;
+    EXPECT_EQ(decodeEventLines(bytesOf({'a', 0x24, 'b', 0x05, '\r', 'c'}), t, false),
+              (std::vector<std::string>{"a$24b$05"}));
+    // Upper-case digits; a byte the table has no character for.
+    EXPECT_EQ(decodeEventLines(bytesOf({0x1F, 0xFF, '\r'}), t, false), (std::vector<std::string>{"$1F$FF"}));
+    // With HexW the byte after a line's "hW" is written as an escape, whatever it is.
+    EXPECT_EQ(decodeEventLines(bytesOf({'h', 'W', 'A', 'B', '\r'}), t, true), (std::vector<std::string>{"hW$41B"}));
+    EXPECT_EQ(decodeEventLines(bytesOf({'h', 'W', 'A', '\r'}), t, false), (std::vector<std::string>{"hWA"}));
+    // A character of the code page goes through the table and back.
+    const std::string national = kTable.encodeText("\xE8");
+    EXPECT_EQ(decodeEventLines(national + "\r\r", t, false), (std::vector<std::string>{"\xE8", ""}));
+}
+
+// ---- the table, its section and text files ----------------------------------------------------------------------
+
+class CommandGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dm.setWorkDir(dir.filePath("#DB#"));
+        dm.setAsker(&asker);
+        dm.setCheckDialog(&check);
+        dm.newDatabase();
+    }
+    Table& t() { return dm.TablePovely; }
+    // A group through the table's rules; fields as "P01=line/line".
+    bool add(int number, const QString& name, std::initializer_list<std::pair<const char*, const char*>> memos)
+    {
+        EXPECT_TRUE(t().append());
+        t().setValue("Cislo", number);
+        t().setValue("Jmeno", name);
+        for (const auto& [field, memo] : memos)
+            t().setValue(field, QString::fromLatin1(memo).replace("/", "\r\n"));
+        if (t().post())
+            return true;
+        t().cancel();
+        return false;
+    }
+    void setMemo(int number, const char* field, const char* memo)
+    {
+        ASSERT_TRUE(t().locate("Cislo", number));
+        ASSERT_TRUE(t().edit());
+        t().setValue(field, QString::fromLatin1(memo).replace("/", "\r\n"));
+        ASSERT_TRUE(t().post());
+    }
+    int keyOf(int number)
+    {
+        EXPECT_TRUE(t().locate("Cislo", number));
+        return t().intValue("Ide");
+    }
+    void traceRow(int key)
+    {
+        QSqlQuery q(dm.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, IdePovelu) VALUES (1, 1, 1, %1)")
+                               .arg(key)));
+    }
+    // "number|name|field=lines/..." of every group in number order (only the memos that hold something).
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> out;
+        QSqlQuery q(dm.database());
+        q.exec("SELECT Cislo, Jmeno, P01, P02, P03, P04, P05, P11, P22, P25, P06, P16 FROM Povely ORDER BY Cislo");
+        while (q.next()) {
+            std::string row = q.value(0).toString().toStdString() + "|" + q.value(1).toString().toStdString();
+            for (int i = 0; i < kEventCount; ++i) {
+                const QString memo = q.value(2 + i).toString();
+                if (!memo.isEmpty())
+                    row += std::string("|") + commandEvents()[size_t(i)].field + "=" +
+                           QString(memo).replace("\r\n", "/").toStdString();
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+    std::string section()
+    {
+        ByteWriter w;
+        writeCommandGroupsSection(dm, w);
+        return str(w.data());
+    }
+    QString path(const char* name) const { return dir.filePath(name); }
+    void generate(const QString& file)
+    {
+        dm.fileName = file;
+        dm.fileType = 3;
+        dm.runOperation(selAll, [&](int s) { dm.generateDatabaseFile(s); });
+    }
+    bool read(const QString& file, bool replacing)
+    {
+        dm.fileName = file;
+        bool ok = false;
+        dm.runOperation(selCommandGroups, [&](int s) {
+            ok = replacing ? readDatabaseFileReplacing(dm, s) : readDatabaseFile(dm, s);
+        });
+        return ok;
+    }
+    void import(const QString& file, bool deleteFirst = false)
+    {
+        if (deleteFirst)
+            deleteAllBeforeNextImport(dm);
+        dm.fileName = file;
+        dm.runOperation(selCommandGroups, [&](int s) { dm.importTextFiles(s); });
+    }
+    void exportTo(const QString& file)
+    {
+        dm.fileName = file;
+        dm.runOperation(0, [&](int) { exportCommandGroupsText(dm); });
+    }
+    // A ZPD whose command groups section holds these bytes after its name record.
+    QString sectionFile(const char* name, const std::string& bytes)
+    {
+        DataSetBuilder b = DataSetBuilder::zpd("", "");
+        b.writeSection(Section::CommandGroups, [&](ByteWriter& w) {
+            writeSectionName(w, "IBIS");
+            w.bytes(bytes);
+        });
+        const QString f = path(name);
+        EXPECT_TRUE(test::writeFile(f, b.finish()));
+        return f;
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedAsker asker;
+    test::ScriptedCheck check;
+    TDataMod dm;
+};
+
+const std::string kName = bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'B', 'I', 'S', 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0});
+
+TEST_F(CommandGroupsTest, SectionOfTheExamples)
+{
+    // A new database holds only the empty Standard group: no section at all.
+    EXPECT_EQ(rows(), std::vector<std::string>{"0|Standard"});
+    EXPECT_EQ(section(), "");
+
+    // The Standard group with one event: its name is never listed, the name lists are only their ends.
+    setMemo(0, "P06", "x");
+    EXPECT_EQ(section(), kName + bytesOf({0, 0, 0x06, 2, 'x', '\r', 0xFF, 0xFF, 0xFF, 0, 0, 0}));
+
+    // A group with two events and its name, events in the table's order whatever the field order of entry.
+    ASSERT_TRUE(add(12, "Stop A", {{"P11", "t"}, {"P01", "a1/a2"}}));
+    ASSERT_TRUE(add(300, "Wide", {{"P16", "w"}}));
+    ASSERT_TRUE(add(13, "Silent", {})); // no commands: neither a group nor a name
+    dm.setTableOrder(t(), false);
+    EXPECT_EQ(section(), kName + bytesOf({0, 0, 0x06, 2, 'x', '\r', 0xFF,                                 //
+                                          12, 0, 0x01, 6, 'a', '1', '\r', 'a', '2', '\r', 0x11, 2, 't', '\r', 0xFF, //
+                                          0x2C, 0x01, 0x16, 2, 'w', '\r', 0xFF, 0xFF, 0xFF,                    //
+                                          12, 'S', 't', 'o', 'p', ' ', 'A', ' ', ' ', ' ', ' ', ' ', ' ', 0,    //
+                                          0x2C, 0x01, 'W', 'i', 'd', 'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0,
+                                          0}));
+}
+
+TEST_F(CommandGroupsTest, SectionLengthByteCountsTheBytesWritten)
+{
+    std::string memo(252, 'a');
+    memo += "/$41$42/more";
+    ASSERT_TRUE(add(5, "Long", {{"P02", memo.c_str()}}));
+    const std::string s = section();
+    ASSERT_GT(s.size(), kName.size() + 4 + 256);
+    // Group 0 has no commands: the first group is 5, its event cut at 255 bytes after two whole escapes.
+    EXPECT_EQ(s.substr(kName.size(), 4), bytesOf({5, 0, 0x02, 255}));
+    EXPECT_EQ(s.substr(kName.size() + 4 + 253, 3), bytesOf({'A', 'B', 0xFF}));
+}
+
+TEST_F(CommandGroupsTest, SectionRoundTripThroughAZpd)
+{
+    setMemo(0, "P16", "s16");
+    ASSERT_TRUE(add(1, "One", {{"P05", "n1/$1Bx"}, {"P25", "d1"}}));
+    ASSERT_TRUE(add(999, "Last  name", {{"P03", "b/b2"}, {"P04", "i"}, {"P22", "o"}}));
+    ASSERT_TRUE(add(256, "Wide", {{"P06", "h1"}}));
+    const std::vector<std::string> before = rows();
+    generate(path("a.zpd"));
+    ASSERT_EQ(dm.generateResult, "\r");
+
+    dm.newDatabase();
+    ASSERT_TRUE(read(path("a.zpd"), true));
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(check.lines.empty()); // the empty Standard group is overwritten without a question
+
+    // "$$" is the byte "$", which reads back as its escape: the same byte again.
+    setMemo(1, "P05", "a$$b");
+    generate(path("b.zpd"));
+    dm.newDatabase();
+    ASSERT_TRUE(read(path("b.zpd"), true));
+    EXPECT_EQ(rows()[1], "1|One|P05=a$24b|P25=d1");
+    const std::string first = test::readFile(path("b.zpd"));
+    generate(path("c.zpd"));
+    EXPECT_EQ(test::readFile(path("c.zpd")), first);
+}
+
+TEST_F(CommandGroupsTest, SectionReaderNamesAndQuestions)
+{
+    const std::string name4 = std::string("ABCD") + std::string(8, ' ');
+    const std::string section = bytesOf({7, 0, 0x01, 2, 'q', '\r', 0xFF,            //
+                                         0xE8, 0x03, 0x01, 2, 'z', '\r', 0xFF,      // 1000: beyond the table
+                                         0xFF, 0xFF,                                //
+                                         7}) + name4 +                              //
+                                bytesOf({9}) + std::string("Nobody      ") +        // no group 9
+                                bytesOf({0, 0, 0});
+    const QString f = sectionFile("n.zpd", section);
+    ASSERT_TRUE(read(f, false));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD|P01=q"}));
+    EXPECT_EQ(check.lines, std::vector<std::string>{"Command group number error|(number 1000)"});
+
+    // Group 7 exists now: Skip keeps it and its name, Interrupt on the number error ends the read.
+    setMemo(7, "P02", "mine");
+    check.lines.clear();
+    check.answers = {CheckDialog::Second, CheckDialog::Interrupt};
+    ASSERT_TRUE(read(f, false));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD|P01=q|P02=mine"}));
+    EXPECT_EQ(check.lines, (std::vector<std::string>{"Command group number 007 aldeady exists!\rOwerwrite it?|",
+                                                     "Command group number error|(number 1000)"}));
+}
+
+TEST_F(CommandGroupsTest, DamagedSectionLeavesTheTableAsItWas)
+{
+    ASSERT_TRUE(add(3, "Keep", {{"P01", "k"}}));
+    const std::vector<std::string> before = rows();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"length past the section", bytesOf({4, 0, 0x01, 9, 'a', '\r'})},
+        {"no end byte", bytesOf({4, 0, 0x01, 2, 'a', '\r'})},
+        {"no groups end", bytesOf({4, 0, 0x01, 2, 'a', '\r', 0xFF})},
+        {"name list cut short", bytesOf({4, 0, 0x01, 2, 'a', '\r', 0xFF, 0xFF, 0xFF, 4, 'N', 'a'})},
+        {"no second list end", bytesOf({4, 0, 0x01, 2, 'a', '\r', 0xFF, 0xFF, 0xFF, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asker.texts.clear();
+        const QString f = sectionFile("d.zpd", c.bytes);
+        for (const bool replacing : {false, true}) {
+            EXPECT_FALSE(read(f, replacing));
+            EXPECT_EQ(rows(), before);
+            ASSERT_EQ(asker.texts.size(), replacing ? 2u : 1u);
+            EXPECT_NE(asker.texts.back().find(f.toStdString()), std::string::npos) << asker.texts.back();
+        }
+    }
+}
+
+TEST_F(CommandGroupsTest, ReadEmptiesOnlyOnceTheFileCheckedOut)
+{
+    ASSERT_TRUE(add(3, "Keep", {{"P01", "k"}}));
+    const QString bad = path("bad.zpd");
+    ASSERT_TRUE(test::writeFile(bad, std::string("not a data set")));
+    EXPECT_FALSE(read(bad, true));
+    EXPECT_EQ(rows().size(), 2u);
+
+    // A good file without the section: Read leaves only the Standard group, created again.
+    const QString none = sectionFile("none.zpd", bytesOf({0xFF, 0xFF, 0, 0, 0}));
+    ASSERT_TRUE(read(none, true));
+    EXPECT_EQ(rows(), std::vector<std::string>{"0|Standard"});
+    EXPECT_TRUE(dm.modified);
+}
+
+TEST_F(CommandGroupsTest, DeleteAndRenumberRulesAgainstTraceRows)
+{
+    ASSERT_TRUE(add(5, "Used", {{"P01", "u"}}));
+    ASSERT_TRUE(add(6, "Free", {{"P01", "f"}}));
+    setMemo(0, "P06", "six/6");
+    setMemo(0, "P16", "sixteen");
+    setMemo(0, "P01", "one");
+    setMemo(0, "P25", "x");
+    traceRow(keyOf(5));
+
+    // Used: refused with its message, nothing asked.
+    ASSERT_TRUE(t().locate("Cislo", 5));
+    EXPECT_FALSE(t().deleteRecord());
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Command group is already used in routes.\rIt can't be deleted!"});
+    // Free: asked; No keeps it, Yes deletes it.
+    asker.texts.clear();
+    ASSERT_TRUE(t().locate("Cislo", 6));
+    asker.replies = {Reply::No};
+    EXPECT_FALSE(t().deleteRecord());
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Really delete command group 006 ?"});
+    EXPECT_TRUE(t().deleteRecord());
+    // The Standard group only loses eight memos.
+    ASSERT_TRUE(t().locate("Cislo", 0));
+    EXPECT_FALSE(t().deleteRecord());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard|P06=six/6|P16=sixteen", "5|Used|P01=u"}));
+
+    // Renumbering, asked only while the number box has the focus.
+    bool focus = true, numberReadOnly = false;
+    setCommandGroupBoxes(dm, {[&] { return focus; }, {}, [&](bool ro) { numberReadOnly = ro; }});
+    asker.texts.clear();
+    ASSERT_TRUE(t().locate("Cislo", 0));
+    EXPECT_FALSE(t().edit());
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Standard command group can't be renumbered."});
+    asker.texts.clear();
+    ASSERT_TRUE(t().locate("Cislo", 5));
+    asker.replies = {Reply::No};
+    EXPECT_FALSE(t().edit());
+    EXPECT_TRUE(numberReadOnly);
+    EXPECT_EQ(asker.texts,
+              std::vector<std::string>{"Command group is already used in routes.\rIts number can't be changed!"});
+    EXPECT_TRUE(t().edit()); // Yes
+    EXPECT_FALSE(numberReadOnly);
+    t().cancel();
+    focus = false;
+    asker.texts.clear();
+    EXPECT_TRUE(t().edit());
+    EXPECT_TRUE(asker.texts.empty());
+    t().cancel();
+    setCommandGroupBoxes(dm, {});
+}
+
+TEST_F(CommandGroupsTest, PostChecksTheTenMemosAndDeleteAllKeepsTheStandardGroup)
+{
+    EXPECT_FALSE(add(4, "Bad", {{"P16", "ok/a$g1"}}));
+    EXPECT_EQ(asker.texts.size(), 1u);
+    dm.v16c = true;
+    EXPECT_FALSE(add(4, "Long v", {{"P06", "v12345678901234567"}}));
+    EXPECT_TRUE(add(4, "Good", {{"P06", "v1234567890123456"}}));
+    dm.modified = false;
+    deleteAllCommandGroups(dm);
+    EXPECT_EQ(rows(), std::vector<std::string>{"0|Standard"});
+    EXPECT_TRUE(dm.modified);
+    EXPECT_EQ(keyOf(0), 0);
+    EXPECT_EQ(dm.nextCommandGroupKey, 1);
+}
+
+// ---- text files ---------------------------------------------------------------------------------------------------
+
+struct ImportCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> rows;
+    std::vector<std::string> messages; // asker texts and check questions, in order
+    std::deque<int> answers = {};
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CommandGroupsImport : public CommandGroupsTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(CommandGroupsImport, Lines)
+{
+    const ImportCase& c = GetParam();
+    ASSERT_TRUE(add(20, "Old", {{"P01", "old"}}));
+    check.answers = c.answers;
+    const QString f = path("in.txt");
+    ASSERT_TRUE(test::writeFile(f, c.text));
+    import(f);
+    EXPECT_EQ(rows(), c.rows);
+    std::vector<std::string> messages = asker.texts;
+    messages.insert(messages.end(), check.lines.begin(), check.lines.end());
+    EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandGroups, CommandGroupsImport,
+    ::testing::Values(
+        ImportCase{"OneCommand", "12\tName\t11\tcommand\r\n", {"0|Standard", "12|Name|P11=command", "20|Old|P01=old"},
+                   {}},
+        ImportCase{"CodesAreHex",
+                   "; comment\r\n5\tX\t25\ta\n\t\t\t16\tb\r\t\t\t\tb2\r\n\r\n\t\t\t1\tc\r\n",
+                   {"0|Standard", "5|X|P01=c|P25=a|P16=b/b2", "20|Old|P01=old"},
+                   {}},
+        ImportCase{"GroupWithoutEvents", "7\tEmpty   \r\n8 \tTwelve chars+more\r\n",
+                   {"0|Standard", "7|Empty", "8|Twelve chars", "20|Old|P01=old"},
+                   {}},
+        ImportCase{"UnknownCode07",
+                   "3\tU\t07\tdropped\r\n\t\t\t\talso dropped\r\n\t\t\t02\tkept\r\n",
+                   {"0|Standard", "3|U|P02=kept", "20|Old|P01=old"},
+                   {"Unknown event code\r(row 1)"}},
+        ImportCase{"StandardOverwrittenSilently", "0\tStandard\t06\tx\r\n",
+                   {"0|Standard|P06=x", "20|Old|P01=old"},
+                   {}},
+        ImportCase{"BadNumbersSkipTheirGroup",
+                   "1x\tA\t01\ta\r\n\t\t\t\ta2\r\n1000\tB\r\n4\tC\t01\tc\r\n",
+                   {"0|Standard", "4|C|P01=c", "20|Old|P01=old"},
+                   {"Command group number error|(row 1)", "Command group number error|(row 3)"}},
+        ImportCase{"InterruptOnANumberError", "4\tC\t01\tc\r\nx\r\n5\tD\r\n",
+                   {"0|Standard", "4|C|P01=c", "20|Old|P01=old"},
+                   {"Command group number error|(row 2)"},
+                   {CheckDialog::Interrupt}},
+        ImportCase{"ExistingNumberOverwriteOrSkip", "20\tNew\t02\tn\r\n20\tAgain\t02\tm\r\n",
+                   {"0|Standard", "20|New|P02=n"},
+                   {"Command group number 020 aldeady exists!\rOwerwrite it?|(row 1)",
+                    "Command group number 020 aldeady exists!\rOwerwrite it?|(row 2)"},
+                   {CheckDialog::First, CheckDialog::Closed}},
+        ImportCase{"ExistingNameAsked", "21\tOld\t01\ty\r\n22\tOld\t01\tz\r\n",
+                   {"0|Standard", "20|Old|P01=old", "22|Old|P01=z"},
+                   {"Command group name 'Old' is already used.\rStill insert?|(row 1)",
+                    "Command group name 'Old' is already used.\rStill insert?|(row 2)"},
+                   {CheckDialog::Second, CheckDialog::First}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandGroupsTest, ExportOfTheExampleAndRoundTrip)
+{
+    setMemo(0, "P06", "x");
+    ASSERT_TRUE(add(12, "Name", {{"P16", "z"}, {"P11", "t1/t2"}, {"P06", "b"}, {"P01", "a"}}));
+    ASSERT_TRUE(add(13, "Bare", {}));
+    const std::vector<std::string> before = rows();
+    exportTo(path("out.txt"));
+    EXPECT_EQ(test::readFile(path("out.txt")), "0\tStandard\t06\tx\r\n"
+                                               "12\tName\t01\ta\r\n"
+                                               "\t\t\t06\tb\r\n"
+                                               "\t\t\t11\tt1\r\n"
+                                               "\t\t\t\tt2\r\n"
+                                               "\t\t\t16\tz\r\n"
+                                               "13\tBare\r\n");
+    dm.newDatabase();
+    import(path("out.txt"), true);
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(check.lines.empty());
+}
+
+TEST_F(CommandGroupsTest, ImportOfAMissingFileSaysSo)
+{
+    import(path("none.txt"), true);
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_NE(asker.texts[0].find("none.txt"), std::string::npos);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+} // namespace
