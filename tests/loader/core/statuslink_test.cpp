@@ -84,7 +84,7 @@ TEST_F(StatusRead, FlashPanelNamesLieBesideItsHeader)
               "Fonty:tab21.hex Linky:tab23.hex Cíle:--- Spec.linky:--- Překódovací tab.:tab29.hex "
               "Texty 2.řádku:tab55.hex Tab.pro autoformát cílů:--- Tab.pro autoformát 2.řádku:--- "
               "Tab.stringů povelu aL:--- ");
-    rig.line.injectAnswer(sim::Fault::Drop);
+    rig.line.injectAnswer(sim::Fault::Corrupt, 5); // the answer and its four repeats
     EXPECT_EQ(rows(readStoredFiles(status, 5, kzloader::KindFlash19200, 1)).substr(0, 36),
               "Fonty:--- Linky:tab23.hex Cíle:--- ");
     EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"Chyba komunikace s panelem s adresou $5"});
