@@ -9,6 +9,8 @@
 #include "inner/core/panelsettings.h"
 #include "inner/core/strings.h"
 #include "inner/ui/displaywidget.h"
+#include "inner/ui/formedcykl.h"
+#include "inner/ui/formeddopln.h"
 #include "inner/ui/formedzast.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formvolby.h"
@@ -213,6 +215,13 @@ void TFormMAIN::createEditors()
     m_textEditors[size_t(ItemKind::Stops)] = zast;
     m_ownEditors->text[size_t(ItemKind::Stops)] = zast;
     m_editorWindows[EdZAST] = zast;
+    // the supplementary-text and cycle editors are modal dialogs over this window
+    auto* dopln = new TFormEdDOPLN(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, this);
+    m_ownEditors->supplementary = dopln;
+    m_editorWindows[EdDOPLN] = dopln;
+    auto* cykl = new TFormEdCykl(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, this);
+    m_ownEditors->cycles = cykl;
+    m_editorWindows[EdCykl] = cykl;
     m_editors = m_ownEditors.get();
     connect(static_cast<DisplayWidget*>(DrawGridP), &DisplayWidget::demonstrationDone, zast, [zast](int kind) {
         if (kind == WinStop)

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kezo::inner;
 using kezo::Reply;
 
@@ -121,6 +123,21 @@ protected:
 };
 
 const std::string kSample = "0 0012 L12\n0 0042 L42\n1 0100 D100\n2 0005 S5\n2 0017 S17\n2 0030 S30\n2 XXXX SX\n";
+
+// Closes the modal window the next command opens (a configuration turning the panel into type 2 opens the cycle
+// editor) and gives its name.
+QString closingModal(const std::function<void()>& command)
+{
+    QString name;
+    QTimer::singleShot(0, [&name] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            name = m->objectName();
+            m->close();
+        }
+    });
+    command();
+    return name;
+}
 
 } // namespace
 
@@ -494,7 +511,7 @@ TEST_F(MainWindowTest, KonfNastavitEffects)
     k->findChild<QComboBox*>("ComboBoxTarif")->setCurrentIndex(2);
     k->model().tariffItem = 2;
     db.cycleHalf(0, 1, 1).InfoCode = 2;
-    k->ButtonNASTAVClick();
+    EXPECT_EQ(closingModal([k] { k->ButtonNASTAVClick(); }), "FormEdCykl");
     EXPECT_EQ(db.PanelType, 2);
     EXPECT_TRUE(db.ibisEnabled(Ibis_zC));
     EXPECT_FALSE(db.ibisEnabled(Ibis_z));
@@ -695,7 +712,7 @@ TEST(MainWindowImages, CreateConfigureSaveCloseAndOpenAgain)
     k->findChild<QLineEdit*>("EditVERZE")->setText("V 7");
     k->model().tariffItem = 1;
     k->model().cycleDelay = 7;
-    k->ButtonNASTAVClick();
+    EXPECT_EQ(closingModal([k] { k->ButtonNASTAVClick(); }), "FormEdCykl");
     ASSERT_EQ(db.PanelType, 2);
     const CommandSet commands = db.IbisCommands;
 
