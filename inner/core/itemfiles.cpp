@@ -218,6 +218,11 @@ void ItemImporter::addImported(const std::string& key, const std::string& firstL
     list().insert(key, withEquivalent(code, equivalent, KeyMap(m_db.KeyTable)));
 }
 
+void ItemImporter::reportDamage(const std::string& text)
+{
+    m_asker.error(m_fileName.empty() ? text : text + kCR + m_fileName);
+}
+
 bool ItemImporter::askBadNumber(const std::string& where)
 {
     const std::string text = resText(439) + "\r[" + where + "]\r" + resText(438);
@@ -251,9 +256,11 @@ bool ItemImporter::readFileWith(const std::string& path, size_t limit, int progr
     case BoundedRead::TooLarge: m_asker.error(FormatMsg(455, path)); return false;
     case BoundedRead::Ok: break;
     }
+    m_fileName = path;
     m_host.showProgress(resText(progressText));
     const bool ok = read(bytes);
     m_host.hideProgress();
+    m_fileName.clear();
     return ok;
 }
 
@@ -276,7 +283,7 @@ bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
         progress(r.pos(), r.size());
         std::string key;
         if (!r.bytes(4, key)) {
-            m_asker.error(resText(415));
+            reportDamage(resText(415));
             return false;
         }
         const bool hasX = key.find('X') != std::string::npos;
@@ -284,13 +291,13 @@ bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
             return (c >= '0' && c <= '9') || (c == 'X' && m_spec.unnumbered);
         });
         if (!digitsOrX || (hasX && key != kUnnumberedKey)) {
-            m_asker.error(resText(m_spec.recordErrorText) + kCR + FormatMsg(449, lastKey));
+            reportDamage(resText(m_spec.recordErrorText) + kCR + FormatMsg(449, lastKey));
             return false;
         }
         const uint16_t n = r.u16le();
         std::string data;
         if (!r.ok() || !r.bytes(n, data)) {
-            m_asker.error(resText(415));
+            reportDamage(resText(415));
             return false;
         }
         if (!data.empty() && confirmReplace(key, true)) {

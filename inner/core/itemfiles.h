@@ -71,6 +71,11 @@ public:
     bool readRecordBytes(std::string_view bytes, bool append);
     bool readTextBytes(std::string_view bytes, const std::string& path, bool append);
 
+    // A damaged file's message, with the name of the file being read (when one is) on a line of its own.
+    void reportDamage(const std::string& text);
+    // The file the messages name while it is read (set by the file readers).
+    void setFileName(std::string path) { m_fileName = std::move(path); }
+
     // The bad-number question; false (stop) on No.
     bool askBadNumber(const std::string& where);
 
@@ -95,6 +100,7 @@ private:
     Asker& m_asker;
     ProgressHost& m_host;
     ReplaceConfirmer m_confirmer;
+    std::string m_fileName;
 };
 
 // The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).

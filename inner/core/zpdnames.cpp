@@ -101,7 +101,9 @@ bool ImportDatabaseExport(const std::string& path, DataSetNames kind, bool appen
     const bool zpf = isZpf(path);
     importer.host().setProgress(0);
     importer.host().showProgress(resText(zpf ? kLoadingZpf : kLoadingZpd));
+    importer.setFileName(path);
     const bool ok = importDataSetBytes(bytes, zpf, kind, append, importer);
+    importer.setFileName({});
     importer.host().hideProgress();
     return ok;
 }
@@ -113,7 +115,7 @@ bool importDataSetBytes(std::string_view bytes, bool zpf, DataSetNames kind, boo
     uint64_t offset = 0;
     bool wrongFormat = false;
     auto readError = [&]() {
-        importer.asker().error(resText(415));
+        importer.reportDamage(resText(415));
         return false;
     };
     if (zpf) {
@@ -161,7 +163,7 @@ bool importDataSetBytes(std::string_view bytes, bool zpf, DataSetNames kind, boo
         }
     }
     if (wrongFormat) {
-        importer.asker().error(resText(416));
+        importer.reportDamage(resText(416));
         return false;
     }
 

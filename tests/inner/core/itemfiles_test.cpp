@@ -108,6 +108,14 @@ TEST_F(Fixture, RecordFileCutShortKeepsWhatWasRead)
     EXPECT_FALSE(importer.readRecordBytes(file, false));
     EXPECT_EQ(entries(), (std::vector<std::string>{"0001  A\r"}));
     EXPECT_EQ(asker.texts.at(0), "Čtení za koncem souboru");
+
+    // read from a file, the message names it
+    ASSERT_TRUE(test::writeFile(QString::fromStdString(path("cut.zst")), file));
+    asker.texts.clear();
+    bool af = false;
+    EXPECT_FALSE(importer.readRecordFile(path("cut.zst"), false, af));
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Čtení za koncem souboru\r" + path("cut.zst")});
+    EXPECT_EQ(entries(), (std::vector<std::string>{"0001  A\r"}));
 }
 
 TEST_F(Fixture, LoadingAnUnreadableFileKeepsTheList)

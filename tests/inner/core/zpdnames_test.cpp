@@ -169,6 +169,14 @@ TEST_F(DataSet, WrongFormatsLeaveTheListUntouched)
         EXPECT_EQ(asker.texts, (std::vector<std::string>{"Chybný formát souboru"}));
         EXPECT_EQ(db->ZASTAVKY.count(), 1);
     }
+    // read from a file, the message names it
+    QTemporaryDir dir;
+    const std::string file = (dir.path() + "/bad.zpd").toStdString();
+    ASSERT_TRUE(test::writeFile(QString::fromStdString(file), badSignature));
+    asker.texts.clear();
+    EXPECT_FALSE(ImportDatabaseExport(file, DataSetNames::Stops, false, importer));
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{"Chybný formát souboru\r" + file}));
+    EXPECT_EQ(db->ZASTAVKY.count(), 1);
 }
 
 TEST_F(DataSet, CheckWord)
