@@ -151,7 +151,7 @@ TEST_F(LoaderRoad, DamagedZpdStopsTheRoadBeforeThePanel)
 
     test::ScriptedAsker gAsker;
     EXPECT_FALSE(imageFromStops(zpd, hex, &gAsker));
-    EXPECT_EQ(gAsker.texts, std::vector<std::string>{"Čtení za koncem souboru"});
+    EXPECT_EQ(gAsker.texts, std::vector<std::string>{"Čtení za koncem souboru\r" + zpd});
 
     Load l;
     setUpPanel(l, kPanels[0], 0xAB);

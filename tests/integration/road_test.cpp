@@ -196,7 +196,7 @@ TEST_F(MainRoad, DamagedStopsSectionEndsTheImportWithAMessage)
         Gkezo1 g;
         EXPECT_FALSE(g.importDataSet(path.toStdString()));
         ASSERT_EQ(g.asker.texts.size(), 1u);
-        EXPECT_EQ(g.asker.texts[0], inner::resText(c.message));
+        EXPECT_EQ(g.asker.texts[0], inner::resText(c.message) + "\r" + path.toStdString());
         ASSERT_EQ(g.db->ZASTAVKY.count(), int(c.kept));
         if (c.kept)
             EXPECT_EQ(g.db->ZASTAVKY.entry(0), "0007  " + kDepotRecord);
