@@ -13,13 +13,8 @@ namespace kezo::inner {
 
 namespace {
 
-constexpr int kNotFoundText = 401;   // "Zastávka $ neexistuje"
-constexpr int kOverwriteText = 405;  // "Zastávka $ již existuje! |Přepsat ji?"
-constexpr int kDeleteOneText = 410;  // "Skutečně vymazat zastávku $ ?"
-constexpr int kDeleteAllText = 413;  // "Skutečně vymazat všechny zastávky?"
 constexpr int kFileExistsText = 423; // "Soubor $ již existuje. |Přepsat ho?"
 constexpr int kSyntaxText = 465;     // "Syntaktická chyba v mnemo jazyce: |$"
-constexpr int kTooLongText = 472;    // "Data zastávky $ jsou delší než 255 bajtů. ..."
 
 std::string fourDigits(int n)
 {
@@ -50,13 +45,13 @@ std::string withoutStoredEquivalent(const std::string& data)
     return last == std::string::npos ? data : data.substr(0, last + 1);
 }
 
-// The panel image reader's view of this editor: only the stops section is read.
-class StopImageEditors : public ImportEditors {
+// The panel image reader's view of this editor: only its own section is read.
+class KindImageEditors : public ImportEditors {
 public:
-    StopImageEditors(ItemImporter& importer, bool& autoformat) : m_importer(importer), m_autoformat(autoformat) {}
+    KindImageEditors(ItemImporter& importer, bool& autoformat) : m_importer(importer), m_autoformat(autoformat) {}
     bool ConfirmReplace(ItemKind kind, std::string_view key, bool ask) override
     {
-        return kind == ItemKind::Stops && m_importer.confirmReplace(key, ask);
+        return kind == m_importer.spec().kind && m_importer.confirmReplace(key, ask);
     }
     bool ConfirmReplaceSupplementary(int, bool) override { return false; }
     void beginImport(ItemKind) override
@@ -73,57 +68,57 @@ private:
 
 } // namespace
 
-StopEditorCore::StopEditorCore(PanelDatabase& db, ItemEditorHost& host, Asker& asker)
-    : m_db(db), m_host(host), m_asker(asker), m_importer(db, ItemFileSpec::stops(), asker, host.progress())
+ItemEditorCore::ItemEditorCore(PanelDatabase& db, ItemEditorHost& host, Asker& asker, const EditorKind& kind)
+    : m_db(db), m_kind(kind), m_host(host), m_asker(asker), m_importer(db, kind, asker, host.progress())
 {
 }
 
-TextLayout StopEditorCore::layout() const
+TextLayout ItemEditorCore::layout() const
 {
-    return layoutFor(m_db, kWindow, MnemoEditor::Stop);
+    return layoutFor(m_db, m_kind.window, m_kind.editor);
 }
 
-void StopEditorCore::preview(int row, int halt)
+void ItemEditorCore::preview(int row, int halt)
 {
-    m_host.showItem(kWindow, RecordData, row, halt);
+    m_host.showItem(m_kind.window, RecordData, row, halt);
 }
 
-void StopEditorCore::ShowEquivalentOf(const std::string& item)
+void ItemEditorCore::ShowEquivalentOf(const std::string& item)
 {
-    if (m_db.EquivalentsMode == 0)
+    if (!m_kind.equivalents || m_db.EquivalentsMode == 0)
         return;
     Ekvi = equivalentOf(item, keys(), EkviDefault);
 }
 
-void StopEditorCore::ShowEquivalent(bool show)
+void ItemEditorCore::ShowEquivalent(bool show)
 {
     EkviDefault = true;
     if (show)
         Ekvi = defaultEquivalent(RecordData, keys());
 }
 
-void StopEditorCore::refreshDefaultEquivalent()
+void ItemEditorCore::refreshDefaultEquivalent()
 {
     if (equivalentsOn() && EkviDefault)
         Ekvi = defaultEquivalent(RecordData, keys());
 }
 
-void StopEditorCore::ShowRecord(int number, const std::string& item)
+void ItemEditorCore::ShowRecord(int number, const std::string& item)
 {
     RecordData = item;
     m_db.Windows[WinCycleLeft].Running = 0;
     m_db.Windows[WinCycleRight].Running = 0;
-    m_db.Windows[kWindow].Number = number;
+    m_db.Windows[m_kind.window].Number = number;
     UpDownN = number;
     if (number == kUnnumbered) {
         EditN = std::string(kUnnumberedKey);
         Ekvi.clear();
         EkviDefault = false;
     } else {
-        EditN = fourDigits(number);
+        EditN = numberText(number);
         ShowEquivalentOf(item);
     }
-    preview(-1, int(RecordData.size()));
+    preview(-1, showHalt());
     const TextLayout l = layout();
     Grid = printMnemo(RecordData, l.rules);
     GridRow = std::max(0, int(Grid.size()) - 1);
@@ -133,7 +128,7 @@ void StopEditorCore::ShowRecord(int number, const std::string& item)
     Modified = false;
 }
 
-void StopEditorCore::ClearForm()
+void ItemEditorCore::ClearForm()
 {
     Page.text.clear();
     EditN.clear();
@@ -151,7 +146,7 @@ void StopEditorCore::ClearForm()
     FocusNumber = true;
 }
 
-void StopEditorCore::Undo()
+void ItemEditorCore::Undo()
 {
     RecordData = UndoData;
     preview(-1, int(RecordData.size()));
@@ -164,7 +159,7 @@ void StopEditorCore::Undo()
     UndoEnabled = false;
 }
 
-int StopEditorCore::RebuildFromText(int row)
+int ItemEditorCore::RebuildFromText(int row)
 {
     const KeyMap k = keys();
     const std::string before = plainLine(RecordData, k);
@@ -176,7 +171,7 @@ int StopEditorCore::RebuildFromText(int row)
     return halt;
 }
 
-int StopEditorCore::textChanged(int row)
+int ItemEditorCore::textChanged(int row)
 {
     Modified = true;
     UndoEnabled = true;
@@ -185,9 +180,11 @@ int StopEditorCore::textChanged(int row)
     return halt;
 }
 
-int StopEditorCore::gridChanged()
+int ItemEditorCore::gridChanged()
 {
     Modified = true;
+    if (m_kind.undoAfterGridEdit)
+        UndoEnabled = true;
     const KeyMap k = keys();
     const std::string before = plainLine(RecordData, k);
     const TextLayout l = layout();
@@ -201,7 +198,7 @@ int StopEditorCore::gridChanged()
     return halt;
 }
 
-bool StopEditorCore::setFont(int font)
+bool ItemEditorCore::setFont(int font)
 {
     Page.font = std::clamp(font, 0, 15);
     Page.autoformat = false;
@@ -209,7 +206,7 @@ bool StopEditorCore::setFont(int font)
     return true;
 }
 
-bool StopEditorCore::stepSpacing(int delta)
+bool ItemEditorCore::stepSpacing(int delta)
 {
     if ((delta > 0 && Page.spacing < 15) || (delta < 0 && Page.spacing > 0))
         Page.spacing += delta > 0 ? 1 : -1;
@@ -218,7 +215,7 @@ bool StopEditorCore::stepSpacing(int delta)
     return true;
 }
 
-bool StopEditorCore::setRunning(bool on)
+bool ItemEditorCore::setRunning(bool on)
 {
     Page.autoformat = false;
     Page.running = on;
@@ -228,7 +225,7 @@ bool StopEditorCore::setRunning(bool on)
     return true;
 }
 
-bool StopEditorCore::setInverted(bool on)
+bool ItemEditorCore::setInverted(bool on)
 {
     if (Page.text.empty()) {
         Page.inverted = false;
@@ -239,7 +236,7 @@ bool StopEditorCore::setInverted(bool on)
     return true;
 }
 
-bool StopEditorCore::setAutoformat(bool on)
+bool ItemEditorCore::setAutoformat(bool on)
 {
     Page.autoformat = on;
     if (!on)
@@ -248,7 +245,7 @@ bool StopEditorCore::setAutoformat(bool on)
     return true;
 }
 
-bool StopEditorCore::position(Position p)
+bool ItemEditorCore::position(Position p)
 {
     if (Page.text.empty())
         return false;
@@ -279,7 +276,7 @@ bool StopEditorCore::position(Position p)
     return true;
 }
 
-bool StopEditorCore::textPageHoldsGrid()
+bool ItemEditorCore::textPageHoldsGrid()
 {
     bool previewVisible = false;
     const bool needsMnemo = dataToTextPage(joinMnemoRows(Grid), Page, layout(), previewVisible);
@@ -287,46 +284,46 @@ bool StopEditorCore::textPageHoldsGrid()
     return !needsMnemo;
 }
 
-bool StopEditorCore::acceptsKey(char c, const std::string& current, int panelType)
+bool ItemEditorCore::acceptsKey(char c, const std::string& current, int panelType, int digits, bool unnumbered)
 {
     if (c == '\b')
         return true;
-    if (current.size() >= 4)
+    if (int(current.size()) >= digits)
         return false;
     const bool hasX = current.find('X') != std::string::npos;
     if (c >= '0' && c <= '9')
         return !hasX;
     if (c == 'X')
-        return panelType == 0 && std::all_of(current.begin(), current.end(), [](char d) { return d == 'X'; });
+        return unnumbered && panelType == 0 && std::all_of(current.begin(), current.end(), [](char d) { return d == 'X'; });
     return false;
 }
 
-bool StopEditorCore::isUnnumbered(const std::string& editN)
+bool ItemEditorCore::isUnnumbered(const std::string& editN)
 {
     return !editN.empty() && editN.size() <= 4 &&
            std::all_of(editN.begin(), editN.end(), [](char c) { return c == 'X'; });
 }
 
-std::string StopEditorCore::keyOfNumberBox() const
+std::string ItemEditorCore::keyOfNumberBox() const
 {
     if (EditN.empty())
         return {};
     if (isUnnumbered(EditN))
-        return std::string(kUnnumberedKey);
+        return m_kind.unnumbered ? std::string(kUnnumberedKey) : std::string();
     const int n = numberOf(EditN);
-    return n < 0 ? std::string() : fourDigits(n);
+    return n < 0 || n > m_kind.maxNumber(m_db) ? std::string() : fourDigits(n);
 }
 
-void StopEditorCore::bringIn(int index)
+void ItemEditorCore::bringIn(int index)
 {
     const std::string key = list().key(index);
     const int number = keyNumber(key);
-    m_host.setSelectedIndex(kKind, index);
+    m_host.setSelectedIndex(m_kind.kind, index);
     ShowRecord(number, list().data(index));
-    m_host.setCurrent(kKind, number, true);
+    m_host.setCurrent(m_kind.kind, number, true);
 }
 
-bool StopEditorCore::ShowByNumber()
+bool ItemEditorCore::ShowByNumber()
 {
     if (EditN.empty())
         return false;
@@ -342,45 +339,46 @@ bool StopEditorCore::ShowByNumber()
     }
     const int n = keyNumber(key);
     UpDownN = n;
-    m_db.Windows[kWindow].Number = n;
+    m_db.Windows[m_kind.window].Number = n;
     if (index >= 0) {
         bringIn(index);
-        m_host.showNotFound(kKind, "");
-        m_host.enableDeleteItems(kKind, true, true);
+        m_host.showNotFound(m_kind.kind, "");
+        m_host.enableDeleteItems(m_kind.kind, true, true);
         DeleteOneEnabled = true;
         return true;
     }
     ClearForm();
-    EditN = key;
-    m_host.showNotFound(kKind, FormatMsg(kNotFoundText, key));
-    m_host.enableDeleteItems(kKind, false, false);
+    EditN = numberText(n);
+    if (m_kind.notice)
+        m_host.showNotFound(m_kind.kind, FormatMsg(m_kind.notFoundText, EditN));
+    m_host.enableDeleteItems(m_kind.kind, false, false);
     DeleteOneEnabled = false;
     Modified = false;
     return false;
 }
 
-void StopEditorCore::Step(bool up)
+void ItemEditorCore::Step(bool up)
 {
     if (list().empty())
         return;
-    int index = m_host.selectedIndex(kKind);
+    int index = m_host.selectedIndex(m_kind.kind);
     if (index < 0)
         index = up ? -1 : list().count();
     index = up ? std::min(index + 1, list().count() - 1) : std::max(index - 1, 0);
-    m_host.showNotFound(kKind, "");
-    m_host.enableDeleteItems(kKind, true, true);
+    m_host.showNotFound(m_kind.kind, "");
+    m_host.enableDeleteItems(m_kind.kind, true, true);
     DeleteOneEnabled = true;
     bringIn(index);
 }
 
-bool StopEditorCore::lengthQuestion()
+bool ItemEditorCore::lengthQuestion()
 {
     if (m_db.FwVersion == Fw1xx || m_db.PanelType == 0 || RecordData.size() <= 255)
         return true;
-    return m_asker.confirm(formatMsg(FormatMsg(kTooLongText, EditN), ""));
+    return m_asker.confirm(formatMsg(FormatMsg(m_kind.tooLongText, EditN), ""));
 }
 
-bool StopEditorCore::Store()
+bool ItemEditorCore::Store()
 {
     if (EditN.empty())
         return false;
@@ -396,15 +394,17 @@ bool StopEditorCore::Store()
     std::string data;
     if (!isUnnumbered(EditN)) {
         number = numberOf(EditN);
-        if (number < 0)
+        if (number < 0 || number > m_kind.maxNumber(m_db))
             return false;
         key = fourDigits(number);
-        EditN = key;
+        EditN = numberText(number);
         RecordData = withoutStoredEquivalent(RecordData);
         if (!lengthQuestion())
             return false;
         data = equivalentsOn() ? withEquivalent(RecordData, Ekvi, keys()) : RecordData;
     } else {
+        if (!m_kind.unnumbered)
+            return false;
         number = kUnnumbered;
         key = std::string(kUnnumberedKey);
         EditN = key;
@@ -415,18 +415,18 @@ bool StopEditorCore::Store()
     }
     int old = -1;
     if (list().FindItem(key, old)) {
-        if (!m_db.SaveWithoutConfirm && !m_asker.confirm(FormatMsg(kOverwriteText, EditN)))
+        if (!m_db.SaveWithoutConfirm && !m_asker.confirm(FormatMsg(m_kind.overwriteText, EditN)))
             return false;
         list().remove(old);
     }
     const int index = list().insert(key, data);
     RecordData = data;
-    m_host.setSelectedIndex(kKind, index);
-    m_db.Windows[kWindow].Number = number;
+    m_host.setSelectedIndex(m_kind.kind, index);
+    m_db.Windows[m_kind.window].Number = number;
     UpDownN = number;
-    m_host.setCurrent(kKind, number, true);
+    m_host.setCurrent(m_kind.kind, number, true);
     m_host.setDocumentModified(true);
-    m_host.showItemCount(kKind);
+    m_host.showItemCount(m_kind.kind);
     if (number != kUnnumbered)
         ShowEquivalentOf(RecordData);
     UndoData = RecordData;
@@ -437,7 +437,7 @@ bool StopEditorCore::Store()
     return true;
 }
 
-bool StopEditorCore::StoreRecord(std::string& error)
+bool ItemEditorCore::StoreRecord(std::string& error)
 {
     error.clear();
     if (EditN.empty())
@@ -451,7 +451,7 @@ bool StopEditorCore::StoreRecord(std::string& error)
     const std::string key = keyOfNumberBox();
     if (key.empty())
         return false;
-    const int remembered = m_host.selectedIndex(kKind);
+    const int remembered = m_host.selectedIndex(m_kind.kind);
     int old = -1;
     if (list().FindItem(key, old))
         list().remove(old);
@@ -461,7 +461,7 @@ bool StopEditorCore::StoreRecord(std::string& error)
         data = withEquivalent(data, Ekvi, keys());
     list().insert(key, data);
     RecordData = data;
-    m_host.setSelectedIndex(kKind, remembered);
+    m_host.setSelectedIndex(m_kind.kind, remembered);
     // the list changed: the document must ask to be saved like after ULOŽ
     m_host.setDocumentModified(true);
     UndoData = RecordData;
@@ -470,7 +470,7 @@ bool StopEditorCore::StoreRecord(std::string& error)
     return true;
 }
 
-bool StopEditorCore::DeleteOne()
+bool ItemEditorCore::DeleteOne()
 {
     if (EditN.empty() || list().empty())
         return false;
@@ -478,39 +478,39 @@ bool StopEditorCore::DeleteOne()
     const int index = list().find(key);
     if (index < 0)
         return false;
-    if (!m_asker.confirm(FormatMsg(kDeleteOneText, key)))
+    if (!m_asker.confirm(FormatMsg(m_kind.deleteOneText, m_kind.numberTextOfKey(key, m_db))))
         return false;
     list().remove(index);
     ClearForm();
     m_host.setDocumentModified(true);
-    m_host.showItemCount(kKind);
+    m_host.showItemCount(m_kind.kind);
     if (list().empty()) {
-        m_host.setSelectedIndex(kKind, -1);
-        m_host.setCurrent(kKind, 0, false);
-        m_db.Windows[kWindow].Number = 0;
+        m_host.setSelectedIndex(m_kind.kind, -1);
+        m_host.setCurrent(m_kind.kind, 0, false);
+        m_db.Windows[m_kind.window].Number = 0;
         EnableDataMenus(false);
         DeleteOneEnabled = false;
     } else {
         bringIn(std::min(index, list().count() - 1));
-        m_db.Windows[kWindow].Number = UpDownN;
+        m_db.Windows[m_kind.window].Number = UpDownN;
     }
     Modified = false;
     return true;
 }
 
-bool StopEditorCore::DeleteAll()
+bool ItemEditorCore::DeleteAll()
 {
     if (list().empty())
         return false;
-    if (!m_asker.confirm(resText(kDeleteAllText)))
+    if (!m_asker.confirm(resText(m_kind.deleteAllText)))
         return false;
     list().clear();
-    m_host.setSelectedIndex(kKind, -1);
-    m_host.setCurrent(kKind, 0, false);
+    m_host.setSelectedIndex(m_kind.kind, -1);
+    m_host.setCurrent(m_kind.kind, 0, false);
     UpDownN = 0;
     ClearForm();
-    m_host.showItemCount(kKind);
-    m_host.showNotFound(kKind, "");
+    m_host.showItemCount(m_kind.kind);
+    m_host.showNotFound(m_kind.kind, "");
     EnableDataMenus(false);
     DeleteOneEnabled = false;
     // deleting every record is a change of the document like any other
@@ -519,20 +519,20 @@ bool StopEditorCore::DeleteAll()
     return true;
 }
 
-void StopEditorCore::EnableDataMenus(bool on)
+void ItemEditorCore::EnableDataMenus(bool on)
 {
     DataMenusEnabled = on;
     DeleteOneEnabled = on;
-    m_host.enableDeleteItems(kKind, on, on);
+    m_host.enableDeleteItems(m_kind.kind, on, on);
 }
 
-void StopEditorCore::storeIfAutomatic()
+void ItemEditorCore::storeIfAutomatic()
 {
     if (m_db.SaveWithoutConfirm && Modified)
         Store();
 }
 
-bool StopEditorCore::Import(const std::string& path, int filter, bool append)
+bool ItemEditorCore::Import(const std::string& path, int filter, bool append)
 {
     bool ok = false;
     bool autoformat = Page.autoformat;
@@ -544,18 +544,23 @@ bool StopEditorCore::Import(const std::string& path, int filter, bool append)
     case FilterHex:
     case FilterBin:
     {
-        progress.showProgress(resText(277));
+        progress.showProgress(resText(m_kind.recordProgressText));
         m_importer.startImport();
-        StopImageEditors editors(m_importer, autoformat);
+        KindImageEditors editors(m_importer, autoformat);
         PanelImageReader reader(m_db, editors, progress, m_asker);
-        ok = reader.ReadPanelImage(path, ImageSection::Stops, append, filter == FilterBin);
+        ok = reader.ReadPanelImage(path, ImageSection(m_kind.imageSectionFor(m_db)), append, filter == FilterBin);
         progress.hideProgress();
         break;
     }
     case FilterDataSet:
-        progress.showProgress(resText(277));
+        if (!m_kind.dataSetImport)
+            return false;
+        progress.showProgress(resText(m_kind.recordProgressText));
         autoformat = true;
-        ok = ImportDatabaseExport(path, DataSetNames::Stops, append, m_importer);
+        ok = ImportDatabaseExport(path,
+                                  m_kind.kind == ItemKind::Destinations ? DataSetNames::Destinations
+                                                                        : DataSetNames::Stops,
+                                  append, m_importer);
         break;
     default: return false;
     }
@@ -564,29 +569,29 @@ bool StopEditorCore::Import(const std::string& path, int filter, bool append)
     return ok;
 }
 
-void StopEditorCore::afterImport()
+void ItemEditorCore::afterImport()
 {
-    int selected = m_host.selectedIndex(kKind);
+    int selected = m_host.selectedIndex(m_kind.kind);
     if (selected >= list().count())
         selected = -1;
-    m_host.setSelectedIndex(kKind, selected);
+    m_host.setSelectedIndex(m_kind.kind, selected);
     if (selected < 0 && !list().empty()) {
         bringIn(0);
-        m_host.showNotFound(kKind, "");
+        m_host.showNotFound(m_kind.kind, "");
         DeleteOneEnabled = true;
     }
-    m_host.showItemCount(kKind);
+    m_host.showItemCount(m_kind.kind);
     EnableDataMenus(!list().empty());
     m_host.setDocumentModified(true);
     Modified = false;
 }
 
-bool StopEditorCore::Export(const std::string& path, int filter)
+bool ItemEditorCore::Export(const std::string& path, int filter)
 {
     if (QFileInfo::exists(QString::fromLocal8Bit(path.c_str())) &&
         !m_asker.confirm(FormatMsg(kFileExistsText, path)))
         return false;
-    return saveItems(m_db, ItemFileSpec::stops(), filter, path, m_asker);
+    return saveItems(m_db, m_kind, filter, path, m_asker);
 }
 
 } // namespace kezo::inner

@@ -1,7 +1,8 @@
 #pragma once
-// The stop editor without its window: the record being edited in its two forms (TEXT page and MNEMO rows), the
+// An item text editor without its window: the record being edited in its two forms (TEXT page and MNEMO rows), the
 // store rules (ULOŽ and the silent store), delete one and all, undo, the number box, the equivalent and the
-// imports and exports. The form mirrors this state in its controls.
+// imports and exports. What differs between the item kinds comes from the kind's description; the form mirrors
+// this state in its controls.
 #include "common/core/asker.h"
 #include "inner/core/edzast.h"
 #include "inner/core/edzasthost.h"
@@ -14,9 +15,9 @@
 
 namespace kezo::inner {
 
-class StopEditorCore {
+class ItemEditorCore {
 public:
-    StopEditorCore(PanelDatabase& db, ItemEditorHost& host, Asker& asker);
+    ItemEditorCore(PanelDatabase& db, ItemEditorHost& host, Asker& asker, const EditorKind& kind);
 
     // --- state (TFormEdZAST fields) ---
     std::string RecordData = "\r"; // working record bytes
@@ -37,16 +38,14 @@ public:
     std::string StoreError;         // message of the last failed silent store
     bool FocusNumber = false;       // PageControl1.Tag: the next page change focuses EditN
 
-    static constexpr ItemKind kKind = ItemKind::Stops;
-    static constexpr int kWindow = WinStop;
-
+    const EditorKind& kind() const { return m_kind; }
     PanelDatabase& db() { return m_db; }
     ItemEditorHost& host() { return m_host; }
     ItemImporter& importer() { return m_importer; }
-    ItemList& list() { return m_db.ZASTAVKY; }
+    ItemList& list() { return m_db.list(m_kind.kind); }
     TextLayout layout() const;
     KeyMap keys() const { return KeyMap(m_db.KeyTable); }
-    bool equivalentsOn() const { return m_db.EquivalentsMode == 1; }
+    bool equivalentsOn() const { return m_kind.equivalents && m_db.EquivalentsMode == 1; }
 
     // --- showing records ---
     void ShowRecord(int number, const std::string& item);
@@ -58,6 +57,8 @@ public:
     void ShowEquivalent(bool show);
     // The plain-text length used as halt position when a record is shown at activation.
     int plainLength() const { return int(plainLine(RecordData, keys()).size()); }
+    // The halt position of a record being shown (the kind's rule).
+    int showHalt() const { return m_kind.halt == HaltRule::PlainText ? plainLength() : int(RecordData.size()); }
     void preview(int row, int halt);
 
     // --- editing ---
@@ -81,9 +82,16 @@ public:
     void refreshDefaultEquivalent();
 
     // --- number box ---
-    // Whether a typed character is taken into EditN (digits, Backspace; "X" only for panel type 0).
-    static bool acceptsKey(char c, const std::string& current, int panelType);
-    // The four-character key of EditN ("XXXX" for X's); empty when EditN is empty.
+    // Whether a typed character is taken into EditN (digits, Backspace; "X" only for panel type 0 and a kind with
+    // unnumbered records).
+    static bool acceptsKey(char c, const std::string& current, int panelType, int digits = 4, bool unnumbered = true);
+    bool acceptsKey(char c, const std::string& current) const
+    {
+        return acceptsKey(c, current, m_db.PanelType, digits(), m_kind.unnumbered);
+    }
+    int digits() const { return m_kind.digits(m_db); }
+    std::string numberText(int number) const { return m_kind.numberText(number, m_db); }
+    // The four-character key of EditN ("XXXX" for X's); empty when EditN is empty or its number is too large.
     std::string keyOfNumberBox() const;
     static bool isUnnumbered(const std::string& editN);
     // zobraz: shows the record of EditN or prepares a new one; true when it exists.
@@ -113,9 +121,19 @@ private:
     void afterImport();
 
     PanelDatabase& m_db;
+    EditorKind m_kind;
     ItemEditorHost& m_host;
     Asker& m_asker;
     ItemImporter m_importer;
+};
+
+// The stop editor: the first instance of the shared core.
+class StopEditorCore : public ItemEditorCore {
+public:
+    StopEditorCore(PanelDatabase& db, ItemEditorHost& host, Asker& asker)
+        : ItemEditorCore(db, host, asker, EditorKind::stops())
+    {
+    }
 };
 
 } // namespace kezo::inner

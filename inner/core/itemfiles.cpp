@@ -162,7 +162,7 @@ TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor)
     return l;
 }
 
-ItemImporter::ItemImporter(PanelDatabase& db, const ItemFileSpec& spec, Asker& asker, ProgressHost& host)
+ItemImporter::ItemImporter(PanelDatabase& db, const EditorKind& spec, Asker& asker, ProgressHost& host)
     : m_db(db), m_spec(spec), m_asker(asker), m_host(host),
       m_confirmer(db.list(spec.kind), spec.overwriteText, asker, host)
 {
@@ -244,7 +244,7 @@ int ItemImporter::parseNumber(std::string_view field) const
             return -1;
         n = n * 10 + (c - '0');
     }
-    return n > m_spec.maxNumber ? -1 : n;
+    return n > m_spec.maxNumber(m_db) ? -1 : n;
 }
 
 bool ItemImporter::readFileWith(const std::string& path, size_t limit, int progressText,
@@ -476,7 +476,7 @@ bool ItemImporter::readExchangeLayout(std::string_view bytes)
     return ok;
 }
 
-std::string exportItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter)
+std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter)
 {
     const ItemList& items = db.list(spec.kind);
     const KeyMap keys(db.KeyTable);
@@ -510,7 +510,7 @@ std::string exportItems(const PanelDatabase& db, const ItemFileSpec& spec, int f
     return out;
 }
 
-bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, const std::string& path, Asker& asker)
+bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker)
 {
     if (!writeSaved(path, exportItems(db, spec, filter))) {
         asker.error(FormatMsg(461, path));
@@ -519,7 +519,7 @@ bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, co
     return true;
 }
 
-std::string withFilterExtension(const std::string& path, const ItemFileSpec& spec, int filter)
+std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter)
 {
     const std::string ext = filter == FilterRecord ? spec.recordExtension
                             : filter == FilterText ? std::string(".txt")

@@ -3,6 +3,7 @@
 // "@" block layouts), the stop text file of the database program (.zs), and the building of an imported text
 // into an autoformatted record. The ZPD/ZPF name import (zpdnames.h) builds on the same importer.
 #include "common/core/asker.h"
+#include "inner/core/editorkind.h"
 #include "inner/core/edzast.h"
 #include "inner/core/itemeditors.h"
 #include "inner/core/itemlist.h"
@@ -13,22 +14,6 @@
 #include <string_view>
 
 namespace kezo::inner {
-
-// What differs between the kinds of item files.
-struct ItemFileSpec {
-    ItemKind kind = ItemKind::Stops;
-    int window = WinStop;           // display window whose width autoformat fits
-    MnemoEditor editor = MnemoEditor::Stop;
-    bool unnumbered = true;         // "XXXX" is a valid key
-    int maxNumber = 9999;
-    int recordProgressText = 277;   // "Vstup zastávek"
-    int recordErrorText = 448;      // "Chyba v databázi zastávek"
-    int overwriteText = 405;        // "Zastávka $ již existuje! |Přepsat ji?"
-    std::string recordExtension = ".zst";
-    std::string exchangeExtension = ".zs";
-
-    static ItemFileSpec stops() { return {}; }
-};
 
 // The text layout of a kind's display window from the panel database.
 TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor);
@@ -44,10 +29,10 @@ enum ItemFilter { FilterRecord = 1, FilterText = 2, FilterExchange = 3, FilterHe
 // One import into one list, with the editor's overwrite answers and the main window's stop flag.
 class ItemImporter {
 public:
-    ItemImporter(PanelDatabase& db, const ItemFileSpec& spec, Asker& asker, ProgressHost& host);
+    ItemImporter(PanelDatabase& db, const EditorKind& spec, Asker& asker, ProgressHost& host);
 
     ItemList& list() { return m_db.list(m_spec.kind); }
-    const ItemFileSpec& spec() const { return m_spec; }
+    const EditorKind& spec() const { return m_spec; }
 
     // Clears the remembered "all" answer and the stop flag (the start of every import).
     void startImport();
@@ -96,7 +81,7 @@ private:
     void progress(size_t pos, size_t size);
 
     PanelDatabase& m_db;
-    ItemFileSpec m_spec;
+    EditorKind m_spec;
     Asker& m_asker;
     ProgressHost& m_host;
     ReplaceConfirmer m_confirmer;
@@ -104,12 +89,12 @@ private:
 };
 
 // The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).
-std::string exportItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter);
+std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter);
 // Writes them through a save file; false with message 461 through the asker when the file cannot be written.
-bool saveItems(const PanelDatabase& db, const ItemFileSpec& spec, int filter, const std::string& path, Asker& asker);
+bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker);
 
 // Appends the filter's extension unless the path already ends with it (compared in lower case).
-std::string withFilterExtension(const std::string& path, const ItemFileSpec& spec, int filter);
+std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter);
 
 // Writes a whole file through a save file (a failed write leaves the previous file); false on failure.
 bool writeSaved(const std::string& path, const std::string& bytes);

@@ -64,7 +64,7 @@ Outcome importNames(ByteReader& r, ItemImporter& importer)
         if (!hasName)
             name.clear();
         host.setProgress(progressPosition(r.pos(), r.size()));
-        if (number > importer.spec().maxNumber) {
+        if (number > importer.spec().maxNumber(importer.db())) {
             if (!importer.askBadNumber(std::to_string(number)))
                 return Outcome::Stopped;
             continue;

@@ -635,7 +635,7 @@ void TFormEdZAST::buttonUkazka()
         MenuSoubor->setEnabled(false);
         PopMenuVymazZAST->setEnabled(false);
         m_host.clearCycleHalf();
-        m_host.setDemo(StopEditorCore::kWindow, true);
+        m_host.setDemo(m_core->kind().window, true);
         ButtonUKAZKA->setText(res(101));
         m_playing = true;
     } else {
@@ -645,7 +645,7 @@ void TFormEdZAST::buttonUkazka()
         MenuSoubor->setEnabled(true);
         updateMenus();
         m_host.selectCycleHalf(3);
-        m_host.setDemo(StopEditorCore::kWindow, false);
+        m_host.setDemo(m_core->kind().window, false);
         m_db.Windows[WinCycleLeft].Running = 0;
         m_db.Windows[WinCycleRight].Running = 0;
         c.preview(c.MnemoPage ? c.GridRow : -1, c.plainLength());
@@ -755,7 +755,7 @@ void TFormEdZAST::menuExport()
     m_host.setFileDir(QFileInfo(dialog.selectedFiles().first()).absolutePath().toStdString());
     const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     const std::string path =
-        withFilterExtension(dialog.selectedFiles().first().toStdString(), ItemFileSpec::stops(), std::max(1, filter));
+        withFilterExtension(dialog.selectedFiles().first().toStdString(), EditorKind::stops(), std::max(1, filter));
     exportFile(QString::fromStdString(path), std::max(1, filter));
 }
 
@@ -784,7 +784,7 @@ void TFormEdZAST::activate()
     placeOverMainWindow(*this);
     fitGridRows();
     m_host.selectCycleHalf(3);
-    m_host.setEditing(StopEditorCore::kWindow, true);
+    m_host.setEditing(m_core->kind().window, true);
     m_db.Windows[WinCycleLeft].Running = 0;
     m_db.Windows[WinCycleRight].Running = 0;
     m_host.showNotFound(ItemKind::Stops, "");
@@ -803,7 +803,7 @@ void TFormEdZAST::deactivate()
     if (m_playing)
         buttonUkazka();
     m_host.clearCycleHalf();
-    m_host.setEditing(StopEditorCore::kWindow, false);
+    m_host.setEditing(m_core->kind().window, false);
     m_core->preview(-1, m_core->plainLength());
     close();
 }

@@ -47,7 +47,7 @@ struct Fixture : testing::Test {
     std::unique_ptr<PanelDatabase> db = makeDb();
     test::ScriptedAsker asker;
     ProgressHost host;
-    ItemImporter importer{*db, ItemFileSpec::stops(), asker, host};
+    ItemImporter importer{*db, EditorKind::stops(), asker, host};
     QTemporaryDir dir;
 
     std::string path(const char* name) { return (dir.path() + "/" + name).toStdString(); }
@@ -72,13 +72,13 @@ TEST_F(Fixture, RecordFileRoundTripDropsEquivalents)
     db->ZASTAVKY.insert("0005", rec + "Equiv");
     db->ZASTAVKY.insert("XXXX", rec);
     db->EquivalentsMode = 1;
-    EXPECT_EQ(exportItems(*db, ItemFileSpec::stops(), FilterRecord),
+    EXPECT_EQ(exportItems(*db, EditorKind::stops(), FilterRecord),
               "0005" + B({4, 0}) + rec + "XXXX" + B({4, 0}) + rec);
     db->EquivalentsMode = 0;
-    const std::string withEquivalents = exportItems(*db, ItemFileSpec::stops(), FilterRecord);
+    const std::string withEquivalents = exportItems(*db, EditorKind::stops(), FilterRecord);
     EXPECT_EQ(withEquivalents, "0005" + B({9, 0}) + rec + "Equiv" + "XXXX" + B({4, 0}) + rec);
 
-    ASSERT_TRUE(saveItems(*db, ItemFileSpec::stops(), FilterRecord, path("a.zst"), asker));
+    ASSERT_TRUE(saveItems(*db, EditorKind::stops(), FilterRecord, path("a.zst"), asker));
     db->ZASTAVKY.insert("0001", rec);
     bool af = true;
     ASSERT_TRUE(importer.readRecordFile(path("a.zst"), false, af));
@@ -165,7 +165,7 @@ TEST_F(Fixture, TextFileExportAndTabLayoutImport)
 {
     db->ZASTAVKY.insert("0012", B({0xE3, 0xB1, 'A', 'B', 0x0A, 0xE3, 0xB1, 'C', 0x0B, 0x0D}));
     db->ZASTAVKY.insert("XXXX", B({0xE3, 0xB1, 0x1B, 's', 20, 'X', 0x0D}));
-    const std::string txt = exportItems(*db, ItemFileSpec::stops(), FilterText);
+    const std::string txt = exportItems(*db, EditorKind::stops(), FilterText);
     EXPECT_EQ(txt, "0012\tAB\tC\r\nXXXX\tX\r\n");
     ASSERT_TRUE(test::writeFile(QString::fromStdString(path("a.txt")), txt));
     bool af = false;
@@ -237,7 +237,7 @@ TEST_F(Fixture, ExchangeFileBothWays)
     db->ZASTAVKY.insert("0012", B({0xE3, 0xB1, 'A', 'B', 0x0D}) + "Jine");
     db->ZASTAVKY.insert("0013", B({0xE3, 0xB1, 'C', 0x0D}));
     db->ZASTAVKY.insert("XXXX", B({0x0D}));
-    EXPECT_EQ(exportItems(*db, ItemFileSpec::stops(), FilterExchange), "12\tJine\tAB\r\n13\tC\tC\r\n");
+    EXPECT_EQ(exportItems(*db, EditorKind::stops(), FilterExchange), "12\tJine\tAB\r\n13\tC\tC\r\n");
 
     db->ZASTAVKY.clear();
     const std::string file = "; comment\r\n\r\n12\tEquivalent\t\r\n14\t  Long equivalent text \tT1\tT2\r\n";
@@ -251,7 +251,7 @@ TEST_F(Fixture, ExchangeFileBothWays)
 
 TEST_F(Fixture, ExportFileNamesAndWriteFailure)
 {
-    const auto spec = ItemFileSpec::stops();
+    const auto spec = EditorKind::stops();
     EXPECT_EQ(withFilterExtension("/a/b", spec, FilterRecord), "/a/b.zst");
     EXPECT_EQ(withFilterExtension("/a/b.ZST", spec, FilterRecord), "/a/b.ZST");
     EXPECT_EQ(withFilterExtension("/a/b.zst", spec, FilterText), "/a/b.zst.txt");

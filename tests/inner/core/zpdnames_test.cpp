@@ -96,7 +96,7 @@ struct DataSet : testing::Test {
     std::unique_ptr<PanelDatabase> db = makeDb();
     test::ScriptedAsker asker;
     ProgressHost host;
-    ItemImporter importer{*db, ItemFileSpec::stops(), asker, host};
+    ItemImporter importer{*db, EditorKind::stops(), asker, host};
     QTemporaryDir dir;
 
     std::string text(int index)
