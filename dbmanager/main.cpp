@@ -5,6 +5,7 @@
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formnamedlist.h"
 #include "dbmanager/ui/formpodm.h"
+#include "dbmanager/ui/formpovel.h"
 #include "dbmanager/ui/singleinstance.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     window.setInstanceGuard(std::move(instance));
     createNamedListWindows(window);
     createConditionWindows(window);
+    createCommandGroupWindow(window);
     window.show();
     return app.exec();
 }
