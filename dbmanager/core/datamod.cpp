@@ -270,7 +270,7 @@ void TDataMod::closeDatabase()
 // What a rollback puts back besides the tables.
 struct TDataMod::Transaction::Saved {
     int maxCil = 999;
-    bool destinationsByNumber = false, modified = false;
+    bool destinationsByNumber = false, modified = false, infra = false;
     std::array<bool, kTableCount> sortByNumber{};
     std::array<QString, kTableCount> indexNames;
     QString dataVersion;
@@ -294,6 +294,7 @@ TDataMod::Transaction::Transaction(TDataMod& dm) : m_dm(dm)
     s.maxCil = dm.maxCil;
     s.destinationsByNumber = dm.destinationsByNumber;
     s.modified = dm.modified;
+    s.infra = dm.infra;
     s.sortByNumber = dm.sortByNumber;
     for (int i = 0; i < kTableCount; ++i)
         s.indexNames[size_t(i)] = dm.table(TableId(i)).indexName();
@@ -340,6 +341,7 @@ void TDataMod::Transaction::rollback()
     m_dm.TableCile.setFieldMax("Cislo", s.maxCil);
     m_dm.destinationsByNumber = s.destinationsByNumber;
     m_dm.modified = s.modified;
+    m_dm.infra = s.infra;
     m_dm.sortByNumber = s.sortByNumber;
     m_dm.dataVersion = s.dataVersion;
     m_dm.validityCode = s.validityCode;

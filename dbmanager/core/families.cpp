@@ -2,6 +2,7 @@
 #include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/namedlistops.h"
+#include "dbmanager/core/staffops.h"
 #include "dbmanager/core/zpdio.h"
 
 namespace kezo::dkezo {
@@ -13,6 +14,7 @@ void installTableFamilies(TDataMod& dm)
     installNamedLists(dm);
     installConditions(dm);
     installCommandGroups(dm);
+    installStaff(dm);
     installDataSetFile(dm);
 }
 

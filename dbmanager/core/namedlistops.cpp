@@ -535,13 +535,21 @@ void emptyBeforeNextImport(TDataMod& dm, TableId id)
     state(dm).emptyBeforeImport = id;
 }
 
+bool takeEmptyBeforeImport(TDataMod& dm, TableId id)
+{
+    State& st = state(dm);
+    const bool marked = st.emptyBeforeImport == id;
+    if (marked)
+        st.emptyBeforeImport.reset();
+    return marked;
+}
+
 void importNamedList(TDataMod& dm, TableId id)
 {
     const Member& m = member(id);
     Table& t = dm.table(id);
     State& st = state(dm);
-    const bool emptyFirst = st.emptyBeforeImport == id;
-    st.emptyBeforeImport.reset();
+    const bool emptyFirst = takeEmptyBeforeImport(dm, id);
 
     QFile file(dm.fileName);
     if (!file.open(QIODevice::ReadOnly)) {

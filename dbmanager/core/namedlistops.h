@@ -48,6 +48,8 @@ void exportNamedList(TDataMod& dm, TableId id);
 void importNamedList(TDataMod& dm, TableId id);
 // The next import of this member empties the table first, once its file has opened (the window's Read).
 void emptyBeforeNextImport(TDataMod& dm, TableId id);
+// True once after emptyBeforeNextImport marked this table: the import empties it once its file has opened.
+bool takeEmptyBeforeImport(TDataMod& dm, TableId id);
 // scope 1: the current record, 2: every record.
 void deleteNamedListCommands(TDataMod& dm, TableId id, int scope);
 // The remembered answer of the last name question (1 yes, 2 no, 3 interrupt, 0 none).
