@@ -58,16 +58,6 @@ private:
     bool m_inRun = false;
 };
 
-std::string trimmed(std::string_view s)
-{
-    size_t a = 0, e = s.size();
-    while (a < e && uint8_t(s[a]) <= ' ')
-        ++a;
-    while (e > a && uint8_t(s[e - 1]) <= ' ')
-        --e;
-    return std::string(s.substr(a, e - a));
-}
-
 // A text file's number field: digits only, at most 254; -1 otherwise.
 int textNumber(std::string_view field)
 {
@@ -374,16 +364,16 @@ bool SupplementaryImporter::readTxtBytes(std::string_view bytes)
             const size_t blank = line.find(' ');
             numberField = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
             if (blank != std::string::npos)
-                text = trimmed(std::string_view(line).substr(blank + 1));
+                text = trim(std::string_view(line).substr(blank + 1));
         } else {
             const std::string& line = lines[i];
             if (line.empty())
                 continue;
             const size_t tab = line.find('\t');
-            numberField = trimmed(std::string_view(line).substr(0, tab));
+            numberField = trim(std::string_view(line).substr(0, tab));
             if (tab != std::string::npos) {
                 const size_t next = line.find('\t', tab + 1);
-                text = trimmed(std::string_view(line).substr(tab + 1, next == std::string::npos ? std::string::npos
+                text = trim(std::string_view(line).substr(tab + 1, next == std::string::npos ? std::string::npos
                                                                                                 : next - tab - 1));
             }
         }

@@ -40,6 +40,8 @@ std::string trimLeft(std::string_view s)
     return std::string(s.substr(i));
 }
 
+} // namespace
+
 std::string trim(std::string_view s)
 {
     size_t a = 0, e = s.size();
@@ -49,6 +51,8 @@ std::string trim(std::string_view s)
         --e;
     return std::string(s.substr(a, e - a));
 }
+
+namespace {
 
 std::vector<std::string> splitTabs(std::string_view s)
 {

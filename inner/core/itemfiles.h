@@ -96,6 +96,8 @@ bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, cons
 // Appends the filter's extension unless the path already ends with it (compared in lower case).
 std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter);
 
+// The text without the blanks and control characters at both ends.
+std::string trim(std::string_view s);
 // Writes a whole file through a save file (a failed write leaves the previous file); false on failure.
 bool writeSaved(const std::string& path, const std::string& bytes);
 // The path ends with `ext` (lower case) in any case.

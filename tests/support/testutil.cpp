@@ -23,6 +23,14 @@ bool writeFile(const QString& path, const std::vector<uint8_t>& bytes)
     return writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+std::string byteString(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s += char(b);
+    return s;
+}
+
 std::string readFile(const QString& path)
 {
     QFile f(path);

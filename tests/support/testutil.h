@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ bool writeFile(const QString& path, const std::vector<uint8_t>& bytes);
 // Whole file as bytes; empty when it cannot be read.
 std::string readFile(const QString& path);
 std::vector<uint8_t> readBytes(const QString& path);
+// Bytes written as numbers: byteString({0x1B, 'a', 32}).
+std::string byteString(std::initializer_list<int> bytes);
 
 } // namespace kezo::test
 

@@ -15,14 +15,6 @@ using namespace kezo::inner;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int v : b)
-        s += char(v);
-    return s;
-}
-
 // Cycle 3 whose only used half is the right half of step 5, and its record worked out by hand.
 void putSample(PanelDatabase& db)
 {
@@ -34,11 +26,11 @@ std::string sampleRecords()
     std::string body;
     for (int i = 0; i < 8; ++i) // steps 1-4: two empty entries each
         body += '\0';
-    body += bytes({0x00, 0x28, 0x02, 0x01, 0x0A, 0x14, 0xFF});
+    body += test::byteString({0x00, 0x28, 0x02, 0x01, 0x0A, 0x14, 0xFF});
     for (int i = 0; i < 9; ++i) // empty idents of steps 1-4 and of step 5's left half
         body += '\0';
-    body += bytes({0x02, 'A', 'B'});
-    return bytes({0x03, int(body.size()), 0x00}) + body + char(0xFF);
+    body += test::byteString({0x02, 'A', 'B'});
+    return test::byteString({0x03, int(body.size()), 0x00}) + body + char(0xFF);
 }
 
 TEST(CycleRecords, BytesByHandAndBack)

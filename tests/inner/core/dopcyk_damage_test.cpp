@@ -5,6 +5,7 @@
 #include "inner/core/strings.h"
 
 #include "support/scriptedasker.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ using namespace kezo::inner;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int v : b)
-        s += char(v);
-    return s;
-}
-
 // Cycle 1 with one used half in step 1, the record as written.
-const std::string kGoodRecord = bytes({1, 10, 0, 20, 0, 0, 5, 0, 0, 0xFF, 1, 'g', 0});
+const std::string kGoodRecord = test::byteString({1, 10, 0, 20, 0, 0, 5, 0, 0, 0xFF, 1, 'g', 0});
 
 struct CykCase {
     const char* name;
@@ -55,25 +48,25 @@ TEST_P(DamagedCyk, StopsWithAMessageAndKeepsTheCyclesBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedCyk, ::testing::Values(
-    CykCase{"CycleTen", bytes({10, 1, 0, 0xFF}), 419},
-    CykCase{"CycleAbove", bytes({0xFE, 1, 0, 0xFF}), 419},
-    CykCase{"IdentsBeyondTheSteps", bytes({2, 8, 0, 0, 0, 0xFF, 0, 0, 1, 'x', 0}), 419},
-    CykCase{"StepTableBeyondTheLength", bytes({2, 3, 0, 30, 1, 2, 3, 4, 0xFF}), 419},
-    CykCase{"IdentBeyondTheLength", bytes({2, 4, 0, 0, 0, 0xFF, 5, 'a', 'b', 'c', 'd', 'e'}), 419},
-    CykCase{"EndsInTheLength", bytes({2, 9}), 415},
-    CykCase{"EndsInTheStepTable", bytes({2, 20, 0, 30, 1, 2}), 415},
-    CykCase{"EndsInTheIdents", bytes({2, 20, 0, 0, 0, 0xFF, 3, 'a'}), 415}),
+    CykCase{"CycleTen", test::byteString({10, 1, 0, 0xFF}), 419},
+    CykCase{"CycleAbove", test::byteString({0xFE, 1, 0, 0xFF}), 419},
+    CykCase{"IdentsBeyondTheSteps", test::byteString({2, 8, 0, 0, 0, 0xFF, 0, 0, 1, 'x', 0}), 419},
+    CykCase{"StepTableBeyondTheLength", test::byteString({2, 3, 0, 30, 1, 2, 3, 4, 0xFF}), 419},
+    CykCase{"IdentBeyondTheLength", test::byteString({2, 4, 0, 0, 0, 0xFF, 5, 'a', 'b', 'c', 'd', 'e'}), 419},
+    CykCase{"EndsInTheLength", test::byteString({2, 9}), 415},
+    CykCase{"EndsInTheStepTable", test::byteString({2, 20, 0, 30, 1, 2}), 415},
+    CykCase{"EndsInTheIdents", test::byteString({2, 20, 0, 0, 0, 0xFF, 3, 'a'}), 415}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedCyk, StepsBeyondThirtyThreeAreDropped)
 {
     // Step 1 left in use, steps 2-33 empty, step 34 with a used right half; idents for all 34 steps.
-    std::string body = bytes({20, 0, 0, 5, 0, 0});
+    std::string body = test::byteString({20, 0, 0, 5, 0, 0});
     body += std::string(2 * 32, '\0');
-    body += bytes({0, 9, 1, 0, 6, 0x11, 0xFF});
+    body += test::byteString({0, 9, 1, 0, 6, 0x11, 0xFF});
     body += std::string(67, '\0');
-    body += bytes({2, 'z', 'z'});
-    const std::string file = bytes({4, int(body.size() & 0xFF), int(body.size() >> 8)}) + body;
+    body += test::byteString({2, 'z', 'z'});
+    const std::string file = test::byteString({4, int(body.size() & 0xFF), int(body.size() >> 8)}) + body;
     auto db = std::make_unique<PanelDatabase>();
     test::ScriptedAsker asker;
     ProgressHost host;

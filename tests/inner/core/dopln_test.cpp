@@ -19,14 +19,6 @@ namespace {
 
 const std::string ESC = "\x1b";
 
-std::string bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int v : b)
-        s += char(v);
-    return s;
-}
-
 struct Fixture {
     std::unique_ptr<PanelDatabase> db = std::make_unique<PanelDatabase>();
     test::ScriptedAsker asker;
@@ -51,7 +43,7 @@ TEST_P(CodesToMnemoLineTest, Renders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, CodesToMnemoLineTest, ::testing::Values(
-    LineCase{bytes({0xE1, 0xB2, 0x41, 0x62, 0x0A, 0x43}), "f1 m2 'Ab' LF 'C'"},
+    LineCase{test::byteString({0xE1, 0xB2, 0x41, 0x62, 0x0A, 0x43}), "f1 m2 'Ab' LF 'C'"},
     LineCase{"AB", " 'AB'"},
     LineCase{"\x0b\x0c", "VT FF"},
     LineCase{"A\rB", " 'A' CR"},
@@ -64,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Tokens, CodesToMnemoLineTest, ::testing::Values(
     LineCase{ESC + "x" + "A", " 'A'"},         // an unknown escape is left out with its letter
     LineCase{"A" + ESC, " 'A'"},               // ESC as the last byte ends the line
     LineCase{ESC + "l", ""},                   // a missing parameter too
-    LineCase{bytes({0xC5, 0x41}), " 'A'"},      // mode bytes are not shown
-    LineCase{bytes({0xAA}), "#170"},             // no character in the key table
+    LineCase{test::byteString({0xC5, 0x41}), " 'A'"},      // mode bytes are not shown
+    LineCase{test::byteString({0xAA}), "#170"},             // no character in the key table
     LineCase{"A'B", " 'A' #39 'B'"}));           // an apostrophe would close the run
 
 struct CodesCase {
@@ -82,12 +74,12 @@ TEST_P(MnemoLineToCodesTest, Reads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, MnemoLineToCodesTest, ::testing::Values(
-    CodesCase{"'AB' #200 f2 m1 z239 LF CR 'C'", bytes({0x41, 0x42, 0xC8, 0xE2, 0xB1, 0x1B, 'z', 0xFF, 0x0A})},
+    CodesCase{"'AB' #200 f2 m1 z239 LF CR 'C'", test::byteString({0x41, 0x42, 0xC8, 0xE2, 0xB1, 0x1B, 'z', 0xFF, 0x0A})},
     CodesCase{"z240", ""},
     CodesCase{"l0 l136 p136 s0", ""},
     CodesCase{"l1 p135 s7", ESC + "l" + char(16) + ESC + "p" + char(150) + ESC + "s" + char(22)},
     CodesCase{"#31 #256 # f16 m16 f m", ""},
-    CodesCase{"f15 m0", bytes({0xEF, 0xB0})},
+    CodesCase{"f15 m0", test::byteString({0xEF, 0xB0})},
     CodesCase{"b i VT FF", ESC + "b" + ESC + "i" + "\x0b\x0c"},
     CodesCase{"   'a b'", "a b"},
     CodesCase{"'open", "open"},
@@ -99,8 +91,8 @@ TEST(MnemoLine, LinesWrittenFromTextsReadBackToTheSameBytes)
 {
     PanelDatabase db;
     for (const std::string& codes :
-         {bytes({0xE1, 0xB2, 0x41, 0x62, 0x0A, 0x43}), std::string("It's"), ESC + "z" + char(0x20) + "A" + ESC + "b",
-          ESC + "l" + char(16) + ESC + "i" + "\x0b" + bytes({0xAA, 0xEF})})
+         {test::byteString({0xE1, 0xB2, 0x41, 0x62, 0x0A, 0x43}), std::string("It's"), ESC + "z" + char(0x20) + "A" + ESC + "b",
+          ESC + "l" + char(16) + ESC + "i" + "\x0b" + test::byteString({0xAA, 0xEF})})
         EXPECT_EQ(MnemoLineToCodes(CodesToMnemoLine(codes, db), db), codes) << CodesToMnemoLine(codes, db);
 }
 
@@ -110,7 +102,7 @@ TEST(MnemoLine, PlainText)
     const std::pair<std::string, std::string> cases[] = {
         {"AB\nC", "AB\tC"},
         {"A\rB", "A\r\n"},
-        {"\x0b\x0c" + bytes({0xB5, 0xE2, 0xEF}) + "A", "A"},
+        {"\x0b\x0c" + test::byteString({0xB5, 0xE2, 0xEF}) + "A", "A"},
         {ESC + "a" + "xA" + ESC + "d" + "xB" + ESC + "z" + "xC", "ABC"},
         {ESC + "b" + "A" + ESC + "t" + "B", "AB"}, // two bytes for the other letters
         {"A" + ESC, "A"},
@@ -140,7 +132,7 @@ TEST(SupplementaryFiles, DopAndTxtBytesByHand)
 {
     PanelDatabase db;
     const SupplementaryTextArray t = sampleTexts();
-    EXPECT_EQ(dopFileBytes(t), bytes({1, 5, 0, 'A', 'B', 0x0A, 'C', 0x0D, 12, 2, 0, 'x', 0x0D, 0xFF}));
+    EXPECT_EQ(dopFileBytes(t), test::byteString({1, 5, 0, 'A', 'B', 0x0A, 'C', 0x0D, 12, 2, 0, 'x', 0x0D, 0xFF}));
     EXPECT_EQ(supplementaryTxtBytes(t, db), "001\tAB\tC\r\n012\tx\r\n");
     EXPECT_EQ(dopFileBytes(SupplementaryTextArray{}), "");
     EXPECT_EQ(supplementaryTxtBytes(SupplementaryTextArray{}, db), "");
@@ -166,7 +158,7 @@ TEST(SupplementaryFiles, DopRecordRules)
 {
     Fixture f;
     // ABC CR XYZ keeps ABC; a record numbered 0 changes nothing; text 7 twice asks 500 for the second.
-    const std::string file = bytes({7, 7, 0, 'A', 'B', 'C', 0x0D, 'X', 'Y', 'Z', 0, 1, 0, 'Q', 7, 2, 0, 'N', 0x0D, 0xFF});
+    const std::string file = test::byteString({7, 7, 0, 'A', 'B', 'C', 0x0D, 'X', 'Y', 'Z', 0, 1, 0, 'Q', 7, 2, 0, 'N', 0x0D, 0xFF});
     f.asker.overwriteReplies = {OverwriteReply::Skip};
     EXPECT_TRUE(f.importer.readDopBytes(file));
     EXPECT_EQ(f.db->SupplementaryTexts[7], "ABC");
@@ -185,7 +177,7 @@ TEST(SupplementaryFiles, DopEndingInsideARecordKeepsTheTextsBefore)
     Fixture f;
     QTemporaryDir dir;
     const QString path = dir.filePath("cut.dop");
-    ASSERT_TRUE(test::writeFile(path, bytes({1, 2, 0, 'A', 0x0D, 2, 9, 0, 'B'})));
+    ASSERT_TRUE(test::writeFile(path, test::byteString({1, 2, 0, 'A', 0x0D, 2, 9, 0, 'B'})));
     EXPECT_TRUE(f.importer.readDopFile(path.toStdString()));
     ASSERT_EQ(f.asker.texts.size(), 1u);
     EXPECT_EQ(f.asker.texts[0], resText(415) + "\r" + path.toStdString());
@@ -301,7 +293,7 @@ TEST(SupplementaryFiles, DopEqualsTheImageSection)
     const uint32_t at = uint32_t(img.header[23] << 8 | img.header[24]);
     const std::vector<uint8_t> bin = panelImageBin(img);
     const std::string dop = dopFileBytes(db.SupplementaryTexts);
-    ASSERT_EQ(dop, bytes({3, 4, 0, 'a', 'b', 'c', 0x0D, 254, 5, 0, 0x1B, 'a', 0x20, 'Z', 0x0D, 0xFF}));
+    ASSERT_EQ(dop, test::byteString({3, 4, 0, 'a', 'b', 'c', 0x0D, 254, 5, 0, 0x1B, 'a', 0x20, 'Z', 0x0D, 0xFF}));
     ASSERT_GE(bin.size(), at + dop.size());
     EXPECT_EQ(std::string(bin.begin() + at, bin.begin() + at + dop.size()), dop);
 }

@@ -8,6 +8,7 @@
 #include "common/ui/updown.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
+#include "newpanelwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,29 +56,12 @@ T* child(QWidget& w, const char* name)
 
 TEST(MainWindowCycles, TextsAndACycleFromTheEditorsPlaySaveAndOpenAgain)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings("Kezo", "gKEZO1").clear();
     QTemporaryDir dir;
     test::ScriptedAsker asker;
-    auto w = std::make_unique<TFormMAIN>();
-    w->setAsker(&asker);
     QStringList saves{dir.filePath("panel")};
-    w->setSaveDialog([&saves](QString& f, int& filter) {
-        if (saves.isEmpty())
-            return false;
-        f = saves.takeFirst();
-        filter = 1;
-        return true;
-    });
-    w->MenuNovyClick();
+    auto w = test::newPanelWindow(asker, saves);
     PanelDatabase& db = w->panel();
-    for (int c = 32; c < 128; ++c) {
-        auto& r = db.Fonts[3][size_t(c)].record();
-        r[0] = 5;
-        r[1] = 8;
-        for (int i = 0; i < 5; ++i)
-            r[size_t(2 + i)] = 0x7F;
-    }
+    test::giveGlyphs(db);
 
     // A type-2 panel: its configuration opens the cycle editor once.
     TFormKONF* k = w->formKonf();

@@ -2,6 +2,7 @@
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formmain.h"
 #include "inner/ui/formvolby.h"
+#include "newpanelwindow.h"
 #include "common/ui/updown.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
@@ -677,30 +678,13 @@ TEST_F(MainWindowTest, VolbyPathShorteningAndOptions)
 
 TEST(MainWindowImages, CreateConfigureSaveCloseAndOpenAgain)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings("Kezo", "gKEZO1").clear();
     QTemporaryDir dir;
     kezo::test::ScriptedAsker asker;
-    auto w = std::make_unique<TFormMAIN>();
-    w->setAsker(&asker);
     QStringList saves{dir.filePath("panel")};
-    w->setSaveDialog([&saves](QString& f, int& filter) {
-        if (saves.isEmpty())
-            return false;
-        f = saves.takeFirst();
-        filter = 1;
-        return true;
-    });
-    w->MenuNovyClick();
+    auto w = kezo::test::newPanelWindow(asker, saves);
     EXPECT_TRUE(w->findChild<QLabel*>("PanelFNT")->isVisibleTo(w.get())); // no fonts yet
     PanelDatabase& db = w->panel();
-    for (int c = 32; c < 128; ++c) {
-        auto& r = db.Fonts[3][size_t(c)].record();
-        r[0] = 5;
-        r[1] = 8;
-        for (int i = 0; i < 5; ++i)
-            r[size_t(2 + i)] = uint8_t(c + i);
-    }
+    kezo::test::giveGlyphs(db);
     db.ZASTAVKY.insert("0005", "NA ZAST\r");
     db.CILE.insert("0100", "CIL\r");
     w->setModified();
