@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -246,17 +248,6 @@ void appendEscape(std::string& out, uint8_t b)
     char buf[4];
     std::snprintf(buf, sizeof buf, "$%2.2X", unsigned(b));
     out += buf;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string trimRight(std::string s)
@@ -616,15 +607,10 @@ void importCommandGroupsText(TDataMod& dm)
         const size_t tab = rest.find('\t');
         const std::string_view code = rest.substr(0, std::min(tab, rest.size()));
         if (!code.empty()) {
+            // Hexadecimal digits only; anything else (or a value beyond any code) makes the code 0.
             unsigned value = 0;
-            for (const char c : code) {
-                const int h = hexDigit(c);
-                if (h < 0) {
-                    value = 0;
-                    break;
-                }
-                value = std::min<unsigned>(value * 16 + unsigned(h), 0x10000);
-            }
+            if (std::all_of(code.begin(), code.end(), [](char c) { return std::isxdigit(uint8_t(c)) != 0; }))
+                std::from_chars(code.data(), code.data() + code.size(), value, 16);
             eventCode = int(value);
             codeRow = row;
             codeReported = false;

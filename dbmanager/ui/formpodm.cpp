@@ -6,10 +6,10 @@
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formnamedlist.h"
+#include "dbmanager/ui/tableform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -74,16 +74,6 @@ QString q(int number)
     return QString::fromStdString(cdText(number));
 }
 
-bool dialogChoice(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
-                  int& filter, const QString& dir)
-{
-    QString selected = filters.value(0);
-    file = save ? QFileDialog::getSaveFileName(parent, title, dir, filters.join(";;"), &selected)
-                : QFileDialog::getOpenFileName(parent, title, dir, filters.join(";;"), &selected);
-    filter = std::max<int>(0, int(filters.indexOf(selected)));
-    return !file.isEmpty();
-}
-
 const QStringList kTextExtensions = {".pd", ".txt"};
 
 QStringList textFilters()
@@ -105,10 +95,10 @@ TFormPodm::TFormPodm(TDataMod& dm, Services services, QWidget* parent)
 {
     setObjectName("FormPodm");
     chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return dialogChoice(this, false, t, f, file, filter, m_dm.fileDir);
+        return chooseFileByDialog(this, false, t, f, file, filter, m_dm.fileDir);
     };
     chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return dialogChoice(this, true, t, f, file, filter, m_dm.fileDir);
+        return chooseFileByDialog(this, true, t, f, file, filter, m_dm.fileDir);
     };
     buildUi();
     buildMenus();
@@ -137,29 +127,12 @@ void TFormPodm::buildUi()
     auto* top = new QVBoxLayout(central);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* nav = new QWidget(central);
-    nav->setObjectName("DBNavigator1");
-    auto* navLayout = new QHBoxLayout(nav);
-    navLayout->setContentsMargins(0, 0, 0, 0);
-    navLayout->setSpacing(0);
-    static const char* names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
-                                  "nbDelete", "nbEdit", "nbPost", "nbCancel"};
-    static const char* glyphs[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x"};
     QStringList hints;
     for (int i = 0; i < 8; ++i)
         hints << q(kFirstHint + i);
     hints << q(kCancelChangesHint);
-    for (int i = 0; i < 9; ++i) {
-        auto* b = new QToolButton(nav);
-        b->setObjectName(names[i]);
-        b->setText(QString::fromUtf8(glyphs[i]));
-        b->setToolTip(hints[i]);
-        connect(b, &QToolButton::clicked, this, [this, i] { DBNavigator1Click(i); });
-        navLayout->addWidget(b);
-        m_navigator << b;
-    }
-    navLayout->addStretch();
-    top->addWidget(nav);
+    QWidget* nav = buildNavigator(central, hints, [this](int i) { DBNavigator1Click(i); }, m_navigator);
+    top->addWidget(nav, 0, Qt::AlignLeft);
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* grid = new QGridLayout;
@@ -607,17 +580,7 @@ void TFormPodm::closeEvent(QCloseEvent* event)
 bool TFormPodm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_number && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        const QString text = k->text();
-        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20 ||
-            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            return false;
-        const QChar c = text[0];
-        if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
-            return true;
-        if (m_number->text().size() >= 3 && !m_number->hasSelectedText())
-            return true;
-        return !c.isDigit();
+        return refuseNumberKey(m_number, static_cast<QKeyEvent*>(event), 3);
     }
     return QMainWindow::eventFilter(watched, event);
 }

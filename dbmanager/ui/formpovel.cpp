@@ -7,11 +7,12 @@
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formnamedlist.h"
+#include "dbmanager/ui/tableform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -99,16 +100,6 @@ int pageCaption(int page)
     return 0;
 }
 
-bool dialogChoice(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
-                  int& filter, const QString& dir)
-{
-    QString selected = filters.value(0);
-    file = save ? QFileDialog::getSaveFileName(parent, title, dir, filters.join(";;"), &selected)
-                : QFileDialog::getOpenFileName(parent, title, dir, filters.join(";;"), &selected);
-    filter = std::max<int>(0, int(filters.indexOf(selected)));
-    return !file.isEmpty();
-}
-
 std::vector<std::string> memoLinesOf(const QPlainTextEdit* memo)
 {
     return memoLines(memo->toPlainText());
@@ -133,10 +124,10 @@ TFormPovel::TFormPovel(TDataMod& dm, Services services, QWidget* parent)
 {
     setObjectName("FormPovel");
     chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return dialogChoice(this, false, t, f, file, filter, m_dm.fileDir);
+        return chooseFileByDialog(this, false, t, f, file, filter, m_dm.fileDir);
     };
     chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return dialogChoice(this, true, t, f, file, filter, m_dm.fileDir);
+        return chooseFileByDialog(this, true, t, f, file, filter, m_dm.fileDir);
     };
     buildUi();
     buildMenus();
@@ -186,23 +177,11 @@ void TFormPovel::buildUi()
     connect(m_sort, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     panelLayout->addWidget(m_sort);
 
-    auto* nav = new QWidget(panel);
-    nav->setObjectName("DBNavigator1");
-    auto* navLayout = new QHBoxLayout(nav);
-    navLayout->setContentsMargins(0, 0, 0, 0);
-    navLayout->setSpacing(0);
-    static const char* names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
-                                  "nbDelete", "nbEdit", "nbPost", "nbCancel"};
-    static const char* glyphs[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x"};
-    for (int i = 0; i < 9; ++i) {
-        auto* b = new QToolButton(nav);
-        b->setObjectName(names[i]);
-        b->setText(QString::fromUtf8(glyphs[i]));
-        b->setToolTip(i < 8 ? q(kFirstHint + i) : q(kCancelChangesHint));
-        connect(b, &QToolButton::clicked, this, [this, i] { DBNavigator1Click(i); });
-        navLayout->addWidget(b);
-        m_navigator << b;
-    }
+    QStringList hints;
+    for (int i = 0; i < 8; ++i)
+        hints << q(kFirstHint + i);
+    hints << q(kCancelChangesHint);
+    QWidget* nav = buildNavigator(panel, hints, [this](int i) { DBNavigator1Click(i); }, m_navigator);
     panelLayout->addWidget(nav);
     panelLayout->addStretch();
     top->addWidget(panel);
@@ -743,19 +722,12 @@ void TFormPovel::closeEvent(QCloseEvent* event)
 bool TFormPovel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_number && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        const QString text = k->text();
-        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20 ||
-            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            return false;
-        const QChar c = text[0];
-        if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
-            return true;
-        if (m_number->text().size() >= 3 && !m_number->hasSelectedText())
-            return true;
-        return !c.isDigit();
+        return refuseNumberKey(m_number, static_cast<QKeyEvent*>(event), 3);
     }
-    if (event->type() == QEvent::FocusOut && !m_switching) {
+    // A menu or another window taking the focus is no leaving of the memo.
+    if (event->type() == QEvent::FocusOut && !m_switching &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         for (int i = 0; i < kPageCount; ++i)
             if (watched == m_memos[size_t(i)])
                 memoExit(i);

@@ -1,0 +1,24 @@
+#pragma once
+// Pieces the table windows share: the file dialog choice, the record navigator and the number box's keys.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+// A file dialog: false when cancelled; `filter` is the chosen entry of `filters` (0 = first).
+bool chooseFileByDialog(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
+                        int& filter, const QString& dir);
+
+// The navigator "DBNavigator1": first, prior, next, last, insert, delete, edit, post, cancel, with `hints`
+// (nine) as tool tips; a click calls `click` with the button's index. The buttons are appended to `buttons`.
+QWidget* buildNavigator(QWidget* parent, const QStringList& hints, const std::function<void(int)>& click,
+                        QList<QToolButton*>& buttons);
+
+// The number box takes digits only, at most `maxDigits` unless a selection is typed over; editing keys pass.
+// True when the key is refused.
+bool refuseNumberKey(const QLineEdit* box, const QKeyEvent* key, int maxDigits);
