@@ -42,6 +42,8 @@ struct KindInfo {
     const char* deleteOneName;
     const char* insertName;
     QStringList textExtensions; // of the Read/Add and Save as filters, in order
+    int readTitle = 0;          // of the Read/Add dialog when not the caption
+    const char* commandsMenu = "MenuPovely";
 };
 
 const KindInfo& info(TFormNamedList::Kind k)
@@ -52,9 +54,17 @@ const KindInfo& info(TFormNamedList::Kind k)
                                 125, 130, 145, 520, 277, "MenuSmazatZast", "MenuVlozitZast", {".zs", ".txt"}};
     static const KindInfo dests{TableId::Cile, "FormCil", 201, 18, selDestinations, selDestinationCommands, 11, 12,
                                 26, 27, 43, 124, 129, 144, 519, 268, "MenuSmazatCil", "MenuVlozitCil", {".cl", ".txt"}};
+    static const KindInfo extraInfo{TableId::MimInfo, "FormMimInfo", 232, 12, selExtraInfo, selExtraInfoCommands, 41,
+                                    42, 75, 76, 77, 127, 132, 147, 655, 375, "MenuSmazatMimInfo",
+                                    "MenuVlozitMimInfo", {".txt"}};
+    static const KindInfo announcements{TableId::HlasRev, "FormHlasRev", 427, 81, selAnnouncements,
+                                        selAnnouncementCommands, 91, 92, 94, 95, 96, 128, 133, 148, 691, 392,
+                                        "MenuSmazatHlasRev", "MenuVlozitHlasRev", {".txt"}, 529, "Povely2"};
     switch (k) {
     case TFormNamedList::Kind::Stops: return stops;
     case TFormNamedList::Kind::Destinations: return dests;
+    case TFormNamedList::Kind::ExtraInfo: return extraInfo;
+    case TFormNamedList::Kind::Announcements: return announcements;
     default: return lines;
     }
 }
@@ -268,7 +278,7 @@ void TFormNamedList::buildMenus()
     m_menuHledat->menuAction()->setEnabled(bool(m_services.openSearch)); // none until the search dialog is there
 
     m_menuPovely = bar->addMenu(m_kind == Kind::Destinations ? q(121) : QStringLiteral("&Povely"));
-    m_menuPovely->setObjectName("MenuPovely");
+    m_menuPovely->setObjectName(k.commandsMenu);
     m_vymazPovely = addItem(m_menuPovely, "MenuVymazPovely", nlText(122));
     m_vymazVsechnyPovely = addItem(m_menuPovely, "MenuVymazVsechnyPovely", nlText(k.deleteCommandsAll));
     m_nacistPovely = addItem(m_menuPovely, "MenuNacistPovely", nlText(k.readCommands));
@@ -277,7 +287,7 @@ void TFormNamedList::buildMenus()
     connect(m_nacistPovely, &QAction::triggered, this, [this] { MenuNacistPovelyClick(); });
 
     // The panel-editor menus exist but are never shown.
-    if (m_kind != Kind::Lines) {
+    if (usedByRoutes()) {
         const bool stops = m_kind == Kind::Stops;
         m_editorMenu = m_menuPovely->addMenu(q(stops ? 135 : 134));
         m_editorMenu->setObjectName(stops ? "MenuEditorZast" : "MenuEditorCilu");
@@ -320,7 +330,7 @@ int TFormNamedList::commandsSelector() const
 
 int TFormNamedList::numberDigits() const
 {
-    return m_kind == Kind::Lines ? 3 : m_kind == Kind::Stops ? 4 : (m_dm.maxCil == 999 ? 3 : 4);
+    return namedListNumberDigits(m_dm, m_id);
 }
 
 bool TFormNamedList::recordInUse()
@@ -519,13 +529,13 @@ void TFormNamedList::MenuNacistClick(bool add)
     if (busy())
         return;
     const KindInfo& k = info(m_kind);
-    const QString title = q(k.caption) + " - " + q(add ? 236 : 235);
+    const QString title = q(k.readTitle ? k.readTitle : k.caption) + " - " + q(add ? 236 : 235);
     QString file;
     int filter = 0;
     if (!endPendingEdit())
         return;
     // A ZPF holds no lines.
-    if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter(m_kind != Kind::Lines) + textFilters(k), file, filter))
+    if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter(usedByRoutes()) + textFilters(k), file, filter))
         return;
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
@@ -589,7 +599,7 @@ void TFormNamedList::MenuSmazatVseClick()
     if (busy() || !t.isOpen())
         return;
     // Guarded like the menu item: traces refer to stops, routes to destinations.
-    if (m_kind != Kind::Lines && anyTraceRows(m_dm))
+    if (usedByRoutes() && anyTraceRows(m_dm))
         return;
     if (!asker().confirm(nlText(info(m_kind).deleteAllQuestion)))
         return;
@@ -701,7 +711,7 @@ void TFormNamedList::DBNavigator1Click(int button)
 void TFormNamedList::updateMenus()
 {
     const bool b = busy();
-    const bool lines = m_kind == Kind::Lines;
+    const bool lines = !usedByRoutes();
     const bool traces = !lines && anyTraceRows(m_dm);
     const bool hasRecords = table().isOpen() && !table().isEmpty();
     m_nacist->setEnabled(!b && !traces);
@@ -751,7 +761,7 @@ void TFormNamedList::changeEvent(QEvent* event)
     if (m_services.closeForeignSearch)
         m_services.closeForeignSearch();
     Table& t = table();
-    if (m_kind != Kind::Lines && m_services.followRoutes && t.isOpen() && !t.isEditing()) {
+    if (usedByRoutes() && m_services.followRoutes && t.isOpen() && !t.isEditing()) {
         const int key = m_services.followRoutes();
         if (key > 0)
             t.locate("Ide", key);
@@ -828,5 +838,7 @@ void createNamedListWindows(TFormDKezo& main)
     };
     main.registerTableWindow(QStringLiteral("MenuZastavky"), new TFormZast(dm, stopServices, &main));
     main.registerTableWindow(QStringLiteral("MenuCile"), new TFormCil(dm, destinationServices, &main));
+    main.registerTableWindow(QStringLiteral("MenuMimInfo"), new TFormMimInfo(dm, services, &main));
+    main.registerTableWindow(QStringLiteral("MenuHlasRev"), new TFormHlasRev(dm, services, &main));
     setDestinationDigitsListener(dm, [&main](int digits) { main.cilDigits = digits; });
 }

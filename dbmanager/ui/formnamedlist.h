@@ -20,7 +20,7 @@ class QToolButton;
 class TFormNamedList : public QMainWindow {
     Q_OBJECT
 public:
-    enum class Kind { Lines, Stops, Destinations };
+    enum class Kind { Lines, Stops, Destinations, ExtraInfo, Announcements };
 
     // What the window needs of the main window; every member may be left empty.
     struct Services {
@@ -91,6 +91,8 @@ private:
     int commandsSelector() const;
     int numberDigits() const;
     bool recordInUse();
+    // Stops and destinations: routes refer to them, and a ZPF holds them.
+    bool usedByRoutes() const { return m_kind == Kind::Stops || m_kind == Kind::Destinations; }
 
     Kind m_kind;
     kezo::dkezo::TDataMod& m_dm;
@@ -159,6 +161,24 @@ public:
     }
 };
 
-// Creates the lines, stops and destinations windows at program start (children of the main window, hidden until
+class TFormMimInfo : public TFormNamedList {
+    Q_OBJECT
+public:
+    explicit TFormMimInfo(kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::ExtraInfo, dm, std::move(services), parent)
+    {
+    }
+};
+
+class TFormHlasRev : public TFormNamedList {
+    Q_OBJECT
+public:
+    explicit TFormHlasRev(kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr)
+        : TFormNamedList(Kind::Announcements, dm, std::move(services), parent)
+    {
+    }
+};
+
+// Creates the lines, stops, destinations, extra information and announcements windows at program start (children of the main window, hidden until
 // its Tables menu shows them) and keeps the main window's destination digits in step with the data module.
 void createNamedListWindows(TFormDKezo& main);

@@ -778,3 +778,60 @@ TEST_F(NamedListWindowTest, LeavingTheWindowWithARefusedRecordBringsItBack)
     EXPECT_FALSE(dm.modified);
     EXPECT_EQ(storedNumbers(dm, "zastavky"), std::vector<int>{12});
 }
+
+// Extra information and announcements: two more kinds of the same window.
+TEST_F(NamedListWindowTest, ExtraInfoAndAnnouncementsWindows)
+{
+    auto m = window<TFormMimInfo>();
+    auto h = window<TFormHlasRev>();
+    EXPECT_EQ(m->windowTitle(), "Extra informations");
+    EXPECT_EQ(h->windowTitle(), "Instector's announcement");
+    EXPECT_NE(m->findChild<QMenu*>("MenuPovely"), nullptr);
+    EXPECT_NE(h->findChild<QMenu*>("Povely2"), nullptr);
+    EXPECT_NE(action(h.get(), "MenuSmazatHlasRev"), nullptr);
+    EXPECT_NE(action(m.get(), "MenuVlozitMimInfo"), nullptr);
+
+    for (TFormNamedList* w : {static_cast<TFormNamedList*>(m.get()), static_cast<TFormNamedList*>(h.get())}) {
+        QLineEdit* number = edit(w, "DBEdit1");
+        number->setFocus();
+        QTest::keyClicks(number, "1-2+e,E3a45");
+        EXPECT_EQ(number->text(), "1234") << w->objectName().toStdString();
+
+        // The sort button snaps back while an operation runs.
+        auto* sort = w->findChild<QToolButton*>("SpeedButton1");
+        const bool before = sort->isChecked();
+        dm.working = true;
+        sort->click();
+        EXPECT_EQ(sort->isChecked(), before);
+        dm.working = false;
+        sort->click();
+        EXPECT_EQ(dm.sortByNumber[size_t(w->table().def().name == "MimInfo" ? TableId::MimInfo : TableId::HlasRev)],
+                  !before);
+
+        // Read offers no ZPF, and a missing file keeps the table.
+        w->table().append();
+        w->table().setValue("Cislo", 1);
+        w->table().setValue("Jmeno", "KEEP");
+        ASSERT_TRUE(w->table().post());
+        const int held = w->table().recordCount();
+        QStringList filters;
+        QString next = dir.filePath("missing.txt");
+        int nextFilter = 1;
+        w->chooseOpenFile = [&](const QString&, const QStringList& f, QString& file, int& filter) {
+            filters = f;
+            file = next;
+            filter = nextFilter;
+            return true;
+        };
+        w->MenuNacistClick(false);
+        EXPECT_EQ(filters, (QStringList{"KZ100 database (*.zpd)", "text file (*.txt)"}));
+        EXPECT_EQ(w->table().recordCount(), held);
+        next = dir.filePath("missing.zpd");
+        nextFilter = 0;
+        w->MenuNacistClick(false);
+        EXPECT_EQ(w->table().recordCount(), held);
+        EXPECT_EQ(TFormNamedList::saveAsName(dir.filePath("x"), ".txt"), dir.filePath("x.txt"));
+        EXPECT_EQ(TFormNamedList::saveAsName(dir.filePath("x.TXT"), ".txt"), dir.filePath("x.TXT"));
+    }
+    test::saveShot(*m, "FormMimInfo");
+}
