@@ -7,6 +7,7 @@
 #include "dbmanager/ui/formplatnost.h"
 #include "dbmanager/ui/formpodm.h"
 #include "dbmanager/ui/formpovel.h"
+#include "dbmanager/ui/formvolby.h"
 #include "dbmanager/ui/singleinstance.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     createConditionWindows(window);
     createCommandGroupWindow(window);
     createPropertiesDialog(window);
+    createOptionsDialog(window);
     window.show();
     return app.exec();
 }
