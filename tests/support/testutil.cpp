@@ -3,11 +3,36 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <filesystem>
 
 namespace kezo::test {
+
+PdfContent readPdf(const QString& path)
+{
+    PdfContent pdf;
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return pdf;
+    pdf.available = true;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            pdf.pages = line.mid(6).trimmed().toInt();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    for (const QString& page : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f')))
+        pdf.pageTexts.push_back(page);
+    if (!pdf.pageTexts.empty() && pdf.pageTexts.back().trimmed().isEmpty())
+        pdf.pageTexts.pop_back();
+    return pdf;
+}
 
 bool writeFile(const QString& path, const std::string& bytes)
 {
