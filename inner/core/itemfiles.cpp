@@ -272,11 +272,23 @@ bool ItemImporter::readRecordFile(const std::string& path, bool append, bool& au
 {
     return readFileWith(path, kRecordFileLimit, m_spec.recordProgressText, [&](std::string_view bytes) {
         autoformatOn = false;
-        return readRecordBytes(bytes, append);
+        return readRecordBytes(bytes, append, recordKeyDigits(path));
     });
 }
 
-bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
+int ItemImporter::recordKeyDigits(const std::string& path) const
+{
+    if (m_spec.width == NumberWidth::Configured) {
+        // the file's name says how wide its keys are; another name is read with the configured width
+        if (endsWithLower(path, ".cil"))
+            return 3;
+        if (endsWithLower(path, ".ci4"))
+            return 4;
+    }
+    return m_spec.digits(m_db);
+}
+
+bool ItemImporter::readRecordBytes(std::string_view bytes, bool append, int keyDigits)
 {
     startImport();
     if (!append)
@@ -286,7 +298,7 @@ bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
     while (!r.atEnd() && !m_host.StopImport) {
         progress(r.pos(), r.size());
         std::string key;
-        if (!r.bytes(4, key)) {
+        if (!r.bytes(size_t(keyDigits), key)) {
             reportDamage(resText(415));
             return false;
         }
@@ -298,11 +310,20 @@ bool ItemImporter::readRecordBytes(std::string_view bytes, bool append)
             reportDamage(resText(m_spec.recordErrorText) + kCR + FormatMsg(449, lastKey));
             return false;
         }
+        if (keyDigits == 3)
+            key.insert(key.begin(), '0');
         const uint16_t n = r.u16le();
         std::string data;
         if (!r.ok() || !r.bytes(n, data)) {
             reportDamage(resText(415));
             return false;
+        }
+        // a four-digit number the configured three digits cannot show gets the bad-number question
+        if (key != kUnnumberedKey && keyNumber(key) > m_spec.maxNumber(m_db)) {
+            if (!askBadNumber(key))
+                return false;
+            lastKey = key;
+            continue;
         }
         if (!data.empty() && confirmReplace(key, true)) {
             KeepFirstLine(data);
@@ -489,7 +510,7 @@ std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int fil
         const std::string key = items.key(i);
         std::string data = items.data(i);
         if (filter == FilterRecord) {
-            if (db.EquivalentsMode != 0 && !data.empty() && data.back() != kCR) {
+            if (spec.equivalents && db.EquivalentsMode != 0 && !data.empty() && data.back() != kCR) {
                 const size_t last = data.rfind(kCR);
                 data.resize(last == std::string::npos ? data.size() : last + 1);
             }
@@ -497,7 +518,7 @@ std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int fil
                 continue;
             data.resize(std::min<size_t>(data.size(), 0xFFFF));
             ByteWriter w;
-            w.bytes(key);
+            w.bytes(spec.numberTextOfKey(key, db));
             w.u16le(uint16_t(data.size()));
             w.bytes(data);
             out.append(reinterpret_cast<const char*>(w.data().data()), w.size());
@@ -514,8 +535,24 @@ std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int fil
     return out;
 }
 
+std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec)
+{
+    const ItemList& items = db.list(spec.kind);
+    for (int i = 0; i < items.count(); ++i)
+        if (items.key(i) != kUnnumberedKey && keyNumber(items.key(i)) > spec.maxNumber(db))
+            return items.key(i);
+    return {};
+}
+
 bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker)
 {
+    // a record file carries the number text: a key cut to three digits would come back as another record
+    if (filter == FilterRecord) {
+        if (const std::string key = keyTooWide(db, spec); !key.empty()) {
+            asker.error(resText(439) + kCR + "[" + key + "]");
+            return false;
+        }
+    }
     if (!writeSaved(path, exportItems(db, spec, filter))) {
         asker.error(FormatMsg(461, path));
         return false;
@@ -523,9 +560,9 @@ bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, cons
     return true;
 }
 
-std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter)
+std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter, const PanelDatabase* db)
 {
-    const std::string ext = filter == FilterRecord ? spec.recordExtension
+    const std::string ext = filter == FilterRecord ? (db ? spec.recordExtensionFor(*db) : spec.recordExtension)
                             : filter == FilterText ? std::string(".txt")
                                                    : spec.exchangeExtension;
     if (ext.empty() || endsWithLower(path, ext))

@@ -53,7 +53,10 @@ public:
     bool readRecordFile(const std::string& path, bool append, bool& autoformatOn);
     bool readTextFile(const std::string& path, bool append, bool& autoformatOn);
     // From bytes already read (the file name only serves the layout choice and the messages).
-    bool readRecordBytes(std::string_view bytes, bool append);
+    // `keyDigits`: 3 for keys of three digits (stored as "0" + them), else 4.
+    bool readRecordBytes(std::string_view bytes, bool append, int keyDigits = 4);
+    // Key width of a record file: by the name for destinations (".cil" 3, ".ci4" 4), else the kind's width.
+    int recordKeyDigits(const std::string& path) const;
     bool readTextBytes(std::string_view bytes, const std::string& path, bool append);
 
     // A damaged file's message, with the name of the file being read (when one is) on a line of its own.
@@ -94,7 +97,12 @@ std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int fil
 bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker);
 
 // Appends the filter's extension unless the path already ends with it (compared in lower case).
-std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter);
+// With a database, a destination record file takes the extension of the configured width.
+std::string withFilterExtension(const std::string& path, const EditorKind& spec, int filter,
+                                const PanelDatabase* db = nullptr);
+// The first key whose number the configured width cannot show (empty when none); such a list is not written to a
+// record file (message 439 naming it).
+std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec);
 
 // The text without the blanks and control characters at both ends.
 std::string trim(std::string_view s);

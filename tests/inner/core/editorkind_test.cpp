@@ -4,6 +4,9 @@
 #include "inner/core/strings.h"
 #include "support/scriptedasker.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,6 +40,14 @@ struct KindCase {
     bool equivalents;
     bool gridUndo;
 };
+
+std::string B(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s += char(b);
+    return s;
+}
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -185,4 +196,116 @@ TEST(EditorKindDescription, NumberTextsFilesAndSectionsFollowTheConfiguration)
     EXPECT_EQ(EditorKind::stops().numberText(kUnnumbered, db), "XXXX");
     for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops, ItemKind::Mim})
         EXPECT_EQ(EditorKind::of(k).kind, k);
+}
+
+namespace {
+
+// Item files of the other kinds: key widths by kind, configuration and file name.
+struct KindFiles : testing::Test {
+    std::unique_ptr<PanelDatabase> db = makeDb();
+    test::ScriptedAsker asker;
+    ProgressHost host;
+    QTemporaryDir dir;
+    const std::string rec = B({0xE3, 0xB1, 'A', 0x0D});
+
+    std::string path(const char* name) { return (dir.path() + "/" + name).toStdString(); }
+    void write(const std::string& p, const std::string& bytes)
+    {
+        QFile f(QString::fromStdString(p));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    }
+    void fourDigits(bool on)
+    {
+        db->setIbis(Ibis_z, !on);
+        db->setIbis(Ibis_zC, on);
+    }
+    bool read(const EditorKind& kind, const std::string& p)
+    {
+        ItemImporter importer{*db, kind, asker, host};
+        bool af = true;
+        return importer.readRecordFile(p, false, af);
+    }
+};
+
+} // namespace
+
+TEST_F(KindFiles, LineRecordFilesHaveThreeDigitKeysWhateverTheirNameAndKeepTheWholeRecord)
+{
+    const EditorKind lines = EditorKind::lines();
+    db->EquivalentsMode = 1;
+    db->LINKY.insert("0007", rec + "Eq");
+    const std::string bytes = exportItems(*db, lines, FilterRecord);
+    EXPECT_EQ(bytes, "007" + B({6, 0}) + rec + "Eq");
+    write(path("lines.dat"), "007" + B({4, 0}) + rec + "123" + B({4, 0}) + rec);
+    ASSERT_TRUE(read(lines, path("lines.dat")));
+    EXPECT_EQ(db->LINKY.entries(), (std::vector<std::string>{"0007  " + rec, "0123  " + rec}));
+    EXPECT_EQ(withFilterExtension("/a/b", lines, FilterRecord, db.get()), "/a/b.lin");
+}
+
+TEST_F(KindFiles, DestinationKeysFollowTheFileNameAndTheConfiguredWidth)
+{
+    const EditorKind d = EditorKind::destinations();
+    // a .cil file read under four digits: "0" + its three digits
+    fourDigits(true);
+    write(path("a.cil"), "007" + B({4, 0}) + rec);
+    ASSERT_TRUE(read(d, path("a.cil")));
+    EXPECT_EQ(db->CILE.key(0), "0007");
+    EXPECT_EQ(exportItems(*db, d, FilterRecord), "0007" + B({4, 0}) + rec);
+    EXPECT_EQ(withFilterExtension("/a/b", d, FilterRecord, db.get()), "/a/b.ci4");
+    // a file named neither way is read with the configured width
+    write(path("a.dat"), "1234" + B({4, 0}) + rec);
+    ASSERT_TRUE(read(d, path("a.dat")));
+    EXPECT_EQ(db->CILE.key(0), "1234");
+
+    // under three digits 1234 of a .ci4 file gets the bad-number question; No stops the import
+    fourDigits(false);
+    write(path("b.ci4"), "0012" + B({4, 0}) + rec + "1234" + B({4, 0}) + rec + "0013" + B({4, 0}) + rec);
+    asker.replies = {Reply::No};
+    EXPECT_FALSE(read(d, path("b.ci4")));
+    EXPECT_EQ(asker.texts.back(), resText(439) + "\r[1234]\r" + resText(438));
+    EXPECT_EQ(db->CILE.entries(), (std::vector<std::string>{"0012  " + rec}));
+    // Yes skips it and goes on
+    EXPECT_TRUE(read(d, path("b.ci4")));
+    EXPECT_EQ(db->CILE.count(), 2);
+    EXPECT_EQ(exportItems(*db, d, FilterRecord), "012" + B({4, 0}) + rec + "013" + B({4, 0}) + rec);
+}
+
+TEST_F(KindFiles, ACilFileIsNotWrittenWhileAKeyIsWiderThanThreeDigits)
+{
+    const EditorKind d = EditorKind::destinations();
+    db->CILE.insert("0012", rec);
+    db->CILE.insert("1234", rec);
+    EXPECT_EQ(keyTooWide(*db, d), "1234");
+    EXPECT_FALSE(saveItems(*db, d, FilterRecord, path("x.cil"), asker));
+    EXPECT_EQ(asker.texts.back(), resText(439) + "\r[1234]");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("x.cil"))));
+    // text files carry the four-character key and are written
+    EXPECT_TRUE(saveItems(*db, d, FilterText, path("x.txt"), asker));
+    fourDigits(true);
+    EXPECT_TRUE(saveItems(*db, d, FilterRecord, path("x.ci4"), asker));
+}
+
+TEST_F(KindFiles, TextNumbersAboveTheKindsWidthAskTheBadNumberQuestion)
+{
+    for (const EditorKind& k : {EditorKind::lines(), EditorKind::destinations(), EditorKind::mim()}) {
+        SCOPED_TRACE(int(k.kind));
+        ItemImporter importer{*db, k, asker, host};
+        asker.texts.clear();
+        ASSERT_TRUE(importer.readTextBytes("1234\tAB\r\nXXXX\tCD\r\n5\tEF\r\n", "t.txt", false));
+        const bool three = k.digits(*db) == 3;
+        EXPECT_EQ(asker.texts.size(), three ? 2u : 1u); // "XXXX" is no number of these kinds
+        EXPECT_EQ(db->list(k.kind).count(), three ? 1 : 2);
+        EXPECT_EQ(db->list(k.kind).key(0), "0005");
+    }
+}
+
+TEST_F(KindFiles, SpecialInformationRecordFilesRoundTrip)
+{
+    const EditorKind m = EditorKind::mim();
+    db->MIM.insert("0042", rec);
+    ASSERT_TRUE(saveItems(*db, m, FilterRecord, withFilterExtension(path("m"), m, FilterRecord, db.get()), asker));
+    db->MIM.clear();
+    ASSERT_TRUE(read(m, path("m.mim")));
+    EXPECT_EQ(db->MIM.entries(), (std::vector<std::string>{"0042  " + rec}));
 }
