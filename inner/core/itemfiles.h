@@ -37,7 +37,11 @@ public:
     // Clears the remembered "all" answer and the stop flag (the start of every import).
     void startImport();
     // ConfirmReplace: true when `key` may be stored; on overwrite the old entry is removed.
-    bool confirmReplace(std::string_view key, bool ask) { return m_confirmer.ConfirmReplace(key, ask); }
+    // The question names the number text (three digits for lines and three-digit destinations).
+    bool confirmReplace(std::string_view key, bool ask)
+    {
+        return m_confirmer.ConfirmReplace(key, ask, m_spec.numberTextOfKey(std::string(key), m_db));
+    }
     bool answerForAll() const { return m_confirmer.answerForAll(); }
     void clearAnswerForAll() { m_confirmer.clearAnswerForAll(); }
     // AddImported: builds the autoformatted record (texts in Windows characters, further lines separated by LF)

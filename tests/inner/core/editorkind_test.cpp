@@ -1,6 +1,7 @@
 // The shared text-editor core run over every item kind's description: one table of cases per kind.
 #include "inner/core/edzastcore.h"
 
+#include "inner/core/panelimage.h"
 #include "inner/core/strings.h"
 #include "support/scriptedasker.h"
 
@@ -308,4 +309,28 @@ TEST_F(KindFiles, SpecialInformationRecordFilesRoundTrip)
     db->MIM.clear();
     ASSERT_TRUE(read(m, path("m.mim")));
     EXPECT_EQ(db->MIM.entries(), (std::vector<std::string>{"0042  " + rec}));
+}
+
+TEST_P(KindEditor, AddingFromAPanelImageReadsOnlyTheKindsSectionAndAsksItsQuestion)
+{
+    const KindCase& c = GetParam();
+    QTemporaryDir dir;
+    auto other = makeDb();
+    other->IbisCommands = db->IbisCommands;
+    const ItemKind neighbour = c.kind.kind == ItemKind::Stops ? ItemKind::Lines : ItemKind::Stops;
+    other->list(c.kind.kind).insert("0002", B({0xE1, 0xB1, 'T', 'w', 'o', 0x0D}));
+    other->list(c.kind.kind).insert("0005", B({0xE1, 0xB1, 'F', 'i', 'v', 'e', 0x0D}));
+    other->list(neighbour).insert("0001", B({'N', 0x0D}));
+    const std::string path = (dir.path() + "/p.hex").toStdString();
+    ASSERT_TRUE(WritePanelImage(*other, path, ImageContainer::IntelHex, asker));
+    list().insert("0005", "old\r");
+    asker.texts.clear();
+    asker.overwriteReplies = {OverwriteReply::Skip};
+    EXPECT_TRUE(ed->Import(path, FilterHex, true));
+    const std::string five = c.numberText == std::string("007") ? "005" : "0005";
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{FormatMsg(c.kind.overwriteText, five)}));
+    EXPECT_EQ(list().count(), 2);
+    EXPECT_EQ(list().data(1), "old\r");
+    EXPECT_TRUE(db->list(neighbour).empty());
+    EXPECT_EQ(ed->EditN, c.numberText == std::string("007") ? "002" : "0002");
 }
