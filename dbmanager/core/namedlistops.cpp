@@ -535,6 +535,25 @@ void emptyBeforeNextImport(TDataMod& dm, TableId id)
     state(dm).emptyBeforeImport = id;
 }
 
+bool openImportFile(TDataMod& dm, TableId id, QByteArray& bytes)
+{
+    const bool emptyFirst = takeEmptyBeforeImport(dm, id);
+    QFile file(dm.fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
+        return false;
+    }
+    if (file.size() > kMaxTextFileSize) {
+        dm.asker().error(nlFormat(1410, dm.fileName.toStdString()));
+        return false;
+    }
+    bytes = file.read(kMaxTextFileSize);
+    file.close();
+    if (emptyFirst)
+        dm.table(id).emptyTable();
+    return true;
+}
+
 bool takeEmptyBeforeImport(TDataMod& dm, TableId id)
 {
     State& st = state(dm);
@@ -549,21 +568,9 @@ void importNamedList(TDataMod& dm, TableId id)
     const Member& m = member(id);
     Table& t = dm.table(id);
     State& st = state(dm);
-    const bool emptyFirst = takeEmptyBeforeImport(dm, id);
-
-    QFile file(dm.fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
+    QByteArray bytes;
+    if (!openImportFile(dm, id, bytes))
         return;
-    }
-    if (file.size() > kMaxTextFileSize) {
-        dm.asker().error(nlFormat(1410, dm.fileName.toStdString()));
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxTextFileSize);
-    file.close();
-    if (emptyFirst)
-        t.emptyTable();
 
     const TextVariant variant = namedListVariant(id, dm.fileName);
     const int maxNumber = maxImportNumber(dm, id);

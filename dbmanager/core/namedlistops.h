@@ -50,6 +50,9 @@ void importNamedList(TDataMod& dm, TableId id);
 void emptyBeforeNextImport(TDataMod& dm, TableId id);
 // True once after emptyBeforeNextImport marked this table: the import empties it once its file has opened.
 bool takeEmptyBeforeImport(TDataMod& dm, TableId id);
+// Reads dm.fileName whole for a text import of the table and then empties the table when the window's Read
+// asked for it. False, with the message shown and the table untouched, when the file cannot be read.
+bool openImportFile(TDataMod& dm, TableId id, QByteArray& bytes);
 // scope 1: the current record, 2: every record.
 void deleteNamedListCommands(TDataMod& dm, TableId id, int scope);
 // The remembered answer of the last name question (1 yes, 2 no, 3 interrupt, 0 none).

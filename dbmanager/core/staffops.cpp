@@ -20,9 +20,6 @@ namespace kezo::dkezo {
 
 namespace {
 
-// A key-number file of a KZ100's staff is a few hundred kilobytes at the most.
-constexpr qint64 kMaxTextFileSize = 64 * 1024 * 1024;
-
 struct Member {
     TableId id;
     Section section;
@@ -287,20 +284,9 @@ void importStaff(TDataMod& dm, TableId id)
 {
     const Member& m = member(id);
     Table& t = dm.table(id);
-    const bool emptyFirst = takeEmptyBeforeImport(dm, id);
-    QFile file(dm.fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
+    QByteArray bytes;
+    if (!openImportFile(dm, id, bytes))
         return;
-    }
-    if (file.size() > kMaxTextFileSize) {
-        dm.asker().error(nlFormat(1410, dm.fileName.toStdString()));
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxTextFileSize);
-    file.close();
-    if (emptyFirst)
-        t.emptyTable();
 
     const bool infra = infraInspectors(dm, id);
     StaffLineRules rules;
