@@ -2,6 +2,7 @@
 
 #include "common/core/formatmsg.h"
 #include "common/ui/fontgrid.h"
+#include "common/ui/fontwindows.h"
 #include "common/ui/formfm.h"
 #include "common/ui/messages.h"
 #include "common/ui/qtext.h"
@@ -456,19 +457,14 @@ bool TFormEdFONT::loadFontFile(const QString& file)
     const FontReadResult r = readFontFile(toUtf8(file), fonts, options);
     if (m_profile.hideProgress)
         m_profile.hideProgress();
-    const QString name = QDir::toNativeSeparators(file);
-    switch (r.status) {
-    case FontReadStatus::CannotOpen: message(format(m_profile.texts.accessDenied, name)); return false;
-    case FontReadStatus::TooLarge: message(format(m_profile.texts.tooBig, name)); return false;
-    default: break;
+    const QString text = fontReadMessage(m_profile.texts, r.status, QDir::toNativeSeparators(file));
+    if (r.status != FontReadStatus::CannotOpen && r.status != FontReadStatus::TooLarge) {
+        *m_fonts = std::move(fonts);
+        *m_keys = keys;
     }
-    *m_fonts = std::move(fonts);
-    *m_keys = keys;
-    if (r.status == FontReadStatus::Truncated)
-        message(m_profile.texts.readPastEnd + QLatin1Char('\r') + name);
-    else if (r.status == FontReadStatus::BadFontByte)
-        message(format(m_profile.texts.fileError, name));
-    return true;
+    if (!text.isEmpty())
+        message(text);
+    return r.status != FontReadStatus::CannotOpen && r.status != FontReadStatus::TooLarge;
 }
 
 bool TFormEdFONT::loadImage(const QString& file, bool binary)
@@ -488,52 +484,26 @@ bool TFormEdFONT::loadImage(const QString& file, bool binary)
         &keys);
     if (m_profile.hideProgress)
         m_profile.hideProgress();
-    const QString name = QDir::toNativeSeparators(file);
-    const FontTexts& t = m_profile.texts;
-    switch (r.status) {
-    case ImageFontStatus::CannotOpen: message(format(t.accessDenied, name)); return false;
-    case ImageFontStatus::WrongType: message(t.wrongType + QLatin1Char('\r') + name); return false;
-    case ImageFontStatus::HeaderGap: message(format(t.fileError, name)); return false;
-    default: break;
+    const bool opened = r.status != ImageFontStatus::CannotOpen && r.status != ImageFontStatus::WrongType &&
+                        r.status != ImageFontStatus::HeaderGap;
+    if (opened) {
+        *m_fonts = std::move(fonts);
+        *m_keys = keys;
     }
-    *m_fonts = std::move(fonts);
-    *m_keys = keys;
-    switch (r.status) {
-    case ImageFontStatus::ReadPastEnd: message(t.readPastEnd); break;
-    case ImageFontStatus::BadFormat: message(t.badFormat); break;
-    case ImageFontStatus::BadChecksum: message(t.badChecksum); break;
-    case ImageFontStatus::Damaged: message(t.damagedFonts); break;
-    default: break;
-    }
-    return true;
+    const QString text = imageFontMessage(m_profile.texts, r.status, QDir::toNativeSeparators(file));
+    if (!text.isEmpty())
+        message(text);
+    return opened;
 }
-
-namespace {
-QString startFolder(const FontProfile& p)
-{
-    const QString dir = p.folder ? p.folder() : QString();
-    return dir.isEmpty() ? QDir::currentPath() : dir;
-}
-} // namespace
 
 void TFormEdFONT::MenuNactiClick()
 {
     if (!m_fonts || !m_keys)
         return;
-    const FontTexts& t = m_profile.texts;
     QString file;
     int filter = 1;
     const bool chosen = own([&] {
-        if (m_openDialog)
-            return m_openDialog(file, filter);
-        QStringList filters{t.fontFiles + QStringLiteral(" (*.fnt)"), t.imageFiles + QStringLiteral(" (*.hex)")};
-        if (m_profile.binaryImages)
-            filters << t.imageFiles + QStringLiteral(" (*.bin)");
-        QString selected;
-        file = QFileDialog::getOpenFileName(this, m_profile.captionPrefix + t.loadTitle, startFolder(m_profile),
-                                            filters.join(QStringLiteral(";;")), &selected);
-        filter = int(filters.indexOf(selected)) + 1;
-        return !file.isEmpty();
+        return m_openDialog ? m_openDialog(file, filter) : chooseFontSource(this, m_profile, file, filter);
     });
     if (!chosen)
         return;
@@ -575,7 +545,7 @@ void TFormEdFONT::MenuUlozJakoClick()
     const bool chosen = own([&] {
         if (m_saveDialog)
             return m_saveDialog(file, filter);
-        file = QFileDialog::getSaveFileName(this, m_profile.captionPrefix + t.saveTitle, startFolder(m_profile),
+        file = QFileDialog::getSaveFileName(this, m_profile.captionPrefix + t.saveTitle, fontStartFolder(m_profile),
                                             t.fontFiles + QStringLiteral(" (*.fnt)"), nullptr,
                                             QFileDialog::DontConfirmOverwrite);
         return !file.isEmpty();

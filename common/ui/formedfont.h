@@ -4,7 +4,7 @@
 // the fonts and key table it is given; the program's profile carries what differs between the programs.
 #include "common/core/asker.h"
 #include "common/core/fontedit.h"
-#include "common/ui/fontprofile.h"
+#include "common/ui/fontwindows.h"
 
 #include <QDialog>
 #include <functional>
@@ -98,11 +98,7 @@ private:
     template <typename F>
     auto own(F f)
     {
-        struct Guard {
-            int& n;
-            ~Guard() { --n; }
-        } g{++m_ownDialogs};
-        return f();
+        return whileOwnDialog(m_ownDialogs, f);
     }
     void buildWindow();
     void message(const QString& text);

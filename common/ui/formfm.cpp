@@ -273,21 +273,10 @@ void TFormFM::RadioButton1Click()
 void TFormFM::RadioButton2Click()
 {
     FontProfile& p = m_editor.profile();
-    const FontTexts& t = p.texts;
     QString file;
     int filter = 1;
     const bool chosen = own([&] {
-        if (m_openDialog)
-            return m_openDialog(file, filter);
-        QStringList filters{t.fontFiles + QStringLiteral(" (*.fnt)"), t.imageFiles + QStringLiteral(" (*.hex)")};
-        if (p.binaryImages)
-            filters << t.imageFiles + QStringLiteral(" (*.bin)");
-        QString dir = p.folder ? p.folder() : QString();
-        QString selected;
-        file = QFileDialog::getOpenFileName(this, p.captionPrefix + t.loadTitle, dir.isEmpty() ? QDir::currentPath() : dir,
-                                            filters.join(QStringLiteral(";;")), &selected);
-        filter = int(filters.indexOf(selected)) + 1;
-        return !file.isEmpty();
+        return m_openDialog ? m_openDialog(file, filter) : chooseFontSource(this, p, file, filter);
     });
     // Until a file is read the source stays as it was.
     RadioButton2->setChecked(m_copier.fileSource());
@@ -302,9 +291,6 @@ void TFormFM::readSource(const QString& file, int filter)
     FontProfile& p = m_editor.profile();
     const FontTexts& t = p.texts;
     const QString name = QDir::toNativeSeparators(file);
-    auto format = [](const QString& tmpl, const QString& arg) {
-        return fromUtf8(formatMsg(toUtf8(tmpl), toUtf8(arg)));
-    };
     auto say = [&](const QString& text) { own([&] { m_editor.asker().inform(toUtf8(text)); }); };
     LabelFile->setText(name);
     if (p.setFolder)
@@ -322,27 +308,12 @@ void TFormFM::readSource(const QString& file, int filter)
         FontReadOptions o;
         o.progress = progress;
         const FontReadResult r = readFontFile(toUtf8(file), m_copier.source, o);
-        if (r.status == FontReadStatus::CannotOpen || r.status == FontReadStatus::TooLarge) {
-            opened = false;
-            error = format(r.status == FontReadStatus::CannotOpen ? t.accessDenied : t.tooBig, name);
-        } else if (r.status == FontReadStatus::Truncated) {
-            error = t.readPastEnd;
-        } else if (r.status == FontReadStatus::BadFontByte) {
-            error = format(t.fileError, name);
-        }
+        opened = r.status != FontReadStatus::CannotOpen && r.status != FontReadStatus::TooLarge;
+        error = fontReadMessage(t, r.status, name);
     } else {
         const ImageFontResult r = readImageFontsFile(toUtf8(file), filter == 3, p.images, m_copier.source, progress);
-        switch (r.status) {
-        case ImageFontStatus::CannotOpen: error = format(t.accessDenied, name); break;
-        case ImageFontStatus::WrongType: error = t.wrongType + QLatin1Char('\r') + name; break;
-        case ImageFontStatus::HeaderGap: error = format(t.fileError, name); break;
-        case ImageFontStatus::ReadPastEnd: error = t.readPastEnd; break;
-        case ImageFontStatus::BadFormat: error = t.badFormat; break;
-        case ImageFontStatus::BadChecksum: error = t.badChecksum; break;
-        case ImageFontStatus::Damaged: error = t.damagedFonts; break;
-        case ImageFontStatus::Ok: break;
-        }
         opened = r.status != ImageFontStatus::CannotOpen;
+        error = imageFontMessage(t, r.status, name);
     }
     if (p.hideProgress)
         p.hideProgress();

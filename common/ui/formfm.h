@@ -3,6 +3,7 @@
 // image's font section, one glyph, the rest of a font or the rest of all fonts, confirmed one by one or all at
 // once. Modal over the font editor; it closes when deactivated.
 #include "common/core/fontedit.h"
+#include "common/ui/fontwindows.h"
 
 #include <QDialog>
 #include <functional>
@@ -71,11 +72,7 @@ private:
     template <typename F>
     auto own(F f)
     {
-        struct Guard {
-            int& n;
-            ~Guard() { --n; }
-        } g{++m_ownDialogs};
-        return f();
+        return whileOwnDialog(m_ownDialogs, f);
     }
 
     TFormEdFONT& m_editor;

@@ -221,6 +221,15 @@ void Emulator::showAt(ItemKind kind, int index)
 }
 
 void Emulator::ShowLineAt(int index) { showAt(ItemKind::Lines, index); }
+void Emulator::RestartTexts()
+{
+    const std::array<const WindowGeometry*, 4> geometry{nullptr, &m_p.LineWindow, &m_p.DestWindow, &m_p.StopWindow};
+    for (int kind : {WinLine, WinDestination, WinStop}) {
+        const DisplayWindow& w = m_p.Windows[size_t(kind)];
+        commonStart(kind, *geometry[size_t(kind)], w.StopPage, w.CharLimit);
+    }
+}
+
 void Emulator::ShowDestinationAt(int index) { showAt(ItemKind::Destinations, index); }
 void Emulator::ShowStopAt(int index) { showAt(ItemKind::Stops, index); }
 void Emulator::ShowMimAt(int index) { showAt(ItemKind::Mim, index); }

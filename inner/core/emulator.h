@@ -68,6 +68,8 @@ public:
     void ShowDestinationAt(int index);
     void ShowStopAt(int index);
     void ShowMimAt(int index);
+    // Windows 1-3 start their texts again (the font editor closed: changed glyphs show).
+    void RestartTexts();
     void SelectCycleHalf(int kind);
     void ClearCycleHalf() { m_p.CycleHalfSelector = 0; }
     std::string AutoFormat(std::string_view text, int width) const;

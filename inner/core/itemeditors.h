@@ -119,6 +119,7 @@ public:
     virtual void CloseEditor() = 0;
     virtual void EnableDataMenus(bool enabled) = 0;
     virtual bool fontsModified() const = 0;
+    virtual void clearFontsModified() {}
     virtual void setCurrent(int font, int code) = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "inner/ui/formeddopln.h"
 #include "inner/ui/formedzast.h"
 #include "inner/ui/formkonf.h"
+#include "inner/ui/fontwindow.h"
 #include "inner/ui/formvolby.h"
 #include "common/ui/updown.h"
 
@@ -222,6 +223,34 @@ void TFormMAIN::createEditors()
     auto* cykl = new TFormEdCykl(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, this);
     m_ownEditors->cycles = cykl;
     m_editorWindows[EdCykl] = cykl;
+
+    FontProfile fp;
+    fp.appTitle = QStringLiteral("gKEZO1");
+    fp.texts = gkezo1FontTexts();
+    fp.defaultKeys = DefaultKeyTable();
+    fp.modified = [this] { setModified(); };
+    fp.closed = [this] {
+        updateFontNotice();
+        m_emulator->RestartTexts();
+    };
+    fp.folder = [this] { return FileDir; };
+    fp.setFolder = [this](const QString& dir) { FileDir = dir; };
+    fp.showProgress = [this](const QString& text) { showProgress(kezo::toUtf8(text)); };
+    fp.setProgress = [this](int position) { setProgress(position); };
+    fp.hideProgress = [this] { hideProgress(); };
+    fp.readImageFonts = [this](const QString& file, bool binary) {
+        StandardImportEditors fallback(*m_db, *m_asker, *this);
+        ItemEditors none;
+        EditorsImport editors(m_editors ? *m_editors : none, fallback);
+        PanelImageReader reader(*m_db, editors, *this, *m_asker);
+        return reader.ReadPanelImage(file.toStdString(), ImageSection::Fonts, false, binary);
+    };
+    auto* font = new TFormEdFONT(std::move(fp), this);
+    font->setTarget(&m_db->Fonts, &m_db->KeyTable);
+    font->setAsker(m_forwardAsker.get());
+    m_fontLink = std::make_unique<FontEditorAdapter>(*font);
+    m_ownEditors->font = m_fontLink.get();
+    m_editorWindows[EdFONT] = font;
     m_editors = m_ownEditors.get();
     connect(static_cast<DisplayWidget*>(DrawGridP), &DisplayWidget::demonstrationDone, zast, [zast](int kind) {
         if (kind == WinStop)
@@ -682,6 +711,12 @@ bool TFormMAIN::fontsModified() const
     return false;
 }
 
+void TFormMAIN::clearFontsModified()
+{
+    if (m_editors && m_editors->font)
+        m_editors->font->clearFontsModified();
+}
+
 bool TFormMAIN::checkCycles()
 {
     if (m_editors && m_editors->cycles)
@@ -896,6 +931,7 @@ void TFormMAIN::MenuNovyClick()
     m_hasDocument = true;
     applyGeometry();
     setCycleLayout(false);
+    clearFontsModified();
     if (m_editors && m_editors->font)
         m_editors->font->setCurrent(0, 65);
     // The fonts come first: the font editor is shown modally.
@@ -1052,6 +1088,7 @@ bool TFormMAIN::OpenPanelDatabase(const QString& fileName)
     m_konf->EnableFormatStringMenus(!m_db->FormatStrings.Name.empty());
     checkCycles();
     Modified = false;
+    clearFontsModified();
     for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops})
         editorSetModified(k, false);
     refreshPreview();
@@ -1107,6 +1144,7 @@ bool TFormMAIN::Save()
         return SaveAs();
     if (writeImage(FileName, isBinaryImageName(FileName))) {
         Modified = false;
+        clearFontsModified();
         return true;
     }
     return false;
@@ -1136,6 +1174,7 @@ bool TFormMAIN::SaveAs()
     if (!writeImage(name, filter == 2))
         return false;
     Modified = false;
+    clearFontsModified(); // the image carries the fonts
     setCaption();
     MenuUloz->setEnabled(true);
     return true;
@@ -1169,6 +1208,7 @@ void TFormMAIN::MenuZavritClick()
     for (int k = 0; k < 4; ++k)
         StatusPanels[size_t(k)]->clear();
     Modified = false;
+    clearFontsModified();
 }
 
 void TFormMAIN::closeEvent(QCloseEvent* e)

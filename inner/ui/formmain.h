@@ -28,6 +28,7 @@ class TFormVolby;
 namespace kezo::inner {
 class Emulator;
 struct ItemEditors;
+class FontEditorLink;
 } // namespace kezo::inner
 
 class TFormMAIN : public QMainWindow, public kezo::inner::ProgressHost {
@@ -193,6 +194,7 @@ private:
     bool writeImage(const QString& file, bool binary);
     bool checkCycles();
     bool fontsModified() const;
+    void clearFontsModified();
     void setCaption();
     void enableDocumentMenus(bool hex);
     void setCycleLayout(bool cycle);
@@ -233,6 +235,7 @@ private:
     void createEditors();
     std::unique_ptr<kezo::inner::ItemEditors> m_ownEditors;
     std::unique_ptr<ForwardAsker> m_forwardAsker;
+    std::unique_ptr<kezo::inner::FontEditorLink> m_fontLink;
     std::array<std::unique_ptr<EditorHost>, 4> m_hosts;
     std::array<QWidget*, 4> m_textEditors{};
     std::array<Picker, 4> m_pickers;

@@ -4,6 +4,7 @@
 #include "inner/ui/formvolby.h"
 #include "newpanelwindow.h"
 #include "common/ui/updown.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -28,6 +29,8 @@ using namespace kezo::inner;
 using kezo::Reply;
 
 namespace {
+
+using kezo::test::onModal;
 
 // Image files for the window tests: "REFUSE" is refused like a damaged header; otherwise each line
 // "<kind> <key> <text>" is one record.
@@ -301,11 +304,12 @@ TEST_F(MainWindowTest, NewDocument)
     open(image("a.hex", kSample));
     // The fonts are kept, so New shows the configuration dialog: it is cancelled here.
     bool shown = false;
-    QTimer::singleShot(50, [&shown] {
-        if (QWidget* m = QApplication::activeModalWidget()) {
-            shown = m->objectName() == "FormKONF";
-            m->close();
-        }
+    onModal("FormEdFONT", [&shown](QWidget* editor) {
+        editor->close();
+        onModal("FormKONF", [&shown](QWidget* konf) {
+            shown = true;
+            konf->close();
+        });
     });
     w->MenuNovyClick();
     EXPECT_TRUE(shown);

@@ -2,6 +2,7 @@
 // A main window with a new, empty panel document for the window tests that build a panel, save it and open it
 // again.
 #include "inner/ui/formmain.h"
+#include "support/modal.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -26,6 +27,7 @@ inline std::unique_ptr<TFormMAIN> newPanelWindow(kezo::Asker& asker, QStringList
         filter = 1;
         return true;
     });
+    onModal("FormEdFONT", [](QWidget* fonts) { fonts->close(); }); // New shows the font editor first
     w->MenuNovyClick();
     return w;
 }
