@@ -37,6 +37,8 @@ public:
     // TFormMAIN.FileDir: where the editors' file dialogs start (the current folder when empty).
     virtual std::string fileDir() const { return m_fileDir; }
     virtual void setFileDir(const std::string& dir) { m_fileDir = dir; }
+    // TFormMAIN.FileName: the panel database's file, printed in page headings.
+    virtual std::string fileName() const { return {}; }
     // Progress display and TFormMAIN.StopImport.
     virtual ProgressHost& progress() { return m_progress; }
 

@@ -1,6 +1,10 @@
 #include "inner/ui/formedzast.h"
 
+#include "common/ui/formtisk.h"
+#include "common/ui/printpainter.h"
 #include "common/ui/qtext.h"
+#include "inner/core/emulator.h"
+#include "inner/core/printjob.h"
 #include "inner/core/strings.h"
 #include "inner/ui/editorplace.h"
 
@@ -114,7 +118,7 @@ void TFormEdZAST::buildUi()
     MenuVymazatVsechny = action(MenuSoubor, "MenuVymazatVsechny", [this] { MenuVymazatVsechnyClick(); });
     MenuZpet = action(MenuSoubor, "MenuZpet", [this] { menuUndo(); });
     MenuSoubor->addSeparator();
-    MenuTisk = action(MenuSoubor, "MenuTisk", [] {});
+    MenuTisk = action(MenuSoubor, "MenuTisk", [this] { MenuTiskClick(); });
     MenuSoubor->addSeparator();
     MenuZavrit = action(MenuSoubor, "MenuZavrit", [this] { close(); });
 
@@ -872,6 +876,43 @@ void TFormEdZAST::keyPressEvent(QKeyEvent* e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+} // namespace kezo::inner
+
+namespace kezo::inner {
+
+FormTISK& TFormEdZAST::printDialog()
+{
+    if (!m_print) {
+        std::map<int, QString> names;
+        for (const auto& [kind, name] : printKindNames())
+            names[kind] = QString::fromStdString(name);
+        m_print = std::make_unique<FormTISK>(std::move(names), window());
+    }
+    return *m_print;
+}
+
+void TFormEdZAST::MenuTiskClick()
+{
+    const EditorKind& kind = m_core->kind();
+    if (m_db.list(kind.kind).empty())
+        return;
+    FormTISK& dialog = printDialog();
+    QString from, to;
+    bool economy = true;
+    ++m_dialogs;
+    const bool ok = dialog.AskPrintRange(kind.printKind, from, to, economy);
+    if (ok) {
+        // A print emulator of its own: the preview's state stays as it is.
+        Emulator emulator(m_db);
+        const auto records = printRecords(emulator, kind, from.toStdString(), to.toStdString());
+        const std::string fileName = m_host.fileName();
+        printWithDialogPrinter(dialog, this, QApplication::applicationName(), [&](int w, int h) {
+            return printLayoutOf(records, kind, m_db, fileName, economy, w, h);
+        }, m_askPdf);
+    }
+    --m_dialogs;
 }
 
 } // namespace kezo::inner

@@ -6,7 +6,11 @@
 #include "inner/core/edzastcore.h"
 #include "inner/core/itemeditors.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -19,6 +23,10 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+
+namespace kezo {
+class FormTISK;
+}
 
 namespace kezo::inner {
 
@@ -53,6 +61,12 @@ public:
     // The commands behind the file dialogs (filter 1-6 as in the dialogs).
     bool importFile(const QString& path, int filter, bool append);
     bool exportFile(const QString& path, int filter);
+
+    // Prints a range of the list (nothing when it is empty or the print dialog is cancelled).
+    void MenuTiskClick();
+    FormTISK& printDialog();
+    // Tests: the file name asked when the dialog's PDF file entry is chosen.
+    void setPdfFileNameAsker(std::function<QString(QWidget*)> ask) { m_askPdf = std::move(ask); }
 
     // The emulator has shown the demonstrated text to its end: "STOP" is pressed.
     void demonstrationDone();
@@ -110,6 +124,8 @@ private:
     ItemEditorHost& m_host;
     std::unique_ptr<GuardedAsker> m_asker;
     std::unique_ptr<StopEditorCore> m_core;
+    std::unique_ptr<FormTISK> m_print;
+    std::function<QString(QWidget*)> m_askPdf;
     int m_dialogs = 0;
     bool m_updating = false;
     bool m_playing = false;

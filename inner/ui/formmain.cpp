@@ -126,6 +126,7 @@ public:
     void enableDeleteItems(ItemKind kind, bool one, bool all) override { m_main.enableDeleteItems(kind, one, all); }
     bool zoomed() const override { return m_main.Enlarged; }
     std::string fileDir() const override { return m_main.FileDir.toStdString(); }
+    std::string fileName() const override { return m_main.FileName.toStdString(); }
     void setFileDir(const std::string& dir) override { m_main.FileDir = QString::fromStdString(dir); }
     ProgressHost& progress() override { return m_main; }
 
