@@ -4,6 +4,7 @@
 #include "dbmanager/core/workdir.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formnamedlist.h"
+#include "dbmanager/ui/formstaff.h"
 #include "dbmanager/ui/formplatnost.h"
 #include "dbmanager/ui/formpodm.h"
 #include "dbmanager/ui/formpovel.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     TFormDKezo window(dataMod, options);
     window.setInstanceGuard(std::move(instance));
     createNamedListWindows(window);
+    createStaffWindows(window);
     createConditionWindows(window);
     createCommandGroupWindow(window);
     createPropertiesDialog(window);
