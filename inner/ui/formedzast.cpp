@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ protected:
 };
 
 // Counts the editor's own dialogs so that losing activation to one of them does not close the editor.
-class TFormEdZAST::GuardedAsker : public Asker {
+class TFormEdItem::GuardedAsker : public Asker {
 public:
     GuardedAsker(Asker& inner, int& depth) : m_inner(inner), m_depth(depth) {}
     Reply ask(std::string_view text, Buttons buttons, Severity severity) override
@@ -78,22 +79,48 @@ private:
     int& m_depth;
 };
 
-TFormEdZAST::TFormEdZAST(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_db(db), m_host(host)
+EditorNames EditorNames::of(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Lines:
+        return {"FormEdLINKA", "MenuVymazatJednu", "PopMenuVymazLINKU", "PopMenuVymazVseLIN", "Editor linek", "&Linky",
+                "Přidat n&ovou linku", "Vymazat je&dnu linku", "Vymazat &všechny linky", "Zpět (původní)", "Tisk ...",
+                "NOVÁ LINKA", "soubor linek"};
+    case ItemKind::Destinations:
+        return {"FormEdCIL", "MenuVymazatJeden", "PopMenuVymazCIL", "PopMenuVymazVseCil", "Editor cílů", "&Cíle",
+                "Přidat n&ový cíl", "Vymazat je&den cíl", "Vymazat &všechny cíle", "Zpět (původní)", "Tisk ...",
+                "NOVÝ CÍL", "soubor cílů"};
+    case ItemKind::Mim:
+        return {"FormEdMIM", "MenuVymazatJednu", "PopMenuVymazMIM", "PopMenuVymazVseMIM",
+                "Editor mimořádných informací", "&Mim.informace", "Přidat n&ovou mim.informaci",
+                "Vymazat je&dnu mim.informaci", "Vymazat &všechny mim.informace", "Zpět (původní)", "&Tisk ...",
+                "NOVÁ MIM.INFORMACE", "soubor mim.informací"};
+    case ItemKind::Stops: break;
+    }
+    return {"FormEdZAST", "MenuVymazatJednu", "PopMenuVymazZAST", "PopMenuVymazVseZAST", "Editor zastávek",
+            "&Zastávky", "Přidat n&ovou zastávku", "Vymazat je&dnu zastávku", "Vymazat &všechny zastávky",
+            "Zpět (původní)", "&Tisk ...", "NOVÁ ZASTÁVKA", "soubor zastávek"};
+}
+
+TFormEdItem::TFormEdItem(PanelDatabase& db, ItemEditorHost& host, Asker& asker, const EditorKind& kind,
+                         QWidget* parent)
+    : QWidget(parent, Qt::Window), m_db(db), m_host(host), m_names(EditorNames::of(kind.kind))
 {
     m_asker = std::make_unique<GuardedAsker>(asker, m_dialogs);
-    m_core = std::make_unique<StopEditorCore>(db, host, *m_asker);
-    setObjectName(QStringLiteral("FormEdZAST"));
+    m_core = std::make_unique<ItemEditorCore>(db, host, *m_asker, kind);
+    setObjectName(QString::fromLatin1(m_names.form));
     buildUi();
     applyTexts();
+    if (!kind.runningButton)
+        SpeedButtonBEZI->hide();
     m_core->ClearForm();
     m_core->FocusNumber = false;
     loadControls();
 }
 
-TFormEdZAST::~TFormEdZAST() = default;
+TFormEdItem::~TFormEdItem() = default;
 
-void TFormEdZAST::buildUi()
+void TFormEdItem::buildUi()
 {
     auto named = [](QObject* o, const char* name) { o->setObjectName(QString::fromLatin1(name)); };
     auto* root = new QVBoxLayout(this);
@@ -114,7 +141,7 @@ void TFormEdZAST::buildUi()
     MenuUlozJako = action(MenuSoubor, "MenuUlozJako", [this] { menuExport(); });
     MenuSoubor->addSeparator();
     MenuVlozitNOVY = action(MenuSoubor, "MenuVlozitNOVY", [this] { buttonNovy(); });
-    MenuVymazatJednu = action(MenuSoubor, "MenuVymazatJednu", [this] { menuDeleteOne(); });
+    MenuVymazatOne = action(MenuSoubor, m_names.menuDeleteOne, [this] { menuDeleteOne(); });
     MenuVymazatVsechny = action(MenuSoubor, "MenuVymazatVsechny", [this] { MenuVymazatVsechnyClick(); });
     MenuZpet = action(MenuSoubor, "MenuZpet", [this] { menuUndo(); });
     MenuSoubor->addSeparator();
@@ -126,8 +153,8 @@ void TFormEdZAST::buildUi()
     named(PopupMenu1, "PopupMenu1");
     PopMenuZpet = action(PopupMenu1, "PopMenuZpet", [this] { menuUndo(); });
     PopMenuVlozitNOVY = action(PopupMenu1, "PopMenuVlozitNOVY", [this] { buttonNovy(); });
-    PopMenuVymazZAST = action(PopupMenu1, "PopMenuVymazZAST", [this] { menuDeleteOne(); });
-    PopMenuVymazVseZAST = action(PopupMenu1, "PopMenuVymazVseZAST", [this] { MenuVymazatVsechnyClick(); });
+    PopMenuVymazOne = action(PopupMenu1, m_names.popDeleteOne, [this] { menuDeleteOne(); });
+    PopMenuVymazAll = action(PopupMenu1, m_names.popDeleteAll, [this] { MenuVymazatVsechnyClick(); });
 
     auto* body = new QHBoxLayout;
     root->addLayout(body);
@@ -260,22 +287,24 @@ void TFormEdZAST::buildUi()
     });
 }
 
-void TFormEdZAST::applyTexts()
+void TFormEdItem::applyTexts()
 {
-    setWindowTitle(res(266));
-    MenuSoubor->setTitle(res(26));
+    const EditorNames& n = m_names;
+    auto u = [](const char* text) { return QString::fromUtf8(text); };
+    setWindowTitle(u(n.title));
+    MenuSoubor->setTitle(u(n.fileMenu));
     MenuNacti->setText(res(30));
     MenuPridej->setText(res(31));
     MenuUlozJako->setText(res(7));
-    MenuVlozitNOVY->setText(res(49));
-    PopMenuVlozitNOVY->setText(res(49));
-    MenuVymazatJednu->setText(res(22));
-    PopMenuVymazZAST->setText(res(22));
-    MenuVymazatVsechny->setText(res(29));
-    PopMenuVymazVseZAST->setText(res(29));
-    MenuZpet->setText(res(50));
-    PopMenuZpet->setText(res(50));
-    MenuTisk->setText(res(37));
+    MenuVlozitNOVY->setText(u(n.newItem));
+    PopMenuVlozitNOVY->setText(u(n.newItem));
+    MenuVymazatOne->setText(u(n.deleteOne));
+    PopMenuVymazOne->setText(u(n.deleteOne));
+    MenuVymazatVsechny->setText(u(n.deleteAll));
+    PopMenuVymazAll->setText(u(n.deleteAll));
+    MenuZpet->setText(u(n.undo));
+    PopMenuZpet->setText(u(n.undo));
+    MenuTisk->setText(u(n.print));
     MenuZavrit->setText(res(35));
     PageControl1->setTabText(0, res(150));
     PageControl1->setTabText(1, res(151));
@@ -283,13 +312,13 @@ void TFormEdZAST::applyTexts()
     ButtonULOZ->setText(res(103));
     ButtonZOBRAZ->setText(res(110));
     CheckBoxAF->setText(res(262));
-    ButtonNOVY->setText(res(113));
+    ButtonNOVY->setText(u(n.newButton));
     ButtonUKAZKA->setText(res(100));
 }
 
 // --- core state -> controls ----------------------------------------------------------------------------------
 
-void TFormEdZAST::loadTextPage()
+void TFormEdItem::loadTextPage()
 {
     const bool was = m_updating;
     m_updating = true;
@@ -302,11 +331,11 @@ void TFormEdZAST::loadTextPage()
     CheckBoxAF->setChecked(p.autoformat);
     for (QToolButton* b : {SpeedButtonLD1, SpeedButtonL1, SpeedButtonC1, SpeedButtonP1, SpeedButtonPD1})
         b->setEnabled(!p.running);
-    ButtonUKAZKA->setVisible(m_core->PreviewVisible);
+    ButtonUKAZKA->setVisible(m_core->PreviewVisible && m_core->kind().previewButton);
     m_updating = was;
 }
 
-void TFormEdZAST::loadGrid()
+void TFormEdItem::loadGrid()
 {
     const bool was = m_updating;
     m_updating = true;
@@ -334,11 +363,11 @@ void TFormEdZAST::loadGrid()
     m_updating = was;
 }
 
-void TFormEdZAST::loadEquivalent()
+void TFormEdItem::loadEquivalent()
 {
     const bool was = m_updating;
     m_updating = true;
-    const bool shown = m_db.EquivalentsMode == 1;
+    const bool shown = m_core->kind().equivalents && m_db.EquivalentsMode == 1;
     EditEKVI->setVisible(shown);
     SpeedButtonEKVI->setVisible(shown);
     EditEKVI->setText(fromCp1250(m_core->Ekvi));
@@ -346,24 +375,26 @@ void TFormEdZAST::loadEquivalent()
     m_updating = was;
 }
 
-void TFormEdZAST::updateMenus()
+void TFormEdItem::updateMenus()
 {
-    const StopEditorCore& c = *m_core;
+    const ItemEditorCore& c = *m_core;
     MenuZpet->setEnabled(c.UndoEnabled);
     PopMenuZpet->setEnabled(c.UndoEnabled);
-    for (QAction* a : {MenuPridej, MenuUlozJako, MenuTisk, MenuVymazatVsechny, PopMenuVymazVseZAST})
+    for (QAction* a : {MenuPridej, MenuUlozJako, MenuTisk, MenuVymazatVsechny, PopMenuVymazAll})
         a->setEnabled(c.DataMenusEnabled);
-    MenuVymazatJednu->setEnabled(c.DataMenusEnabled && c.DeleteOneEnabled);
-    PopMenuVymazZAST->setEnabled(c.DataMenusEnabled && c.DeleteOneEnabled);
+    MenuVymazatOne->setEnabled(c.DataMenusEnabled && c.DeleteOneEnabled);
+    PopMenuVymazOne->setEnabled(c.DataMenusEnabled && c.DeleteOneEnabled);
 }
 
-void TFormEdZAST::loadControls()
+void TFormEdItem::loadControls()
 {
     const bool was = m_updating;
     m_updating = true;
     loadTextPage();
     loadGrid();
     loadEquivalent();
+    EditN->setMaxLength(m_core->digits());
+    UpDownN->setMaximum(m_core->kind().maxNumber(m_db));
     EditN->setText(QString::fromStdString(m_core->EditN));
     UpDownN->setValue(m_core->UpDownN);
     PageControl1->setCurrentIndex(m_core->MnemoPage ? 1 : 0);
@@ -372,7 +403,7 @@ void TFormEdZAST::loadControls()
     m_updating = was;
 }
 
-void TFormEdZAST::pageFocus()
+void TFormEdItem::pageFocus()
 {
     if (!isVisible())
         return;
@@ -386,62 +417,62 @@ void TFormEdZAST::pageFocus()
 
 // --- TextItemEditor --------------------------------------------------------------------------------------------
 
-void TFormEdZAST::CloseEditor()
+void TFormEdItem::CloseEditor()
 {
     if (isVisible())
         close();
 }
 
-bool TFormEdZAST::ConfirmReplace(std::string_view key, bool ask)
+bool TFormEdItem::ConfirmReplace(std::string_view key, bool ask)
 {
     return m_core->importer().confirmReplace(key, ask);
 }
 
-bool TFormEdZAST::StoreRecord(std::string& errorText)
+bool TFormEdItem::StoreRecord(std::string& errorText)
 {
     const bool ok = m_core->StoreRecord(errorText);
     loadControls();
     return ok;
 }
 
-void TFormEdZAST::ShowRecord(int number, std::string_view data)
+void TFormEdItem::ShowRecord(int number, std::string_view data)
 {
     m_core->ShowRecord(number, std::string(data));
     loadControls();
 }
 
-void TFormEdZAST::ClearForm()
+void TFormEdItem::ClearForm()
 {
     m_core->ClearForm();
     loadControls();
     pageFocus();
 }
 
-void TFormEdZAST::EnableDataMenus(bool enabled)
+void TFormEdItem::EnableDataMenus(bool enabled)
 {
     m_core->EnableDataMenus(enabled);
     updateMenus();
 }
 
-void TFormEdZAST::MenuVymazatVsechnyClick()
+void TFormEdItem::MenuVymazatVsechnyClick()
 {
     m_core->DeleteAll();
     loadControls();
 }
 
-void TFormEdZAST::ShowEquivalent(bool show)
+void TFormEdItem::ShowEquivalent(bool show)
 {
     m_core->ShowEquivalent(show);
     loadEquivalent();
 }
 
-bool TFormEdZAST::modified() const { return m_core->Modified; }
-void TFormEdZAST::setModified(bool on) { m_core->Modified = on; }
-std::string& TFormEdZAST::errorText() { return m_core->StoreError; }
-bool TFormEdZAST::answerForAll() const { return m_core->importer().answerForAll(); }
-void TFormEdZAST::clearAnswerForAll() { m_core->importer().clearAnswerForAll(); }
+bool TFormEdItem::modified() const { return m_core->Modified; }
+void TFormEdItem::setModified(bool on) { m_core->Modified = on; }
+std::string& TFormEdItem::errorText() { return m_core->StoreError; }
+bool TFormEdItem::answerForAll() const { return m_core->importer().answerForAll(); }
+void TFormEdItem::clearAnswerForAll() { m_core->importer().clearAnswerForAll(); }
 
-void TFormEdZAST::setAutoformatChecked(bool on)
+void TFormEdItem::setAutoformatChecked(bool on)
 {
     m_core->Page.autoformat = on;
     const bool was = m_updating;
@@ -452,28 +483,28 @@ void TFormEdZAST::setAutoformatChecked(bool on)
 
 // --- TEXT page -------------------------------------------------------------------------------------------------
 
-void TFormEdZAST::edit1Changed()
+void TFormEdItem::edit1Changed()
 {
     if (m_updating)
         return;
-    StopEditorCore& c = *m_core;
+    ItemEditorCore& c = *m_core;
     c.Page.text = toCp1250(Edit1->text());
     if (c.Page.text.empty())
         c.Page.inverted = false;
     c.textChanged(c.GridRow);
     c.PreviewVisible = c.Page.running || c.Grid.size() > 1;
-    m_host.showNotFound(ItemKind::Stops, "");
+    m_host.showNotFound(m_core->kind().kind, "");
     m_updating = true;
     SpeedButtonINV1->setChecked(c.Page.inverted);
     SpinEditF1->setValue(c.Page.font);
-    ButtonUKAZKA->setVisible(c.PreviewVisible);
+    ButtonUKAZKA->setVisible(c.PreviewVisible && c.kind().previewButton);
     m_updating = false;
     loadGrid();
     loadEquivalent();
     updateMenus();
 }
 
-void TFormEdZAST::fontChanged()
+void TFormEdItem::fontChanged()
 {
     if (m_updating)
         return;
@@ -481,7 +512,7 @@ void TFormEdZAST::fontChanged()
     loadControls();
 }
 
-void TFormEdZAST::spacingStep(int delta)
+void TFormEdItem::spacingStep(int delta)
 {
     if (m_updating)
         return;
@@ -489,7 +520,7 @@ void TFormEdZAST::spacingStep(int delta)
     loadControls();
 }
 
-void TFormEdZAST::runningClicked()
+void TFormEdItem::runningClicked()
 {
     if (m_updating)
         return;
@@ -497,7 +528,7 @@ void TFormEdZAST::runningClicked()
     loadControls();
 }
 
-void TFormEdZAST::inversionClicked()
+void TFormEdItem::inversionClicked()
 {
     if (m_updating)
         return;
@@ -505,7 +536,7 @@ void TFormEdZAST::inversionClicked()
     loadControls();
 }
 
-void TFormEdZAST::autoformatClicked()
+void TFormEdItem::autoformatClicked()
 {
     if (m_updating)
         return;
@@ -513,21 +544,21 @@ void TFormEdZAST::autoformatClicked()
         loadControls();
 }
 
-void TFormEdZAST::positionClicked(int which)
+void TFormEdItem::positionClicked(int which)
 {
     if (m_updating)
         return;
-    if (m_core->position(StopEditorCore::Position(which)))
+    if (m_core->position(ItemEditorCore::Position(which)))
         loadControls();
 }
 
 // --- MNEMO page ------------------------------------------------------------------------------------------------
 
-void TFormEdZAST::gridCellChanged(int row, int column)
+void TFormEdItem::gridCellChanged(int row, int column)
 {
     if (m_updating || column != 1)
         return;
-    StopEditorCore& c = *m_core;
+    ItemEditorCore& c = *m_core;
     c.Grid.resize(size_t(StringGrid1->rowCount()));
     auto* item = StringGrid1->item(row, 1);
     c.Grid[size_t(row)] = toCp1250(item ? item->text() : QString());
@@ -538,7 +569,7 @@ void TFormEdZAST::gridCellChanged(int row, int column)
     updateMenus();
 }
 
-void TFormEdZAST::gridRowSelected()
+void TFormEdItem::gridRowSelected()
 {
     if (m_updating)
         return;
@@ -554,9 +585,9 @@ void TFormEdZAST::gridRowSelected()
     m_core->preview(row, int(m_core->RecordData.size()));
 }
 
-void TFormEdZAST::gridKey(QKeyEvent* e)
+void TFormEdItem::gridKey(QKeyEvent* e)
 {
-    StopEditorCore& c = *m_core;
+    ItemEditorCore& c = *m_core;
     const int row = std::max(0, StringGrid1->currentRow());
     c.Grid.resize(size_t(std::max(1, StringGrid1->rowCount())));
     if (e->key() == Qt::Key_Delete) {
@@ -571,18 +602,18 @@ void TFormEdZAST::gridKey(QKeyEvent* e)
     }
     c.gridChanged();
     c.PreviewVisible = c.Grid.size() > 1;
-    m_host.showNotFound(ItemKind::Stops, "");
+    m_host.showNotFound(m_core->kind().kind, "");
     loadGrid();
     loadTextPage();
     loadEquivalent();
     updateMenus();
 }
 
-void TFormEdZAST::pageChanged(int index)
+void TFormEdItem::pageChanged(int index)
 {
     if (m_updating)
         return;
-    StopEditorCore& c = *m_core;
+    ItemEditorCore& c = *m_core;
     if (m_lastPage == 1 && index == 0 && !c.textPageHoldsGrid()) {
         const std::string question = resText(463) + "\r" + resText(464);
         if (!m_asker->confirm(question)) {
@@ -600,16 +631,16 @@ void TFormEdZAST::pageChanged(int index)
 
 // --- buttons ---------------------------------------------------------------------------------------------------
 
-void TFormEdZAST::buttonUloz()
+void TFormEdItem::buttonUloz()
 {
     m_core->Store();
     loadControls();
 }
 
-void TFormEdZAST::buttonNovy()
+void TFormEdItem::buttonNovy()
 {
     m_core->storeIfAutomatic();
-    m_host.showNotFound(ItemKind::Stops, "");
+    m_host.showNotFound(m_core->kind().kind, "");
     m_core->ClearForm();
     m_core->Modified = false;
     loadControls();
@@ -617,7 +648,7 @@ void TFormEdZAST::buttonNovy()
         EditN->setFocus();
 }
 
-void TFormEdZAST::buttonZobraz()
+void TFormEdItem::buttonZobraz()
 {
     m_core->EditN = EditN->text().toStdString();
     if (m_core->EditN.empty())
@@ -627,9 +658,9 @@ void TFormEdZAST::buttonZobraz()
     pageFocus();
 }
 
-void TFormEdZAST::buttonUkazka()
+void TFormEdItem::buttonUkazka()
 {
-    StopEditorCore& c = *m_core;
+    ItemEditorCore& c = *m_core;
     const QList<QWidget*> controls = {ButtonULOZ, ButtonNOVY,  ButtonZOBRAZ, PageControl1, SpeedButtonEKVI,
                                       EditEKVI,   Edit1,       EditN,        UpDownN,      StringGrid1};
     if (!m_playing) {
@@ -637,7 +668,7 @@ void TFormEdZAST::buttonUkazka()
         for (QWidget* w : controls)
             w->setEnabled(false);
         MenuSoubor->setEnabled(false);
-        PopMenuVymazZAST->setEnabled(false);
+        PopMenuVymazOne->setEnabled(false);
         m_host.clearCycleHalf();
         m_host.setDemo(m_core->kind().window, true);
         ButtonUKAZKA->setText(res(101));
@@ -648,7 +679,7 @@ void TFormEdZAST::buttonUkazka()
             w->setEnabled(true);
         MenuSoubor->setEnabled(true);
         updateMenus();
-        m_host.selectCycleHalf(3);
+        m_host.selectCycleHalf(m_core->kind().cycleHalf);
         m_host.setDemo(m_core->kind().window, false);
         m_db.Windows[WinCycleLeft].Running = 0;
         m_db.Windows[WinCycleRight].Running = 0;
@@ -657,13 +688,13 @@ void TFormEdZAST::buttonUkazka()
     }
 }
 
-void TFormEdZAST::demonstrationDone()
+void TFormEdItem::demonstrationDone()
 {
     if (m_playing)
         buttonUkazka();
 }
 
-void TFormEdZAST::upDownStep(bool up)
+void TFormEdItem::upDownStep(bool up)
 {
     if (m_core->list().empty())
         return;
@@ -671,7 +702,7 @@ void TFormEdZAST::upDownStep(bool up)
     loadControls();
 }
 
-void TFormEdZAST::ekviButton()
+void TFormEdItem::ekviButton()
 {
     if (m_updating)
         return;
@@ -685,7 +716,7 @@ void TFormEdZAST::ekviButton()
     loadEquivalent();
 }
 
-void TFormEdZAST::ekviEdited()
+void TFormEdItem::ekviEdited()
 {
     if (m_updating)
         return;
@@ -698,7 +729,7 @@ void TFormEdZAST::ekviEdited()
 
 // --- menus -----------------------------------------------------------------------------------------------------
 
-bool TFormEdZAST::importFile(const QString& path, int filter, bool append)
+bool TFormEdItem::importFile(const QString& path, int filter, bool append)
 {
     m_fileName = path;
     const bool ok = m_core->Import(path.toStdString(), filter, append);
@@ -707,27 +738,58 @@ bool TFormEdZAST::importFile(const QString& path, int filter, bool append)
     return ok;
 }
 
-bool TFormEdZAST::exportFile(const QString& path, int filter)
+bool TFormEdItem::exportFile(const QString& path, int filter)
 {
     m_fileName = path;
     return m_core->Export(path.toStdString(), filter);
 }
 
-QString TFormEdZAST::startFolder() const
+QString TFormEdItem::startFolder() const
 {
     const std::string dir = m_host.fileDir();
     return dir.empty() ? QDir::currentPath() : QString::fromStdString(dir);
 }
 
-void TFormEdZAST::menuImport(bool append)
+std::vector<int> TFormEdItem::fileFilters(bool import) const
+{
+    const EditorKind& k = m_core->kind();
+    std::vector<int> ids{FilterRecord, FilterText};
+    if (!k.exchangeExtension.empty())
+        ids.push_back(FilterExchange);
+    if (!import)
+        return ids;
+    ids.push_back(FilterHex);
+    ids.push_back(FilterBin);
+    if (k.dataSetImport)
+        ids.push_back(FilterDataSet);
+    return ids;
+}
+
+QString TFormEdItem::filterText(int filter) const
+{
+    switch (filter) {
+    case FilterRecord:
+        return QString::fromUtf8(m_names.recordFilter) + QStringLiteral(" (*") +
+               QString::fromStdString(m_core->kind().recordExtensionFor(m_db)) + QLatin1Char(')');
+    case FilterText: return res(195) + QStringLiteral(" (*.txt)");
+    case FilterExchange:
+        return res(195) + QStringLiteral(" (*") + QString::fromStdString(m_core->kind().exchangeExtension) +
+               QLatin1Char(')');
+    case FilterHex: return res(190) + QStringLiteral(" (*.hex)");
+    case FilterBin: return res(190) + QStringLiteral(" (*.bin)");
+    default: return res(197) + QStringLiteral(" (*.zpd *.zpf)");
+    }
+}
+
+void TFormEdItem::menuImport(bool append)
 {
     m_core->storeIfAutomatic();
-    const QStringList filters = {
-        res(194) + QStringLiteral(" (*.zst)"),  res(195) + QStringLiteral(" (*.txt)"),
-        res(195) + QStringLiteral(" (*.zs)"),   res(190) + QStringLiteral(" (*.hex)"),
-        res(190) + QStringLiteral(" (*.bin)"),  res(197) + QStringLiteral(" (*.zpd *.zpf)"),
-    };
-    QString selected = filters.value(m_importFilter - 1);
+    const std::vector<int> ids = fileFilters(true);
+    QStringList filters;
+    for (int f : ids)
+        filters << filterText(f);
+    int shown = int(std::find(ids.begin(), ids.end(), m_importFilter) - ids.begin());
+    QString selected = filters.value(shown, filters.first());
     ++m_dialogs;
     const QString path = QFileDialog::getOpenFileName(this, res(append ? 291 : 290), startFolder(),
                                                       filters.join(QStringLiteral(";;")), &selected);
@@ -735,17 +797,18 @@ void TFormEdZAST::menuImport(bool append)
     if (path.isEmpty())
         return;
     m_host.setFileDir(QFileInfo(path).absolutePath().toStdString());
-    m_importFilter = int(filters.indexOf(selected)) + 1;
-    if (m_importFilter < 1)
-        m_importFilter = 1;
+    shown = int(filters.indexOf(selected));
+    m_importFilter = shown < 0 ? FilterRecord : ids[size_t(shown)];
     importFile(path, m_importFilter, append);
 }
 
-void TFormEdZAST::menuExport()
+void TFormEdItem::menuExport()
 {
     m_core->storeIfAutomatic();
-    const QStringList filters = {res(194) + QStringLiteral(" (*.zst)"), res(195) + QStringLiteral(" (*.txt)"),
-                                 res(195) + QStringLiteral(" (*.zs)")};
+    const std::vector<int> ids = fileFilters(false);
+    QStringList filters;
+    for (int f : ids)
+        filters << filterText(f);
     QString selected = filters.first();
     ++m_dialogs;
     QFileDialog dialog(this, res(304), startFolder(), filters.join(QStringLiteral(";;")));
@@ -757,19 +820,20 @@ void TFormEdZAST::menuExport()
     if (!accepted)
         return;
     m_host.setFileDir(QFileInfo(dialog.selectedFiles().first()).absolutePath().toStdString());
-    const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    const int shown = int(filters.indexOf(dialog.selectedNameFilter()));
+    const int filter = shown < 0 ? FilterRecord : ids[size_t(shown)];
     const std::string path =
-        withFilterExtension(dialog.selectedFiles().first().toStdString(), EditorKind::stops(), std::max(1, filter));
-    exportFile(QString::fromStdString(path), std::max(1, filter));
+        withFilterExtension(dialog.selectedFiles().first().toStdString(), m_core->kind(), filter, &m_db);
+    exportFile(QString::fromStdString(path), filter);
 }
 
-void TFormEdZAST::menuDeleteOne()
+void TFormEdItem::menuDeleteOne()
 {
     m_core->DeleteOne();
     loadControls();
 }
 
-void TFormEdZAST::menuUndo()
+void TFormEdItem::menuUndo()
 {
     m_core->Undo();
     loadControls();
@@ -777,22 +841,22 @@ void TFormEdZAST::menuUndo()
 
 // --- window ----------------------------------------------------------------------------------------------------
 
-void TFormEdZAST::showStoreError()
+void TFormEdItem::showStoreError()
 {
     if (!m_core->StoreError.empty())
         m_asker->error(FormatMsg(465, m_core->StoreError));
 }
 
-void TFormEdZAST::activate()
+void TFormEdItem::activate()
 {
     placeOverMainWindow(*this);
     fitGridRows();
-    m_host.selectCycleHalf(3);
+    m_host.selectCycleHalf(m_core->kind().cycleHalf);
     m_host.setEditing(m_core->kind().window, true);
     m_db.Windows[WinCycleLeft].Running = 0;
     m_db.Windows[WinCycleRight].Running = 0;
-    m_host.showNotFound(ItemKind::Stops, "");
-    if (!m_host.exists(ItemKind::Stops) && !m_core->Modified)
+    m_host.showNotFound(m_core->kind().kind, "");
+    if (!m_host.exists(m_core->kind().kind) && !m_core->Modified)
         m_core->ClearForm();
     m_core->ShowEquivalent(m_db.EquivalentsMode != 0);
     loadControls();
@@ -802,7 +866,7 @@ void TFormEdZAST::activate()
     showStoreError();
 }
 
-void TFormEdZAST::deactivate()
+void TFormEdItem::deactivate()
 {
     if (m_playing)
         buttonUkazka();
@@ -812,7 +876,7 @@ void TFormEdZAST::deactivate()
     close();
 }
 
-bool TFormEdZAST::event(QEvent* e)
+bool TFormEdItem::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         activate();
@@ -821,21 +885,29 @@ bool TFormEdZAST::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void TFormEdZAST::fitGridRows()
+void TFormEdItem::closeEvent(QCloseEvent* e)
+{
+    // also when the main window closes the editor without its having lost activation
+    if (m_core->kind().leavesEditingOnClose)
+        m_host.setEditing(m_core->kind().window, false);
+    QWidget::closeEvent(e);
+}
+
+void TFormEdItem::fitGridRows()
 {
     // five rows fill the grid; a hidden page's grid has no size of its own yet, so this runs again at its resize
     StringGrid1->verticalHeader()->setDefaultSectionSize(std::max(8, (StringGrid1->height() - 8) / 5));
 }
 
-bool TFormEdZAST::eventFilter(QObject* watched, QEvent* e)
+bool TFormEdItem::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == StringGrid1 && e->type() == QEvent::Resize)
         fitGridRows();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (watched == EditN) {
-            MenuVymazatJednu->setEnabled(false);
-            PopMenuVymazZAST->setEnabled(false);
+            MenuVymazatOne->setEnabled(false);
+            PopMenuVymazOne->setEnabled(false);
             m_core->DeleteOneEnabled = false;
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
                 buttonZobraz();
@@ -848,7 +920,7 @@ bool TFormEdZAST::eventFilter(QObject* watched, QEvent* e)
             const char c = k->key() == Qt::Key_Backspace ? '\b'
                            : t.size() == 1                ? char(t.at(0).toLatin1() == 'x' ? 'X' : t.at(0).toLatin1())
                                                           : '\0';
-            if (!StopEditorCore::acceptsKey(c, EditN->text().toStdString(), m_db.PanelType))
+            if (!m_core->acceptsKey(c, EditN->text().toStdString()))
                 return true;
             if (c == 'X' && t == QStringLiteral("x")) {
                 EditN->insert(QStringLiteral("X"));
@@ -869,7 +941,7 @@ bool TFormEdZAST::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void TFormEdZAST::keyPressEvent(QKeyEvent* e)
+void TFormEdItem::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
         close();
@@ -882,7 +954,7 @@ void TFormEdZAST::keyPressEvent(QKeyEvent* e)
 
 namespace kezo::inner {
 
-FormTISK& TFormEdZAST::printDialog()
+FormTISK& TFormEdItem::printDialog()
 {
     if (!m_print) {
         std::map<int, QString> names;
@@ -893,7 +965,7 @@ FormTISK& TFormEdZAST::printDialog()
     return *m_print;
 }
 
-void TFormEdZAST::MenuTiskClick()
+void TFormEdItem::MenuTiskClick()
 {
     const EditorKind& kind = m_core->kind();
     if (m_db.list(kind.kind).empty())

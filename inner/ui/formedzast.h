@@ -1,7 +1,8 @@
 #pragma once
-// The stop text editor TFormEdZAST: a modeless window over the stops of the panel database with the TEXT page
-// (one-line text with font, spacing, position, inversion and running text) and the MNEMO page (token grid).
-// It closes when another window becomes active, but not while one of its own dialogs is open.
+// The item text editors (lines, destinations, stops, special information): one modeless window over an item list of
+// the panel database with the TEXT page (one-line text with font, spacing, position, inversion and running text) and
+// the MNEMO page (token grid), built from the kind's description. It closes when another window becomes active, but
+// not while one of its own dialogs is open.
 #include "common/core/asker.h"
 #include "inner/core/edzastcore.h"
 #include "inner/core/itemeditors.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -32,17 +34,37 @@ namespace kezo::inner {
 
 class StepSpinBox;
 
-class TFormEdZAST : public QWidget, public TextItemEditor {
+// The names and captions that differ between the editors (captions as the windows show them: several of their
+// string-table numbers are the font editor's).
+struct EditorNames {
+    const char* form;
+    const char* menuDeleteOne;
+    const char* popDeleteOne;
+    const char* popDeleteAll;
+    const char* title;
+    const char* fileMenu;
+    const char* newItem;
+    const char* deleteOne;
+    const char* deleteAll;
+    const char* undo;
+    const char* print;
+    const char* newButton;
+    const char* recordFilter; // the record file's name in the file dialogs
+    static EditorNames of(ItemKind kind);
+};
+
+class TFormEdItem : public QWidget, public TextItemEditor {
     Q_OBJECT
 public:
     // `host` stands for the main window and the emulator; `asker` shows the messages (application title caption).
-    TFormEdZAST(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent = nullptr);
-    ~TFormEdZAST() override;
+    TFormEdItem(PanelDatabase& db, ItemEditorHost& host, Asker& asker, const EditorKind& kind,
+                QWidget* parent = nullptr);
+    ~TFormEdItem() override;
 
-    StopEditorCore& core() { return *m_core; }
+    ItemEditorCore& core() { return *m_core; }
 
     // TextItemEditor
-    ItemKind kind() const override { return ItemKind::Stops; }
+    ItemKind kind() const override { return m_core->kind().kind; }
     void CloseEditor() override;
     bool ConfirmReplace(std::string_view key, bool ask) override;
     bool StoreRecord(std::string& errorText) override;
@@ -76,6 +98,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -114,6 +137,8 @@ private:
     void ekviButton();
     void ekviEdited();
     QString startFolder() const;
+    std::vector<int> fileFilters(bool import) const; // the item filters the dialogs offer, in order
+    QString filterText(int filter) const;
     void menuImport(bool append);
     void menuExport();
     void menuDeleteOne();
@@ -123,7 +148,8 @@ private:
     PanelDatabase& m_db;
     ItemEditorHost& m_host;
     std::unique_ptr<GuardedAsker> m_asker;
-    std::unique_ptr<StopEditorCore> m_core;
+    std::unique_ptr<ItemEditorCore> m_core;
+    EditorNames m_names;
     std::unique_ptr<FormTISK> m_print;
     std::function<QString(QWidget*)> m_askPdf;
     int m_dialogs = 0;
@@ -139,7 +165,7 @@ private:
     QAction* MenuPridej = nullptr;
     QAction* MenuUlozJako = nullptr;
     QAction* MenuVlozitNOVY = nullptr;
-    QAction* MenuVymazatJednu = nullptr;
+    QAction* MenuVymazatOne = nullptr; // MenuVymazatJednu, MenuVymazatJeden
     QAction* MenuVymazatVsechny = nullptr;
     QAction* MenuZpet = nullptr;
     QAction* MenuTisk = nullptr;
@@ -147,8 +173,8 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QAction* PopMenuZpet = nullptr;
     QAction* PopMenuVlozitNOVY = nullptr;
-    QAction* PopMenuVymazZAST = nullptr;
-    QAction* PopMenuVymazVseZAST = nullptr;
+    QAction* PopMenuVymazOne = nullptr;
+    QAction* PopMenuVymazAll = nullptr;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -175,6 +201,39 @@ private:
     QPushButton* ButtonUKAZKA = nullptr;
     QLineEdit* EditEKVI = nullptr;
     QToolButton* SpeedButtonEKVI = nullptr;
+};
+
+// The four editors: the shared form over each kind's description.
+class TFormEdLINKA : public TFormEdItem {
+public:
+    TFormEdLINKA(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent = nullptr)
+        : TFormEdItem(db, host, asker, EditorKind::lines(), parent)
+    {
+    }
+};
+
+class TFormEdCIL : public TFormEdItem {
+public:
+    TFormEdCIL(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent = nullptr)
+        : TFormEdItem(db, host, asker, EditorKind::destinations(), parent)
+    {
+    }
+};
+
+class TFormEdZAST : public TFormEdItem {
+public:
+    TFormEdZAST(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent = nullptr)
+        : TFormEdItem(db, host, asker, EditorKind::stops(), parent)
+    {
+    }
+};
+
+class TFormEdMIM : public TFormEdItem {
+public:
+    TFormEdMIM(PanelDatabase& db, ItemEditorHost& host, Asker& asker, QWidget* parent = nullptr)
+        : TFormEdItem(db, host, asker, EditorKind::mim(), parent)
+    {
+    }
 };
 
 } // namespace kezo::inner

@@ -210,13 +210,20 @@ void TFormMAIN::createEditors()
 {
     m_forwardAsker = std::make_unique<ForwardAsker>(*this);
     m_ownEditors = std::make_unique<ItemEditors>();
-    m_hosts[size_t(ItemKind::Stops)] = std::make_unique<EditorHost>(*this, *m_emulator, ItemKind::Stops);
-    // a window of its own that belongs to this one: it stands over it and ends with it
-    auto* zast = new TFormEdZAST(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, this);
-    zast->setObjectName(QStringLiteral("FormEdZAST"));
-    m_textEditors[size_t(ItemKind::Stops)] = zast;
-    m_ownEditors->text[size_t(ItemKind::Stops)] = zast;
-    m_editorWindows[EdZAST] = zast;
+    // windows of their own that belong to this one: they stand over it and end with it
+    static const EditorWindow windows[4] = {EdLINKA, EdCIL, EdZAST, EdMIM};
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops, ItemKind::Mim}) {
+        m_hosts[size_t(k)] = std::make_unique<EditorHost>(*this, *m_emulator, k);
+        auto* editor = new TFormEdItem(*m_db, *m_hosts[size_t(k)], *m_forwardAsker, EditorKind::of(k), this);
+        m_textEditors[size_t(k)] = editor;
+        m_ownEditors->text[size_t(k)] = editor;
+        m_editorWindows[windows[size_t(k)]] = editor;
+        connect(static_cast<DisplayWidget*>(DrawGridP), &DisplayWidget::demonstrationDone, editor,
+                [editor](int window) {
+                    if (window == editor->core().kind().window)
+                        editor->demonstrationDone();
+                });
+    }
     // the supplementary-text and cycle editors are modal dialogs over this window
     auto* dopln = new TFormEdDOPLN(*m_db, *m_hosts[size_t(ItemKind::Stops)], *m_forwardAsker, this);
     m_ownEditors->supplementary = dopln;
@@ -253,10 +260,6 @@ void TFormMAIN::createEditors()
     m_ownEditors->font = m_fontLink.get();
     m_editorWindows[EdFONT] = font;
     m_editors = m_ownEditors.get();
-    connect(static_cast<DisplayWidget*>(DrawGridP), &DisplayWidget::demonstrationDone, zast, [zast](int kind) {
-        if (kind == WinStop)
-            zast->demonstrationDone();
-    });
 }
 
 void TFormMAIN::setCurrentFromEditor(ItemKind kind, int number, bool exists)

@@ -221,3 +221,110 @@ TEST_F(FormEdZAST, GridKeysEditRowsAndDemonstrationStops)
     EXPECT_EQ(demo->text(), QStringLiteral("UKÁZKA"));
     EXPECT_TRUE(child<QPushButton>("ButtonULOZ")->isEnabled());
 }
+
+namespace {
+
+// Records the windows the editor puts into and takes out of editing mode.
+class EditingHost : public StandaloneEditorHost {
+public:
+    using StandaloneEditorHost::StandaloneEditorHost;
+    std::vector<std::pair<int, bool>> editing;
+    void setEditing(int window, bool on) override { editing.emplace_back(window, on); }
+};
+
+struct KindCase {
+    ItemKind kind;
+    const char* form;
+    const char* title;
+    const char* deleteOne;    // the menu item
+    const char* popDeleteOne; // its pop-up twin
+    const char* popDeleteAll;
+    const char* deleteCaption;
+    const char* shownNumber; // EditN after the store of number 7
+    bool running;            // the running-text button can be pressed
+    bool equivalents;        // the equivalent box with KZ100 equivalents on
+    bool leavesEditing;      // closing takes the window out of editing mode
+};
+
+std::ostream& operator<<(std::ostream& os, const KindCase& c) { return os << c.form; }
+
+const KindCase kKindCases[] = {
+    {ItemKind::Lines, "FormEdLINKA", "Editor linek", "MenuVymazatJednu", "PopMenuVymazLINKU", "PopMenuVymazVseLIN",
+     "Vymazat je&dnu linku", "007", false, false, false},
+    {ItemKind::Destinations, "FormEdCIL", "Editor cílů", "MenuVymazatJeden", "PopMenuVymazCIL", "PopMenuVymazVseCil",
+     "Vymazat je&den cíl", "007", false, true, true},
+    {ItemKind::Mim, "FormEdMIM", "Editor mimořádných informací", "MenuVymazatJednu", "PopMenuVymazMIM",
+     "PopMenuVymazVseMIM", "Vymazat je&dnu mim.informaci", "0007", true, true, false},
+};
+
+struct ItemEditorForm : testing::TestWithParam<KindCase> {
+    std::unique_ptr<PanelDatabase> db = [] {
+        auto d = std::make_unique<PanelDatabase>();
+        d->KeyTable = DefaultKeyTable();
+        for (int c = 32; c < 256; ++c)
+            d->Fonts[3][size_t(c)].reset(3, 7);
+        for (auto& r : d->AutoformatTable)
+            r = {255, 255, 0};
+        d->AutoformatTable[0] = {3, 1, 0};
+        d->EquivalentsMode = 1;
+        return d;
+    }();
+    EditingHost host{db->list(GetParam().kind), GetParam().kind};
+    test::ScriptedAsker asker;
+    std::unique_ptr<TFormEdItem> form =
+        std::make_unique<TFormEdItem>(*db, host, asker, EditorKind::of(GetParam().kind));
+
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_P(ItemEditorForm, TypedTextIsStoredAndFoundInItsList)
+{
+    const KindCase& c = GetParam();
+    form->show();
+    EXPECT_EQ(form->objectName(), QString::fromLatin1(c.form));
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.title));
+    EXPECT_EQ(form->kind(), c.kind);
+    EXPECT_EQ(child<QAction>(c.deleteOne)->text(), QString::fromUtf8(c.deleteCaption));
+    EXPECT_EQ(child<QAction>(c.popDeleteOne)->text(), QString::fromUtf8(c.deleteCaption));
+    child<QAction>(c.popDeleteAll);
+    EXPECT_EQ(child<QToolButton>("SpeedButtonBEZI")->isVisible(), c.running);
+    EXPECT_EQ(child<QLineEdit>("EditEKVI")->isVisible(), c.equivalents);
+
+    QTest::keyClicks(child<QLineEdit>("Edit1"), QStringLiteral("Ab"));
+    EXPECT_TRUE(form->modified());
+    QTest::keyClicks(child<QLineEdit>("EditN"), QStringLiteral("x7")); // no unnumbered records here
+    EXPECT_EQ(child<QLineEdit>("EditN")->text(), QStringLiteral("7"));
+    QTest::mouseClick(child<QPushButton>("ButtonULOZ"), Qt::LeftButton);
+
+    const ItemList& list = db->list(c.kind);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.entry(0).substr(0, 6), "0007  ");
+    EXPECT_EQ(list.entry(0).substr(list.entry(0).find('A')), "Ab\r");
+    EXPECT_EQ(child<QLineEdit>("EditN")->text(), QString::fromLatin1(c.shownNumber));
+    EXPECT_FALSE(form->modified());
+    EXPECT_TRUE(host.documentModified());
+
+    // the stored record comes back by its number
+    form->ClearForm();
+    QTest::keyClicks(child<QLineEdit>("EditN"), QStringLiteral("7"));
+    QTest::mouseClick(child<QPushButton>("ButtonZOBRAZ"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("Ab"));
+
+    if (qEnvironmentVariableIsSet("KEZO_SHOT"))
+        form->grab().save(QStringLiteral("/tmp/shot-%1.png").arg(QString::fromLatin1(c.form)));
+    host.editing.clear();
+    form->CloseEditor();
+    EXPECT_FALSE(form->isVisible());
+    const bool left = !host.editing.empty() && host.editing.back() == std::pair(EditorKind::of(c.kind).window, false);
+    EXPECT_EQ(left, c.leavesEditing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ItemEditorForm, testing::ValuesIn(kKindCases));

@@ -636,6 +636,39 @@ TEST_F(MainWindowTest, StopEditorWorksOverThePickers)
     editor->close();
 }
 
+TEST_F(MainWindowTest, LineDestinationAndMimEditorsAreShownAndReachedByThePopUpDeletes)
+{
+    open(image("a.hex", kSample));
+    struct Case {
+        ItemKind kind;
+        const char* form;
+        const char* question; // delete all from the main window's pop-up; null: nothing to delete
+        const char* combo;
+    };
+    const Case cases[] = {
+        {ItemKind::Lines, "FormEdLINKA", "Skutečně vymazat všechny linky?", "ComboBoxLINKA"},
+        {ItemKind::Destinations, "FormEdCIL", "Skutečně vymazat všechny cíle?", "ComboBoxCIL"},
+        {ItemKind::Mim, "FormEdMIM", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        QWidget* editor = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String(c.form))
+                editor = top;
+        ASSERT_NE(editor, nullptr) << c.form;
+        w->PopMenuEditClick(c.kind);
+        EXPECT_TRUE(editor->isVisible()) << c.form;
+        if (c.question) {
+            asker.replies = {Reply::Yes};
+            w->PopMenuVymazVseClick(c.kind);
+            EXPECT_EQ(asker.texts.back(), c.question);
+            EXPECT_TRUE(w->panel().list(c.kind).empty()) << c.form;
+            EXPECT_EQ(child<QComboBox>(c.combo)->count(), 0) << c.form;
+        }
+        editor->close();
+    }
+}
+
 // --- options dialog ---
 
 TEST_F(MainWindowTest, VolbyPathShorteningAndOptions)
