@@ -26,12 +26,13 @@ struct Member {
     TFormStaff::Kind kind;
     const char* menuItem;
     int digits;
+    const char* firstHint;
 };
 
 const Member kMembers[] = {
-    {"inspectors", TFormStaff::Kind::Inspectors, "MenuRevizori", 4},
-    {"servicemen", TFormStaff::Kind::Servicemen, "MenuTechnici", 4},
-    {"drivers", TFormStaff::Kind::Drivers, "MenuRidici", 5},
+    {"inspectors", TFormStaff::Kind::Inspectors, "MenuRevizori", 4, "Firs instector"},
+    {"servicemen", TFormStaff::Kind::Servicemen, "MenuTechnici", 4, nullptr},
+    {"drivers", TFormStaff::Kind::Drivers, "MenuRidici", 5, nullptr},
 };
 
 class StaffWindowTest : public ::testing::TestWithParam<Member> {
@@ -76,6 +77,12 @@ TEST_P(StaffWindowTest, KeyAndNumberBoxesTakeOnlyTheirCharacters)
     number->selectAll();
     QTest::keyClicks(number, "9");
     EXPECT_EQ(number->text(), "9"); // typed over a selection
+    // The navigator names the member on its buttons; Cancel's hint is shared.
+    const QString first = w->findChild<QToolButton*>("nbFirst")->toolTip();
+    if (GetParam().firstHint)
+        EXPECT_EQ(first, GetParam().firstHint);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(w->findChild<QToolButton*>("nbCancel")->toolTip(), "Cancel changes performed during edition");
 }
 
 TEST_P(StaffWindowTest, InfraHidesOnlyTheInspectorsKeyOnActivation)
@@ -213,17 +220,41 @@ TEST_F(StaffInProgram, InspectorAndDriverTypedInTheirWindowsComeBackFromTheSaved
         open(kMembers[2])->grab().save(qEnvironmentVariable("KEZO_SHOTS") + "/formridic.png");
 }
 
+TEST_F(StaffInProgram, InspectorsKeyFollowsTheInfraModeOfAnOpenedFile)
+{
+    dm.infra = true;
+    TFormStaff* w = open(kMembers[0]);
+    auto* key = w->findChild<QLineEdit*>("DBEditK");
+    EXPECT_FALSE(key->isVisibleTo(w));
+    enter(w, "", "5");
+    ASSERT_EQ(rows(dm.TableRevizor), (std::vector<std::pair<QString, int>>{{"000000000000", 5}}));
+    const QString file = tmp.filePath("infra");
+    main->chooseSaveFile = [&](int& filter) {
+        filter = 0;
+        return file;
+    };
+    ASSERT_TRUE(main->save(true));
+    dm.infra = false;
+    w->showKeyControls();
+    ASSERT_TRUE(key->isVisibleTo(w));
+    main->chooseOpenFile = [&] { return file + ".zpd"; };
+    main->menuOtevritClick();
+    EXPECT_TRUE(dm.infra);
+    EXPECT_FALSE(key->isVisibleTo(w)); // told by the section reader, not by an activation
+    EXPECT_TRUE(asker.texts.empty());
+}
+
 TEST_F(StaffInProgram, InspectorsKeyFollowsTheOptionsDialog)
 {
     createOptionsDialog(*main);
     TFormStaff* w = open(kMembers[0]);
     auto* key = w->findChild<QLineEdit*>("DBEditK");
-    EXPECT_TRUE(key->isVisible());
+    EXPECT_TRUE(key->isVisibleTo(w));
     TFormVolby d(*main);
     d.fill();
     d.show();
     d.findChild<QAbstractButton*>("RadioButtonR2")->click();
     d.findChild<QAbstractButton*>("ButtonVYBER")->click();
     ASSERT_TRUE(dm.infra);
-    EXPECT_FALSE(key->isVisible());
+    EXPECT_FALSE(key->isVisibleTo(w));
 }
