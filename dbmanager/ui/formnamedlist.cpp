@@ -5,6 +5,7 @@
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/tableform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -476,13 +477,7 @@ void TFormNamedList::setSortButton(bool byNumber)
 
 void TFormNamedList::run(int sel, const std::function<void(int)>& op)
 {
-    try {
-        m_dm.runOperation(sel, op);
-    } catch (const Abort&) {
-    } catch (const std::exception& e) {
-        m_dm.progress().progressEnd();
-        asker().error(e.what());
-    }
+    runTableOperation(m_dm, sel, op);
 }
 
 bool TFormNamedList::endPendingEdit()
@@ -518,10 +513,7 @@ bool TFormNamedList::postEdit()
 
 QString TFormNamedList::saveAsName(const QString& chosen, const QString& extension)
 {
-    const QString suffix = QFileInfo(chosen).suffix();
-    if (suffix.isEmpty() || "." + suffix.toLower() != extension)
-        return chosen + extension;
-    return chosen;
+    return withExtension(chosen, extension);
 }
 
 void TFormNamedList::MenuNacistClick(bool add)

@@ -330,13 +330,7 @@ void TFormPodm::memoEdited()
 
 void TFormPodm::run(int selector, const std::function<void(int)>& op)
 {
-    try {
-        m_dm.runOperation(selector, op);
-    } catch (const Abort&) {
-    } catch (const std::exception& e) {
-        m_dm.progress().progressEnd();
-        asker().error(e.what());
-    }
+    runTableOperation(m_dm, selector, op);
 }
 
 bool TFormPodm::endPendingEdit(bool leaving)

@@ -451,13 +451,7 @@ void TFormPovel::pageChanged(int index)
 
 void TFormPovel::run(int selector, const std::function<void(int)>& op)
 {
-    try {
-        m_dm.runOperation(selector, op);
-    } catch (const Abort&) {
-    } catch (const std::exception& e) {
-        m_dm.progress().progressEnd();
-        asker().error(e.what());
-    }
+    runTableOperation(m_dm, selector, op);
 }
 
 bool TFormPovel::endPendingEdit()

@@ -62,11 +62,6 @@ QString q(int number)
     return QString::fromStdString(stText(number));
 }
 
-QString saveAsTxt(const QString& chosen)
-{
-    return QFileInfo(chosen).suffix().toLower() == "txt" ? chosen : chosen + ".txt";
-}
-
 } // namespace
 
 TFormStaff::TFormStaff(Kind kind, TDataMod& dm, Services services, QWidget* parent)
@@ -302,13 +297,7 @@ bool TFormStaff::postEdit()
 
 void TFormStaff::run(int sel, const std::function<void(int)>& op)
 {
-    try {
-        m_dm.runOperation(sel, op);
-    } catch (const Abort&) {
-    } catch (const std::exception& e) {
-        m_dm.progress().progressEnd();
-        m_dm.asker().error(e.what());
-    }
+    runTableOperation(m_dm, sel, op);
 }
 
 void TFormStaff::MenuNacistClick(bool add)
@@ -351,7 +340,7 @@ void TFormStaff::MenuUlozitJakoClick()
     int filter = 0;
     if (!chooseSaveFile || !chooseSaveFile(q(228), {q(199) + " (*.txt)"}, file, filter))
         return;
-    const QString name = saveAsTxt(file);
+    const QString name = withExtension(file, ".txt");
     // The dialog asked about the name it gave; a name completed afterwards may hit another file.
     if (name != file && QFileInfo::exists(name)
         && m_dm.asker().ask(nlFormat(631, QDir::toNativeSeparators(name).toStdString()), Buttons::YesNo,

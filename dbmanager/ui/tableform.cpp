@@ -1,6 +1,10 @@
 #include "dbmanager/ui/tableform.h"
 
+#include "common/core/asker.h"
+#include "dbmanager/core/datamod.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -51,4 +55,23 @@ bool refuseNumberKey(const QLineEdit* box, const QKeyEvent* key, int maxDigits)
     if (box->text().size() >= maxDigits && !box->hasSelectedText())
         return true;
     return !c.isDigit();
+}
+
+void runTableOperation(kezo::dkezo::TDataMod& dm, int selector, const std::function<void(int)>& op)
+{
+    try {
+        dm.runOperation(selector, op);
+    } catch (const kezo::dkezo::Abort&) {
+    } catch (const std::exception& e) {
+        dm.progress().progressEnd();
+        dm.asker().error(e.what());
+    }
+}
+
+QString withExtension(const QString& chosen, const QString& extension)
+{
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.isEmpty() || "." + suffix.toLower() != extension)
+        return chosen + extension;
+    return chosen;
 }

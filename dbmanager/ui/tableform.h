@@ -9,6 +9,9 @@ class QKeyEvent;
 class QLineEdit;
 class QToolButton;
 class QWidget;
+namespace kezo::dkezo {
+class TDataMod;
+}
 
 // A file dialog: false when cancelled; `filter` is the chosen entry of `filters` (0 = first).
 bool chooseFileByDialog(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
@@ -22,3 +25,10 @@ QWidget* buildNavigator(QWidget* parent, const QStringList& hints, const std::fu
 // The number box takes digits only, at most `maxDigits` unless a selection is typed over; editing keys pass.
 // True when the key is refused.
 bool refuseNumberKey(const QLineEdit* box, const QKeyEvent* key, int maxDigits);
+
+// Runs a file operation of a table window through the data module; a failure it did not report itself is shown
+// and the progress display ended, a silent abort ends it quietly.
+void runTableOperation(kezo::dkezo::TDataMod& dm, int selector, const std::function<void(int)>& op);
+
+// Save as: the name chosen, with `extension` appended unless it already ends in it (any letter case).
+QString withExtension(const QString& chosen, const QString& extension);
