@@ -18,6 +18,7 @@ EditorKind EditorKind::destinations()
     k.undoAfterGridEdit = true;
     k.runningButton = false;
     k.leavesEditingOnClose = true;
+    k.stillsLineAndStop = true;
     k.notFoundText = 400;       // "Cíl $ neexistuje"
     k.overwriteText = 403;      // "Cíl $ již existuje! |Přepsat ho?"
     k.deleteOneText = 408;      // "Skutečně vymazat cíl $ ?"

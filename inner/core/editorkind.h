@@ -38,6 +38,7 @@ struct EditorKind {
     bool runningButton = true;          // the running-text button is visible
     bool notice = true;                 // the main window's "does not exist" notice
     bool leavesEditingOnClose = false;  // closing takes the window out of editing mode
+    bool stillsLineAndStop = false;     // activation ends the delay countdowns of the line and stop windows
 
     // messages
     int notFoundText = 401;     // "Zastávka $ neexistuje"

@@ -855,6 +855,10 @@ void TFormEdItem::activate()
     m_host.setEditing(m_core->kind().window, true);
     m_db.Windows[WinCycleLeft].Running = 0;
     m_db.Windows[WinCycleRight].Running = 0;
+    if (m_core->kind().stillsLineAndStop) {
+        m_db.Windows[WinLine].Delay = 0;
+        m_db.Windows[WinStop].Delay = 0;
+    }
     m_host.showNotFound(m_core->kind().kind, "");
     if (!m_host.exists(m_core->kind().kind) && !m_core->Modified)
         m_core->ClearForm();

@@ -298,6 +298,15 @@ TEST_P(ItemEditorForm, TypedTextIsStoredAndFoundInItsList)
     EXPECT_EQ(child<QToolButton>("SpeedButtonBEZI")->isVisible(), c.running);
     EXPECT_EQ(child<QLineEdit>("EditEKVI")->isVisible(), c.equivalents);
 
+    // the destination editor stills the line and stop windows when it comes up
+    db->Windows[WinLine].Delay = 5;
+    db->Windows[WinStop].Delay = 5;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.get(), &activate);
+    const int stilled = c.kind == ItemKind::Destinations ? 0 : 5;
+    EXPECT_EQ(db->Windows[WinLine].Delay, stilled);
+    EXPECT_EQ(db->Windows[WinStop].Delay, stilled);
+
     QTest::keyClicks(child<QLineEdit>("Edit1"), QStringLiteral("Ab"));
     EXPECT_TRUE(form->modified());
     QTest::keyClicks(child<QLineEdit>("EditN"), QStringLiteral("x7")); // no unnumbered records here

@@ -1,4 +1,6 @@
 #include "inner/core/panelimage.h"
+#include "common/ui/qtext.h"
+#include "inner/ui/formedzast.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formmain.h"
 #include "inner/ui/formvolby.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
@@ -762,6 +765,57 @@ TEST(MainWindowImages, CreateConfigureSaveCloseAndOpenAgain)
     EXPECT_EQ(w->findChild<QComboBox*>("ComboBoxCIL")->itemText(0), "100");
     EXPECT_TRUE(w->findChild<QAction*>("MenuUloz")->isEnabled());
     EXPECT_EQ(w->windowTitle(), "gKEZO1 - " + file);
+    w.reset();
+    QSettings("Kezo", "gKEZO1").clear();
+}
+
+TEST(MainWindowImages, TextsTypedInTheFourEditorsComeBackFromTheSavedImage)
+{
+    QTemporaryDir dir;
+    kezo::test::ScriptedAsker asker;
+    QStringList saves{dir.filePath("texts")};
+    auto w = kezo::test::newPanelWindow(asker, saves);
+    PanelDatabase& db = w->panel();
+    kezo::test::giveGlyphs(db);
+    const struct {
+        ItemKind kind;
+        const char* form;
+        const char* number;
+        const char* text;
+    } typed[] = {
+        {ItemKind::Lines, "FormEdLINKA", "12", "L12"},
+        {ItemKind::Destinations, "FormEdCIL", "100", "Nadrazi"},
+        {ItemKind::Stops, "FormEdZAST", "5", "Namesti"},
+        {ItemKind::Mim, "FormEdMIM", "3", "Vyluka"},
+    };
+    std::array<std::vector<std::string>, kItemKinds> before;
+    for (const auto& t : typed) {
+        auto* editor = w->findChild<TFormEdItem*>(QString::fromLatin1(t.form));
+        ASSERT_NE(editor, nullptr) << t.form;
+        QTest::keyClicks(editor->findChild<QLineEdit*>("Edit1"), QString::fromUtf8(t.text));
+        QTest::keyClicks(editor->findChild<QLineEdit*>("EditN"), QString::fromLatin1(t.number));
+        QTest::mouseClick(editor->findChild<QPushButton*>("ButtonULOZ"), Qt::LeftButton);
+        const ItemList& list = db.list(t.kind);
+        ASSERT_EQ(list.count(), 1) << t.form;
+        EXPECT_NE(list.entry(0).find(kezo::toCp1250(QString::fromUtf8(t.text))), std::string::npos) << t.form;
+        before[size_t(t.kind)] = {list.entry(0)};
+    }
+    w->MenuUlozJakoClick();
+    const QString file = dir.filePath("texts.hex");
+    ASSERT_EQ(w->FileName, file);
+    w->MenuZavritClick();
+    for (const auto& t : typed)
+        EXPECT_TRUE(db.list(t.kind).empty()) << t.form;
+
+    w->MenuFN1Click(1);
+    ASSERT_EQ(w->FileName, file);
+    for (const auto& t : typed) {
+        const ItemList& list = db.list(t.kind);
+        std::vector<std::string> after;
+        for (int i = 0; i < list.count(); ++i)
+            after.push_back(list.entry(i));
+        EXPECT_EQ(after, before[size_t(t.kind)]) << t.form;
+    }
     w.reset();
     QSettings("Kezo", "gKEZO1").clear();
 }
