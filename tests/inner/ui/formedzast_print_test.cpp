@@ -22,7 +22,8 @@ struct NamedHost : StandaloneEditorHost {
     std::string fileName() const override { return "panel.hex"; }
 };
 
-struct StopPrint : testing::Test {
+// An item editor of one kind over its list, printing to a PDF file.
+struct ItemPrint : testing::Test {
     std::unique_ptr<PanelDatabase> db = [] {
         auto d = std::make_unique<PanelDatabase>();
         d->KeyTable = DefaultKeyTable();
@@ -30,15 +31,22 @@ struct StopPrint : testing::Test {
             d->Fonts[3][size_t(c)].reset(3, 7);
         return d;
     }();
-    NamedHost host{db->ZASTAVKY, ItemKind::Stops};
+    std::unique_ptr<NamedHost> host;
     test::ScriptedAsker asker;
-    std::unique_ptr<TFormEdZAST> form = std::make_unique<TFormEdZAST>(*db, host, asker);
+    std::unique_ptr<TFormEdItem> form;
     QTemporaryDir dir;
-    QString pdf = dir.filePath(QStringLiteral("stops.pdf"));
+    QString pdf = dir.filePath(QStringLiteral("items.pdf"));
     int asked = 0;
 
-    void SetUp() override
+    void open(ItemKind kind)
     {
+        host = std::make_unique<NamedHost>(db->list(kind), kind);
+        switch (kind) {
+        case ItemKind::Lines: form = std::make_unique<TFormEdLINKA>(*db, *host, asker); break;
+        case ItemKind::Destinations: form = std::make_unique<TFormEdCIL>(*db, *host, asker); break;
+        case ItemKind::Stops: form = std::make_unique<TFormEdZAST>(*db, *host, asker); break;
+        case ItemKind::Mim: form = std::make_unique<TFormEdMIM>(*db, *host, asker); break;
+        }
         form->setPdfFileNameAsker([this](QWidget*) {
             ++asked;
             return pdf;
@@ -58,6 +66,10 @@ struct StopPrint : testing::Test {
         });
         form->MenuTiskClick();
     }
+};
+
+struct StopPrint : ItemPrint {
+    void SetUp() override { open(ItemKind::Stops); }
 };
 
 } // namespace
@@ -102,3 +114,58 @@ TEST_F(StopPrint, RangeOfStopsToPdf)
             EXPECT_FALSE(text.contains(QLatin1String(k))) << c.from << "-" << c.to << " " << k;
     }
 }
+
+namespace {
+
+// The other editors print through the same job: their own heading and their records' number texts (three digits
+// where the kind numbers so).
+struct KindPrintCase {
+    ItemKind kind;
+    const char* heading;
+    std::vector<const char*> keys; // the last one lies outside the range
+    const char* from;
+    const char* to;
+    std::vector<const char*> in;
+    const char* out;
+};
+
+struct KindPrint : ItemPrint, testing::WithParamInterface<KindPrintCase> {};
+
+} // namespace
+
+TEST_P(KindPrint, RangeToPdf)
+{
+    const KindPrintCase& c = GetParam();
+    open(c.kind);
+    for (const char* key : c.keys)
+        db->list(c.kind).insert(key, "AB\r");
+    print(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+    ASSERT_EQ(asked, 1);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const auto content = test::readPdf(pdf);
+    if (!content.available)
+        GTEST_SKIP() << "poppler-utils not installed";
+    EXPECT_EQ(content.pages, 1);
+    ASSERT_FALSE(content.pageTexts.empty());
+    const QString text = content.pageTexts[0].simplified();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.heading) + QStringLiteral(" panel.hex"))) << text.toStdString();
+    for (const char* n : c.in)
+        EXPECT_TRUE(text.contains(QLatin1String(n))) << n << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(c.out))) << c.out << " in " << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, KindPrint,
+    testing::Values(
+        KindPrintCase{ItemKind::Lines, "[linky]", {"0123", "0456", "0789"}, "100", "500", {"123", "456"}, "789"},
+        KindPrintCase{ItemKind::Destinations, "[cíle]", {"0231", "0342", "0964"}, "200", "400", {"231", "342"}, "964"},
+        KindPrintCase{ItemKind::Mim, "[mim.informace]", {"1357", "2468", "3579"}, "1000", "3000", {"1357", "2468"},
+                      "3579"}),
+    [](const testing::TestParamInfo<KindPrintCase>& i) {
+        switch (i.param.kind) {
+        case ItemKind::Lines: return "Lines";
+        case ItemKind::Destinations: return "Destinations";
+        case ItemKind::Mim: return "Mim";
+        default: return "Stops";
+        }
+    });
