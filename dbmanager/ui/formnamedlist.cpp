@@ -222,19 +222,7 @@ void TFormNamedList::buildUi()
     connect(m_name, &QLineEdit::textEdited, this, &TFormNamedList::nameEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &TFormNamedList::memoEdited);
 
-    statusBar()->setObjectName("StatusBar1");
-    statusBar()->setSizeGripEnabled(false);
-    m_counter = new QLabel(statusBar());
-    m_counter->setAlignment(Qt::AlignCenter);
-    m_counter->setFixedWidth(100);
-    m_status2 = new QLabel(statusBar());
-    m_status2->setAlignment(Qt::AlignCenter);
-    m_status2->setFixedWidth(50);
-    statusBar()->addWidget(m_counter);
-    statusBar()->addWidget(m_status2);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    m_counter = buildStatusPanels(this, &m_status2);
 }
 
 QAction* TFormNamedList::addItem(QMenu* menu, const char* name, const std::string& caption)

@@ -170,20 +170,7 @@ void TFormPodm::buildUi()
     connect(m_description, &QLineEdit::textEdited, this, &TFormPodm::descriptionEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &TFormPodm::memoEdited);
 
-    statusBar()->setObjectName("StatusBar1");
-    statusBar()->setSizeGripEnabled(false);
-    m_counter = new QLabel(statusBar());
-    m_counter->setObjectName("StatusPanel0");
-    m_counter->setAlignment(Qt::AlignCenter);
-    m_counter->setFixedWidth(100);
-    auto* panel1 = new QLabel(statusBar());
-    panel1->setAlignment(Qt::AlignCenter);
-    panel1->setFixedWidth(50);
-    statusBar()->addWidget(m_counter);
-    statusBar()->addWidget(panel1);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    m_counter = buildStatusPanels(this);
 }
 
 void TFormPodm::buildMenus()

@@ -237,20 +237,7 @@ void TFormPovel::buildUi()
     connect(m_name, &QLineEdit::textEdited, this, &TFormPovel::nameEdited);
     connect(m_pages, &QTabWidget::currentChanged, this, &TFormPovel::pageChanged);
 
-    statusBar()->setObjectName("StatusBar1");
-    statusBar()->setSizeGripEnabled(false);
-    m_counter = new QLabel(statusBar());
-    m_counter->setObjectName("StatusPanel0");
-    m_counter->setAlignment(Qt::AlignCenter);
-    m_counter->setFixedWidth(100);
-    auto* panel1 = new QLabel(statusBar());
-    panel1->setAlignment(Qt::AlignCenter);
-    panel1->setFixedWidth(50);
-    statusBar()->addWidget(m_counter);
-    statusBar()->addWidget(panel1);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    m_counter = buildStatusPanels(this);
 }
 
 void TFormPovel::buildMenus()

@@ -144,18 +144,7 @@ void TFormStaff::buildUi()
     connect(m_number, &QLineEdit::textEdited, this, [this](const QString& t) { edited("Cislo", t); });
     connect(m_key, &QLineEdit::textEdited, this, [this](const QString& t) { edited("Dallas", t); });
 
-    statusBar()->setObjectName("StatusBar1");
-    statusBar()->setSizeGripEnabled(false);
-    m_counter = new QLabel(statusBar());
-    m_counter->setAlignment(Qt::AlignCenter);
-    m_counter->setFixedWidth(100);
-    auto* status2 = new QLabel(statusBar());
-    status2->setFixedWidth(50);
-    statusBar()->addWidget(m_counter);
-    statusBar()->addWidget(status2);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    m_counter = buildStatusPanels(this);
 }
 
 void TFormStaff::buildMenus()

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -74,4 +78,26 @@ QString withExtension(const QString& chosen, const QString& extension)
     if (suffix.isEmpty() || "." + suffix.toLower() != extension)
         return chosen + extension;
     return chosen;
+}
+
+QLabel* buildStatusPanels(QMainWindow* window, QLabel** second)
+{
+    QStatusBar* bar = window->statusBar();
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(false);
+    auto* counter = new QLabel(bar);
+    counter->setObjectName("StatusPanel0");
+    counter->setAlignment(Qt::AlignCenter);
+    counter->setFixedWidth(100);
+    auto* panel1 = new QLabel(bar);
+    panel1->setAlignment(Qt::AlignCenter);
+    panel1->setFixedWidth(50);
+    bar->addWidget(counter);
+    bar->addWidget(panel1);
+    if (second)
+        *second = panel1;
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(esc, &QShortcut::activated, window, &QWidget::close);
+    return counter;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 
 class QKeyEvent;
+class QLabel;
+class QMainWindow;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -32,3 +34,7 @@ void runTableOperation(kezo::dkezo::TDataMod& dm, int selector, const std::funct
 
 // Save as: the name chosen, with `extension` appended unless it already ends in it (any letter case).
 QString withExtension(const QString& chosen, const QString& extension);
+
+// The status bar "StatusBar1" of a table window: the record counter "StatusPanel0" (returned) and a second, 50 px
+// panel (`second`, if asked for); Esc closes the window.
+QLabel* buildStatusPanels(QMainWindow* window, QLabel** second = nullptr);
