@@ -947,12 +947,31 @@ bool Table::edit()
     return true;
 }
 
+bool Table::append()
+{
+    m_appending = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_appending};
+    return insert();
+}
+
 bool Table::insert()
 {
     if (!isOpen())
         throw DbError(QStringLiteral("%1 is closed.").arg(m_def->fileName).toStdString());
     if (!browseMode())
         return false;
+    if (beforeInsert) {
+        try {
+            beforeInsert(*this);
+        } catch (const Abort&) {
+            return false;
+        }
+        if (!browseMode())
+            return false;
+    }
     m_buffer = QVariantList(qsizetype(m_def->fields.size()));
     if (m_master)
         for (qsizetype i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
@@ -1044,6 +1063,15 @@ void Table::cancel()
 {
     if (!isEditing())
         return;
+    if (beforeCancel) {
+        // A hook that refuses cannot keep the edit: cancel() is also how close() and delete end it.
+        try {
+            beforeCancel(*this);
+        } catch (const Abort&) {
+        }
+        if (!isEditing())
+            return;
+    }
     m_state = State::Browse;
     m_buffer.clear();
     notify(Event::StateChanged);

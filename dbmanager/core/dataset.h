@@ -154,8 +154,11 @@ public:
 
     // Changes. Each returns false when a hook vetoed it.
     bool edit();
-    bool insert(); // a new record (the engine keeps no physical order: same as append)
-    bool append() { return insert(); }
+    // A new record. The engine keeps no physical order; append() only tells the beforeInsert hook that the
+    // record goes behind the last one (isAppending()).
+    bool insert();
+    bool append();
+    bool isAppending() const { return m_appending; }
     bool post();   // throws DbError on a fault of the data; the state then stays Edit/Insert
     void cancel();
     bool deleteRecord();
@@ -193,6 +196,7 @@ public:
     QString columnName(int column) const;
 
     // Hooks of the table's rules (one each); a hook may call abortSilently().
+    Hook beforeInsert; // before the state changes; the current record is still the one the insert stands on
     Hook onNewRecord;
     Hook beforeEdit;
     Hook beforePost;
@@ -200,6 +204,7 @@ public:
     Hook beforeDelete;
     Hook afterDelete;
     Hook afterScroll;
+    Hook beforeCancel; // only when an edit or insert is cancelled
     // Called after every stored change (post, delete, empty): the database's modified flag.
     std::function<void()> onModified;
 
@@ -268,6 +273,7 @@ private:
     QString m_keyField;
     int* m_keyCounter = nullptr;
     int m_disabled = 0;
+    bool m_appending = false;
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
     std::map<qint64, QVariantList> m_rowCache;

@@ -2,6 +2,7 @@
 #include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/namedlistops.h"
+#include "dbmanager/core/routes.h"
 #include "dbmanager/core/staffops.h"
 #include "dbmanager/core/zpdio.h"
 
@@ -15,6 +16,7 @@ void installTableFamilies(TDataMod& dm)
     installConditions(dm);
     installCommandGroups(dm);
     installStaff(dm);
+    installRoutes(dm);
     installDataSetFile(dm);
 }
 

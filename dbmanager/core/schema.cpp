@@ -92,7 +92,12 @@ std::array<TableDef, kTableCount> makeDefs()
     trasy.fields = {field("IdeSmeru", I), field("PorZ", S),      field("Idezast", I), field("Atr", S),
                     field("Z", S),        field("O", S),         field("Tarif", T, 3), field("IdePovelu", I),
                     field("Vzd", T, 5),   field("Tarif2", T, 2), field("X", T, 15),    field("Y", T, 15)};
-    trasy.indexes = {{"", {"IdeSmeru", "PorZ"}, true, false}};
+    // The "is it used" look-ups of stops, command groups and conditions are indexed.
+    trasy.indexes = {{"", {"IdeSmeru", "PorZ"}, true, false},
+                     {"byzast", {"Idezast"}, false, false},
+                     {"bypovel", {"IdePovelu"}, false, false},
+                     {"byz", {"Z"}, false, false},
+                     {"byo", {"O"}, false, false}};
     trasy.lookups = {{"CZST", {"Idezast"}, "SELECT Cislo FROM zastavky WHERE Ide = ?"},
                      {"ZST", {"Idezast"}, "SELECT Jmeno FROM zastavky WHERE Ide = ?"},
                      {"ZAST", {"Idezast"}, "SELECT Jmeno FROM zastavky WHERE Ide = ?"},
@@ -112,7 +117,8 @@ std::array<TableDef, kTableCount> makeDefs()
     jizdy.fileName = "jizdy.db";
     jizdy.fields = {field("IdeSluzby", I), field("PorJ", I), field("IdeSmeru", I), field("IdeJizdy", I),
                     field("Kurz", S, 0, false, {}, 99)};
-    jizdy.indexes = {{"", {"IdeSluzby", "PorJ"}, true, false}};
+    // A route "used in duties" is an indexed look-up.
+    jizdy.indexes = {{"", {"IdeSluzby", "PorJ"}, true, false}, {"bysmer", {"IdeSmeru"}, false, false}};
     jizdy.lookups = {
         {"SMER", {"IdeSmeru"}, "SELECT Smer FROM smery WHERE IdeSmeru = ?"},
         {"LINKA", {"IdeSmeru"}, "SELECT Linka FROM smery WHERE IdeSmeru = ?"},
