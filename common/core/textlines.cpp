@@ -1,5 +1,8 @@
 #include "common/core/textlines.h"
 
+#include <QSaveFile>
+#include <QString>
+
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +51,17 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
     std::ostringstream ss;
     ss << in.rdbuf();
     out = ss.str();
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, std::string_view bytes)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
+        !file.commit()) {
+        file.cancelWriting();
+        return false;
+    }
     return true;
 }
 

@@ -21,6 +21,10 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
 enum class BoundedRead { Ok, CannotOpen, TooLarge };
 BoundedRead readFileBounded(const std::string& path, size_t maxSize, std::string& out);
 
+// Writes a whole file through QSaveFile (temporary file + rename): false, the previous file untouched, when it
+// cannot be written completely.
+bool writeWholeFile(const std::string& path, std::string_view bytes);
+
 // The lines of splitLines without copying them: `line` gets each line (a view into `text`) and the offset just
 // past its end; returning false stops the walk.
 void forEachLine(std::string_view text, const std::function<bool(std::string_view line, size_t next)>& line);
