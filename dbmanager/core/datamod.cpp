@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -155,7 +156,6 @@ TDataMod::TDataMod()
     TablePovely.setKeyCounter("Ide", &nextCommandGroupKey);
     TableSmery.setKeyCounter("IdeSmeru", &nextRouteKey);
     TableSluzby.setKeyCounter("IdeSluzby", &nextDutyKey);
-    TableJizdy.setKeyCounter("IdeJizdy", &nextRideKey);
 
     TableTrasy.setMaster(&TableSmery, {"IdeSmeru"}, {"IdeSmeru"});
     TableJizdy.setMaster(&TableSluzby, {"IdeSluzby"}, {"IdeSluzby"});
@@ -449,7 +449,8 @@ void TDataMod::computeKeyCounters()
     nextCommandGroupKey = maxKey(TableId::Povely, "Ide", 0);
     nextRouteKey = maxKey(TableId::Smery, "IdeSmeru", 1);
     nextDutyKey = maxKey(TableId::Sluzby, "IdeSluzby", 1);
-    nextRideKey = maxKey(TableId::Casy, "IdeJizdy", 1); // taken from the times, as the rides may lag
+    // Over rides and times: a key left behind by either must never be handed out again.
+    nextRideKey = std::max(maxKey(TableId::Casy, "IdeJizdy", 1), maxKey(TableId::Jizdy, "IdeJizdy", 1));
 }
 
 void TDataMod::openAllTables()

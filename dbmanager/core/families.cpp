@@ -1,6 +1,7 @@
 #include "dbmanager/core/conditionops.h"
 #include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/datamod.h"
+#include "dbmanager/core/duties.h"
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/staffops.h"
@@ -17,6 +18,7 @@ void installTableFamilies(TDataMod& dm)
     installCommandGroups(dm);
     installStaff(dm);
     installRoutes(dm);
+    installDuties(dm);
     installDataSetFile(dm);
 }
 
