@@ -75,43 +75,13 @@ QString q(int number)
     return QString::fromStdString(nlText(number));
 }
 
-QStringList dataSetFilter(bool zpf = true)
-{
-    return {q(190) + (zpf ? " (*.zpd *.zpf)" : " (*.zpd)")};
-}
-
-QStringList textFilters(const KindInfo& k)
-{
-    QStringList out;
-    for (const QString& e : k.textExtensions)
-        out << q(199) + " (*" + e + ")";
-    return out;
-}
-
-bool dialogChoice(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
-                  int& filter, const QString& dir)
-{
-    QString selected = filters.value(0);
-    file = save ? QFileDialog::getSaveFileName(parent, title, dir, filters.join(";;"), &selected)
-                : QFileDialog::getOpenFileName(parent, title, dir, filters.join(";;"), &selected);
-    filter = std::max<int>(0, int(filters.indexOf(selected)));
-    return !file.isEmpty();
-}
-
 } // namespace
 
 TFormNamedList::TFormNamedList(Kind kind, TDataMod& dm, Services services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      m_kind(kind), m_dm(dm), m_services(std::move(services)), m_id(info(kind).id)
+    : TTableForm(info(kind).objectName, dm, services, parent), m_kind(kind), m_services(std::move(services)),
+      m_id(info(kind).id)
 {
-    setObjectName(info(kind).objectName);
-    chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return dialogChoice(this, false, t, f, file, filter, m_dm.fileDir);
-    };
-    chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return dialogChoice(this, true, t, f, file, filter, m_dm.fileDir);
-    };
+    m_comeBackOnRefusedLeave = true;
     buildUi();
     buildMenus();
     m_listener = table().addListener([this](Table::Event e) {
@@ -148,41 +118,8 @@ void TFormNamedList::buildUi()
     auto* top = new QVBoxLayout(central);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* panel = new QWidget(central);
-    panel->setObjectName("Panel1");
-    auto* panelLayout = new QHBoxLayout(panel);
-    panelLayout->setContentsMargins(2, 2, 2, 2);
-    m_sort = new QToolButton(panel);
-    m_sort->setObjectName("SpeedButton1");
-    m_sort->setCheckable(true);
-    m_sort->setText("#");
-    m_sort->setToolTip(q(344));
+    QWidget* panel = buildToolPanel(central, k.firstHint, true);
     connect(m_sort, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    panelLayout->addWidget(m_sort);
-
-    auto* nav = new QWidget(panel);
-    nav->setObjectName("DBNavigator1");
-    auto* navLayout = new QHBoxLayout(nav);
-    navLayout->setContentsMargins(0, 0, 0, 0);
-    navLayout->setSpacing(0);
-    static const char* names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
-                                  "nbDelete", "nbEdit", "nbPost", "nbCancel"};
-    static const char* glyphs[] = {"|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x"};
-    m_hints.clear();
-    for (int i = 0; i < 8; ++i)
-        m_hints << q(k.firstHint + i);
-    m_hints << q(276);
-    for (int i = 0; i < 9; ++i) {
-        auto* b = new QToolButton(nav);
-        b->setObjectName(names[i]);
-        b->setText(QString::fromUtf8(glyphs[i]));
-        b->setToolTip(m_hints[i]);
-        connect(b, &QToolButton::clicked, this, [this, i] { DBNavigator1Click(i); });
-        navLayout->addWidget(b);
-        m_navigator << b;
-    }
-    panelLayout->addWidget(nav);
-    panelLayout->addStretch();
     top->addWidget(panel);
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -225,55 +162,26 @@ void TFormNamedList::buildUi()
     m_counter = buildStatusPanels(this, &m_status2);
 }
 
-QAction* TFormNamedList::addItem(QMenu* menu, const char* name, const std::string& caption)
-{
-    QAction* a = menu->addAction(QString::fromStdString(caption));
-    a->setObjectName(name);
-    return a;
-}
-
 void TFormNamedList::buildMenus()
 {
     const KindInfo& k = info(m_kind);
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("MainMenu1");
-    m_menuSoubor = bar->addMenu(q(k.firstMenu));
-    m_menuSoubor->setObjectName("MenuSoubor");
-    m_nacist = addItem(m_menuSoubor, "MenuNacist", nlText(70));
-    m_pridat = addItem(m_menuSoubor, "MenuPridat", nlText(71));
-    m_ulozitJako = addItem(m_menuSoubor, "MenuUlozitJako", nlText(5));
-    connect(m_nacist, &QAction::triggered, this, [this] { MenuNacistClick(false); });
-    connect(m_pridat, &QAction::triggered, this, [this] { MenuNacistClick(true); });
-    connect(m_ulozitJako, &QAction::triggered, this, [this] { MenuUlozitJakoClick(); });
-
-    m_menuSmazat = bar->addMenu(q(25));
-    m_menuSmazat->setObjectName("MenuSmazat");
-    m_smazatJeden = addItem(m_menuSmazat, k.deleteOneName, nlText(k.deleteOne));
-    m_smazatVse = addItem(m_menuSmazat, "MenuSmazatVse", nlText(k.deleteAll));
-    connect(m_smazatJeden, &QAction::triggered, this, [this] { MenuSmazatJedenClick(); });
-    connect(m_smazatVse, &QAction::triggered, this, [this] { MenuSmazatVseClick(); });
-
-    m_menuVlozit = bar->addMenu(q(42));
-    m_menuVlozit->setObjectName("MenuVlozit");
-    m_vlozit = addItem(m_menuVlozit, k.insertName, nlText(k.insert));
-    connect(m_vlozit, &QAction::triggered, this, [this] { MenuVlozitClick(); });
-
-    m_menuHledat = bar->addMenu(q(9));
-    m_menuHledat->setObjectName("MenuHledat");
-    m_hledatCislo = addItem(m_menuHledat, "MenuHledatCislo", nlText(56));
-    m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", nlText(57));
-    connect(m_hledatCislo, &QAction::triggered, this, [this, &k] { MenuHledatClick(k.findNumber); });
-    connect(m_hledatJmeno, &QAction::triggered, this, [this, &k] { MenuHledatClick(k.findName); });
+    buildFileMenu(q(k.firstMenu));
+    QMenu* smazat = addTableMenu("MenuSmazat", q(25));
+    m_smazatJeden = addMenuItem(smazat, k.deleteOneName, q(k.deleteOne), [this] { MenuSmazatJedenClick(); });
+    m_smazatVse = addMenuItem(smazat, "MenuSmazatVse", q(k.deleteAll), [this] { MenuSmazatVseClick(); });
+    QMenu* vlozit = addTableMenu("MenuVlozit", q(42));
+    m_vlozit = addMenuItem(vlozit, k.insertName, q(k.insert), [this] { MenuVlozitClick(); });
+    m_menuHledat = addTableMenu("MenuHledat", q(9));
+    addFindItem(m_menuHledat, "MenuHledatCislo", q(56), k.findNumber);
+    addFindItem(m_menuHledat, "MenuHledatJmeno", q(57), k.findName);
     m_menuHledat->menuAction()->setEnabled(bool(m_services.openSearch)); // none until the search dialog is there
 
-    m_menuPovely = bar->addMenu(m_kind == Kind::Destinations ? q(121) : QStringLiteral("&Povely"));
-    m_menuPovely->setObjectName(k.commandsMenu);
-    m_vymazPovely = addItem(m_menuPovely, "MenuVymazPovely", nlText(122));
-    m_vymazVsechnyPovely = addItem(m_menuPovely, "MenuVymazVsechnyPovely", nlText(k.deleteCommandsAll));
-    m_nacistPovely = addItem(m_menuPovely, "MenuNacistPovely", nlText(k.readCommands));
-    connect(m_vymazPovely, &QAction::triggered, this, [this] { MenuVymazPovelyClick(1); });
-    connect(m_vymazVsechnyPovely, &QAction::triggered, this, [this] { MenuVymazPovelyClick(2); });
-    connect(m_nacistPovely, &QAction::triggered, this, [this] { MenuNacistPovelyClick(); });
+    m_menuPovely = addTableMenu(k.commandsMenu, m_kind == Kind::Destinations ? q(121) : QStringLiteral("&Povely"));
+    m_vymazPovely = addMenuItem(m_menuPovely, "MenuVymazPovely", q(122), [this] { MenuVymazPovelyClick(1); });
+    m_vymazVsechnyPovely = addMenuItem(m_menuPovely, "MenuVymazVsechnyPovely", q(k.deleteCommandsAll),
+                                       [this] { MenuVymazPovelyClick(2); });
+    m_nacistPovely = addMenuItem(m_menuPovely, "MenuNacistPovely", q(k.readCommands),
+                                 [this] { MenuNacistPovelyClick(); });
 
     // The panel-editor menus exist but are never shown.
     if (usedByRoutes()) {
@@ -287,9 +195,8 @@ void TFormNamedList::buildMenus()
                                                                              {"MenuEdCILbocni", {12, 137}},
                                                                              {"MenuEdCILvnitrni", {13, 138}}};
         for (const auto& [name, tagText] : items) {
-            QAction* a = addItem(m_editorMenu, name, nlText(tagText.second));
             const int tag = tagText.first;
-            connect(a, &QAction::triggered, this, [this, tag] {
+            addMenuItem(m_editorMenu, name, q(tagText.second), [this, tag] {
                 if (m_services.callPanelEditor && table().isOpen() && !table().isEmpty())
                     m_services.callPanelEditor(tag, table().intValue("Cislo"));
             });
@@ -298,18 +205,41 @@ void TFormNamedList::buildMenus()
         m_pridatPovelyMenu = m_menuPovely->addMenu(q(stops ? 140 : 139));
         m_pridatPovelyMenu->setObjectName("MenuPridatPovely");
         if (!stops)
-            addItem(m_pridatPovelyMenu, "MenuPridat_zA", nlText(141));
-        addItem(m_pridatPovelyMenu, "MenuPridat_zI", nlText(142));
-        addItem(m_pridatPovelyMenu, "MenuPridat_v", nlText(143));
+            addMenuItem(m_pridatPovelyMenu, "MenuPridat_zA", q(141), {});
+        addMenuItem(m_pridatPovelyMenu, "MenuPridat_zI", q(142), {});
+        addMenuItem(m_pridatPovelyMenu, "MenuPridat_v", q(143), {});
         m_pridatPovelyMenu->menuAction()->setVisible(false);
     }
-    for (QMenu* m : {m_menuSoubor, m_menuSmazat, m_menuVlozit, m_menuHledat, m_menuPovely})
-        connect(m, &QMenu::aboutToShow, this, &TFormNamedList::updateMenus);
 }
 
-int TFormNamedList::selector() const
+QString TFormNamedList::text(int number) const
 {
-    return info(m_kind).selector;
+    return q(number);
+}
+
+bool TFormNamedList::tracesRefer() const
+{
+    return usedByRoutes() && anyTraceRows(m_dm);
+}
+
+TTableForm::FileCommands TFormNamedList::fileCommands() const
+{
+    const KindInfo& k = info(m_kind);
+    FileCommands c;
+    c.selector = k.selector;
+    c.readTitle = q(k.readTitle ? k.readTitle : k.caption);
+    c.zpf = usedByRoutes(); // a ZPF holds no lines
+    c.extensions = k.textExtensions;
+    c.emptyBeforeImport = [this] { emptyBeforeNextImport(m_dm, m_id); };
+    c.exportText = [this] { exportNamedList(m_dm, m_id); };
+    // Traces refer to stops, routes to destinations.
+    c.replaceRefused = [this] { return tracesRefer(); };
+    return c;
+}
+
+bool TFormNamedList::recordComplete(bool) const
+{
+    return !m_number->text().isEmpty();
 }
 
 int TFormNamedList::commandsSelector() const
@@ -362,79 +292,26 @@ void TFormNamedList::fillControls()
     if (!t.isEditing())
         m_changed = false;
     m_filling = false;
-    updateStatus();
-}
-
-void TFormNamedList::updateStatus()
-{
-    Table& t = table();
-    m_counter->setText(t.isOpen() ? t.counterText() : QStringLiteral("0/0"));
-}
-
-bool TFormNamedList::startEdit()
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return false;
-    if (t.isEditing())
-        return true;
-    // The controls keep what the user is typing: starting the edit must not refill them.
-    m_filling = true;
-    bool ok = false;
-    try {
-        ok = t.isEmpty() ? t.insert() : t.edit();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
-    m_filling = false;
-    return ok;
+    showCounter();
 }
 
 void TFormNamedList::numberEdited(const QString& text)
 {
-    if (m_filling)
-        return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    try {
-        // The text as typed or pasted: the field refuses what is not a number in its range.
-        table().setValue("Cislo", text);
-    } catch (const DbError& e) {
-        m_filling = false;
-        asker().error(e.what());
-        fillControls();
-        return;
-    }
-    m_filling = false;
-    updateStatus();
+    // The text as typed or pasted: the field refuses what is not a number in its range.
+    if (numberTyped(text))
+        showCounter();
 }
 
 void TFormNamedList::nameEdited(const QString& text)
 {
-    if (m_filling)
-        return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    table().setValue("Jmeno", text);
-    m_filling = false;
+    if (beginTyping())
+        storeTyped("Jmeno", text);
 }
 
 void TFormNamedList::memoEdited()
 {
-    if (m_filling)
+    if (!beginTyping())
         return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
     QString memo = m_memo->toPlainText();
     memo.replace("\n", "\r\n");
     if (!namedListRecordFits(m_dm, m_name->text(), memo)) {
@@ -451,52 +328,7 @@ void TFormNamedList::memoEdited()
         return;
     }
     m_memoAccepted = m_memo->toPlainText();
-    m_changed = true;
-    m_filling = true;
-    table().setValue("Povel", memo);
-    m_filling = false;
-}
-
-void TFormNamedList::setSortButton(bool byNumber)
-{
-    m_sort->setChecked(byNumber);
-    m_sort->setToolTip(q(byNumber ? 343 : 344));
-}
-
-void TFormNamedList::run(int sel, const std::function<void(int)>& op)
-{
-    runTableOperation(m_dm, sel, op);
-}
-
-bool TFormNamedList::endPendingEdit()
-{
-    Table& t = table();
-    if (!t.isEditing())
-        return true;
-    if (m_posting)
-        return false;
-    if (t.isOpen() && !m_number->text().isEmpty() && m_changed)
-        return postEdit();
-    t.cancel();
-    fillControls();
-    return true;
-}
-
-bool TFormNamedList::postEdit()
-{
-    Table& t = table();
-    bool posted = false;
-    m_posting = true;
-    try {
-        posted = t.post();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
-    m_posting = false;
-    if (!posted)
-        return false; // the rule or the table said why; what the user typed stays
-    fillControls();
-    return true;
+    storeTyped("Povel", memo);
 }
 
 QString TFormNamedList::saveAsName(const QString& chosen, const QString& extension)
@@ -504,73 +336,9 @@ QString TFormNamedList::saveAsName(const QString& chosen, const QString& extensi
     return withExtension(chosen, extension);
 }
 
-void TFormNamedList::MenuNacistClick(bool add)
-{
-    if (busy())
-        return;
-    const KindInfo& k = info(m_kind);
-    const QString title = q(k.readTitle ? k.readTitle : k.caption) + " - " + q(add ? 236 : 235);
-    QString file;
-    int filter = 0;
-    if (!endPendingEdit())
-        return;
-    // A ZPF holds no lines.
-    if (!chooseOpenFile || !chooseOpenFile(title, dataSetFilter(usedByRoutes()) + textFilters(k), file, filter))
-        return;
-    m_dm.fileName = file;
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    SetDataReadOnly(true);
-    bool read = filter != 0; // a refused or damaged file leaves the table, and so the modified flag, as it was
-    if (filter == 0) {
-        run(k.selector, [this, add, &read](int s) {
-            read = add ? readDatabaseFile(m_dm, s) : readDatabaseFileReplacing(m_dm, s);
-        });
-    } else {
-        if (!add)
-            emptyBeforeNextImport(m_dm, m_id);
-        run(k.selector, [this](int s) { m_dm.importTextFiles(s); });
-    }
-    SetDataReadOnly(false);
-    if (read)
-        m_dm.modified = true;
-    fillControls();
-}
-
-void TFormNamedList::MenuUlozitJakoClick()
-{
-    if (busy())
-        return;
-    const KindInfo& k = info(m_kind);
-    QString file;
-    int filter = 0;
-    if (!endPendingEdit())
-        return;
-    if (!chooseSaveFile || !chooseSaveFile(q(228), textFilters(k), file, filter))
-        return;
-    filter = std::clamp<int>(filter, 0, int(k.textExtensions.size()) - 1);
-    const QString name = saveAsName(file, k.textExtensions[filter]);
-    // The dialog asked about the name it gave; a name completed afterwards may hit another file.
-    if (name != file && QFileInfo::exists(name)
-        && asker().ask(nlFormat(631, QDir::toNativeSeparators(name).toStdString()), Buttons::YesNo,
-                       Severity::Question) != Reply::Yes)
-        return;
-    m_dm.fileName = name;
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    SetDataReadOnly(true);
-    run(selAll, [this](int) { exportNamedList(m_dm, m_id); });
-    SetDataReadOnly(false);
-}
-
 void TFormNamedList::MenuSmazatJedenClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || t.isEmpty())
-        return;
-    try {
-        t.deleteRecord();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
+    deleteCurrent();
 }
 
 void TFormNamedList::MenuSmazatVseClick()
@@ -579,7 +347,7 @@ void TFormNamedList::MenuSmazatVseClick()
     if (busy() || !t.isOpen())
         return;
     // Guarded like the menu item: traces refer to stops, routes to destinations.
-    if (usedByRoutes() && anyTraceRows(m_dm))
+    if (tracesRefer())
         return;
     if (!asker().confirm(nlText(info(m_kind).deleteAllQuestion)))
         return;
@@ -589,18 +357,7 @@ void TFormNamedList::MenuSmazatVseClick()
 
 void TFormNamedList::MenuVlozitClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || !endPendingEdit())
-        return;
-    t.next();
-    if (t.insert())
-        m_number->setFocus();
-}
-
-void TFormNamedList::MenuHledatClick(int searchKind)
-{
-    if (!busy() && m_services.openSearch)
-        m_services.openSearch(searchKind);
+    insertAfterCurrent();
 }
 
 void TFormNamedList::MenuVymazPovelyClick(int scope)
@@ -623,7 +380,8 @@ void TFormNamedList::MenuNacistPovelyClick()
     int filter = 0;
     if (!endPendingEdit())
         return;
-    if (!chooseOpenFile || !chooseOpenFile(q(k.commandsTitle) + " - " + q(235), dataSetFilter(), file, filter))
+    if (!chooseOpenFile || !chooseOpenFile(q(k.commandsTitle) + " - " + q(235), {q(190) + " (*.zpd *.zpf)"}, file,
+                                           filter))
         return;
     m_dm.fileName = file;
     m_dm.fileDir = QFileInfo(file).absolutePath();
@@ -637,72 +395,21 @@ void TFormNamedList::MenuNacistPovelyClick()
 
 void TFormNamedList::SpeedButton1Click()
 {
-    const bool down = m_sort->isChecked();
-    if (busy() || !endPendingEdit()) {
-        m_sort->setChecked(!down);
-        return;
-    }
-    m_dm.setTableOrder(table(), down);
-    if (m_kind == Kind::Destinations)
-        m_dm.destinationsByNumber = down;
-    setSortButton(down);
-}
-
-void TFormNamedList::DBNavigator1Click(int button)
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return;
-    try {
-        const bool moves = button <= 4;
-        if (moves && !endPendingEdit())
-            return;
-        switch (button) {
-        case 0: t.first(); break;
-        case 1: t.prior(); break;
-        case 2: t.next(); break;
-        case 3: t.last(); break;
-        case 4: t.insert(); m_number->setFocus(); break;
-        case 5:
-            // Delete while a new record is being typed drops that record only.
-            if (t.state() == Table::State::Insert) {
-                t.cancel();
-                fillControls();
-                break;
-            }
-            if (t.isEditing())
-                t.cancel();
-            if (!t.isEmpty())
-                t.deleteRecord();
-            break;
-        case 6: startEdit(); break;
-        case 7:
-            if (t.isEditing() && !m_posting)
-                postEdit();
-            break;
-        case 8: t.cancel(); fillControls(); break;
-        default: break;
-        }
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
+    sortButtonClicked([this](bool byNumber) {
+        if (m_kind == Kind::Destinations)
+            m_dm.destinationsByNumber = byNumber;
+    });
 }
 
 void TFormNamedList::updateMenus()
 {
     const bool b = busy();
     const bool lines = !usedByRoutes();
-    const bool traces = !lines && anyTraceRows(m_dm);
+    const bool traces = enableFileItems();
     const bool hasRecords = table().isOpen() && !table().isEmpty();
-    m_nacist->setEnabled(!b && !traces);
-    m_pridat->setEnabled(!b);
-    m_ulozitJako->setEnabled(!b);
     m_smazatJeden->setEnabled(!b && (lines || !recordInUse()));
     m_smazatVse->setEnabled(!b && !traces);
     m_vlozit->setEnabled(!b);
-    const bool search = bool(m_services.openSearch); // none until the search dialog is there
-    m_hledatCislo->setEnabled(!b && search);
-    m_hledatJmeno->setEnabled(!b && search);
     m_vymazPovely->setEnabled(!b && hasRecords);
     m_vymazVsechnyPovely->setEnabled(!b && hasRecords);
     m_nacistPovely->setEnabled(!b && hasRecords);
@@ -713,81 +420,14 @@ void TFormNamedList::updateMenus()
         m_pridatPovelyMenu->setEnabled(!b && dde);
 }
 
-void TFormNamedList::keyPressEvent(QKeyEvent* event)
+void TFormNamedList::activated()
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void TFormNamedList::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (!isActiveWindow()) {
-        // A message box or dialog over the window is no leaving of it (the post's own message included).
-        // Leaving stops when the record is refused: the window comes back with what the user typed.
-        if (!QApplication::activeModalWidget() && !endPendingEdit()) {
-            raise();
-            activateWindow();
-        }
-        return;
-    }
-    if (busy())
-        return;
-    if (m_services.closeForeignSearch)
-        m_services.closeForeignSearch();
-    Table& t = table();
-    if (usedByRoutes() && m_services.followRoutes && t.isOpen() && !t.isEditing()) {
-        const int key = m_services.followRoutes();
-        if (key > 0)
-            t.locate("Ide", key);
-    }
-    if (t.isOpen() && !t.isEditing())
-        t.refresh();
+    std::optional<int> key;
+    if (usedByRoutes() && m_services.followRoutes && table().isOpen() && !table().isEditing())
+        if (const int k = m_services.followRoutes(); k > 0)
+            key = k;
+    followAndRefresh("Ide", key);
     SetDataReadOnly(false);
-}
-
-void TFormNamedList::showEvent(QShowEvent* event)
-{
-    // Below the main window's frame, so that its progress display and Interrupt button stay in sight; placed
-    // once, where the user moves it then it stays.
-    if (!m_placed && m_services.place) {
-        m_placed = true;
-        move(m_services.place());
-    }
-    QMainWindow::showEvent(event);
-}
-
-void TFormNamedList::closeEvent(QCloseEvent* event)
-{
-    // A record the table refuses keeps the window open, so that the user can mend or cancel it.
-    if (isVisible() && !endPendingEdit()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
-bool TFormNamedList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_number && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        const QString text = k->text();
-        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20
-            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            return false; // editing keys and shortcuts (a paste is checked as a whole when it arrives)
-        const QChar c = text[0];
-        if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
-            return true;
-        if (m_number->text().size() >= numberDigits() && !m_number->hasSelectedText())
-            return true;
-        return !c.isDigit(); // the number field takes digits only
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void createNamedListWindows(TFormDKezo& main)

@@ -89,17 +89,9 @@ QStringList textFilters()
 // ---- TFormPodm ---------------------------------------------------------------------------------------------------
 
 TFormPodm::TFormPodm(TDataMod& dm, Services services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      m_dm(dm), m_services(std::move(services)), m_compiler(conditionCompiler(dm))
+    : TTableForm("FormPodm", dm, services, parent), m_services(std::move(services)),
+      m_compiler(conditionCompiler(dm))
 {
-    setObjectName("FormPodm");
-    chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return chooseFileByDialog(this, false, t, f, file, filter, m_dm.fileDir);
-    };
-    chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return chooseFileByDialog(this, true, t, f, file, filter, m_dm.fileDir);
-    };
     buildUi();
     buildMenus();
     m_listener = table().addListener([this](Table::Event e) {
@@ -120,19 +112,31 @@ TFormPodm::~TFormPodm()
     setConditionNumberBox(m_dm, {});
 }
 
+QString TFormPodm::text(int number) const
+{
+    return q(number);
+}
+
+TTableForm::FileCommands TFormPodm::fileCommands() const
+{
+    FileCommands c;
+    c.selector = selConditions;
+    c.readTitle = q(kCaption);
+    c.extensions = kTextExtensions;
+    c.emptyBeforeImport = [this] { emptyConditionsBeforeNextImport(m_dm); };
+    c.exportText = [this] { exportConditionsText(m_dm); };
+    // Replacing every condition while trace rows use Z or O conditions would leave them pointing at nothing.
+    c.replaceRefused = [this] { return usedZOConditions(m_dm); };
+    return c;
+}
+
 void TFormPodm::buildUi()
 {
     setWindowTitle(q(kCaption));
     auto* central = new QWidget(this);
     auto* top = new QVBoxLayout(central);
     top->setSizeConstraint(QLayout::SetFixedSize);
-
-    QStringList hints;
-    for (int i = 0; i < 8; ++i)
-        hints << q(kFirstHint + i);
-    hints << q(kCancelChangesHint);
-    QWidget* nav = buildNavigator(central, hints, [this](int i) { DBNavigator1Click(i); }, m_navigator);
-    top->addWidget(nav, 0, Qt::AlignLeft);
+    top->addWidget(buildNavigatorOnly(central, kFirstHint), 0, Qt::AlignLeft);
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* grid = new QGridLayout;
@@ -166,7 +170,7 @@ void TFormPodm::buildUi()
     grid->addWidget(m_memo, 2, 1);
     top->addLayout(grid);
     setCentralWidget(central);
-    connect(m_number, &QLineEdit::textEdited, this, &TFormPodm::numberEdited);
+    connect(m_number, &QLineEdit::textEdited, this, &TFormPodm::numberTyped);
     connect(m_description, &QLineEdit::textEdited, this, &TFormPodm::descriptionEdited);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &TFormPodm::memoEdited);
 
@@ -175,44 +179,16 @@ void TFormPodm::buildUi()
 
 void TFormPodm::buildMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("MainMenu1");
-    auto addItem = [](QMenu* menu, const char* name, int textNumber) {
-        QAction* a = menu->addAction(q(textNumber));
-        a->setObjectName(name);
-        return a;
-    };
-    m_menuSoubor = bar->addMenu(q(kMenuConditions));
-    m_menuSoubor->setObjectName("MenuSoubor");
-    m_nacist = addItem(m_menuSoubor, "MenuNacist", kRead);
-    m_pridat = addItem(m_menuSoubor, "MenuPridat", kAdd);
-    m_ulozitJako = addItem(m_menuSoubor, "MenuUlozitJako", kSaveAs);
-    connect(m_nacist, &QAction::triggered, this, [this] { MenuNacistClick(false); });
-    connect(m_pridat, &QAction::triggered, this, [this] { MenuNacistClick(true); });
-    connect(m_ulozitJako, &QAction::triggered, this, [this] { MenuUlozitJakoClick(); });
-
-    m_menuSmazat = bar->addMenu(q(kDelete));
-    m_menuSmazat->setObjectName("MenuSmazat");
-    m_smazatPodm = addItem(m_menuSmazat, "MenuSmazatPodm", kDeleteOne);
-    m_smazatVse = addItem(m_menuSmazat, "MenuSmazatVse", kDeleteAll);
-    connect(m_smazatPodm, &QAction::triggered, this, [this] { MenuSmazatPodmClick(); });
-    connect(m_smazatVse, &QAction::triggered, this, [this] { MenuSmazatVseClick(); });
-
-    m_menuVlozit = bar->addMenu(q(kInsert));
-    m_menuVlozit->setObjectName("MenuVlozit");
-    m_vlozitPodm = addItem(m_menuVlozit, "MenuVlozitPodm", kInsertNew);
-    connect(m_vlozitPodm, &QAction::triggered, this, [this] { MenuVlozitPodmClick(); });
-
-    m_menuHledat = bar->addMenu(q(kFind));
-    m_menuHledat->setObjectName("MenuHledat");
-    m_hledatCislo = addItem(m_menuHledat, "MenuHledatCislo", kFindNumber);
-    m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", kFindDescription);
-    connect(m_hledatCislo, &QAction::triggered, this, [this] { MenuHledatClick(kSearchNumber); });
-    connect(m_hledatJmeno, &QAction::triggered, this, [this] { MenuHledatClick(kSearchDescription); });
+    buildFileMenu(q(kMenuConditions));
+    QMenu* smazat = addTableMenu("MenuSmazat", q(kDelete));
+    m_smazatPodm = addMenuItem(smazat, "MenuSmazatPodm", q(kDeleteOne), [this] { MenuSmazatPodmClick(); });
+    m_smazatVse = addMenuItem(smazat, "MenuSmazatVse", q(kDeleteAll), [this] { MenuSmazatVseClick(); });
+    QMenu* vlozit = addTableMenu("MenuVlozit", q(kInsert));
+    m_vlozitPodm = addMenuItem(vlozit, "MenuVlozitPodm", q(kInsertNew), [this] { MenuVlozitPodmClick(); });
+    m_menuHledat = addTableMenu("MenuHledat", q(kFind));
+    addFindItem(m_menuHledat, "MenuHledatCislo", q(kFindNumber), kSearchNumber);
+    addFindItem(m_menuHledat, "MenuHledatJmeno", q(kFindDescription), kSearchDescription);
     m_menuHledat->menuAction()->setEnabled(bool(m_services.openSearch)); // none until the search dialog is there
-
-    for (QMenu* m : {m_menuSoubor, m_menuSmazat, m_menuVlozit, m_menuHledat})
-        connect(m, &QMenu::aboutToShow, this, &TFormPodm::updateMenus);
 }
 
 void TFormPodm::SetEditReadOnly(bool readOnly)
@@ -242,112 +218,27 @@ void TFormPodm::fillControls()
     if (!t.isEditing())
         m_changed = false;
     m_filling = false;
-    m_counter->setText(t.isOpen() ? t.counterText() : QStringLiteral("0/0"));
-}
-
-bool TFormPodm::startEdit()
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return false;
-    if (t.isEditing())
-        return true;
-    m_filling = true; // starting the edit must not refill what the user is typing
-    bool ok = false;
-    try {
-        ok = t.isEmpty() ? t.insert() : t.edit();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
-    m_filling = false;
-    return ok;
-}
-
-void TFormPodm::numberEdited(const QString& text)
-{
-    if (m_filling)
-        return;
-    if (!startEdit() || m_number->isReadOnly()) {
-        // The renumbering check may have refused the change just now: the box shows the stored number again.
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    try {
-        table().setValue("Cislo", text);
-    } catch (const DbError& e) {
-        m_filling = false;
-        asker().error(e.what());
-        fillControls();
-        return;
-    }
-    m_filling = false;
+    showCounter();
 }
 
 void TFormPodm::descriptionEdited(const QString& text)
 {
-    if (m_filling)
-        return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    table().setValue("Popis", text);
-    m_filling = false;
+    if (beginTyping())
+        storeTyped("Popis", text);
 }
 
 void TFormPodm::memoEdited()
 {
-    if (m_filling)
+    if (!beginTyping())
         return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
     QString memo = m_memo->toPlainText();
     memo.replace("\n", "\r\n");
-    m_filling = true;
-    table().setValue("Podminka", memo);
-    m_filling = false;
+    storeTyped("Podminka", memo);
 }
 
-void TFormPodm::run(int selector, const std::function<void(int)>& op)
+bool TFormPodm::recordComplete(bool leaving) const
 {
-    runTableOperation(m_dm, selector, op);
-}
-
-bool TFormPodm::endPendingEdit(bool leaving)
-{
-    Table& t = table();
-    if (!t.isEditing())
-        return true;
-    if (m_posting)
-        return false;
-    const bool complete = !m_number->text().isEmpty() && (!leaving || !m_memo->toPlainText().isEmpty());
-    if (complete && m_changed)
-        return postEdit();
-    t.cancel();
-    fillControls();
-    return true;
-}
-
-bool TFormPodm::postEdit()
-{
-    bool posted = false;
-    m_posting = true;
-    try {
-        posted = table().post();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
-    m_posting = false;
-    if (posted)
-        fillControls();
-    return posted;
+    return !m_number->text().isEmpty() && (!leaving || !m_memo->toPlainText().isEmpty());
 }
 
 bool TFormPodm::currentUsedInTraces()
@@ -356,77 +247,9 @@ bool TFormPodm::currentUsedInTraces()
     return t.isOpen() && !t.isEmpty() && conditionUsedInTraces(m_dm, t.intValue("Cislo"));
 }
 
-void TFormPodm::MenuNacistClick(bool add)
-{
-    if (busy())
-        return;
-    // Replacing every condition while trace rows use Z or O conditions would leave them pointing at nothing.
-    if (!add && usedZOConditions(m_dm))
-        return;
-    if (!endPendingEdit())
-        return;
-    const QString title = q(kCaption) + " - " + q(add ? kAddWord : kReadWord);
-    const QStringList filters = QStringList{q(kDataSetFilter) + " (*.zpd *.zpf)"} + textFilters();
-    QString file;
-    int filter = 0;
-    if (!chooseOpenFile || !chooseOpenFile(title, filters, file, filter))
-        return;
-    m_dm.fileName = file;
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    SetEditReadOnly(true);
-    // Read empties the table only once the chosen file has opened and its header checked out.
-    if (filter == 0) {
-        run(selConditions, [this, add](int s) {
-            if (add)
-                readDatabaseFile(m_dm, s);
-            else
-                readDatabaseFileReplacing(m_dm, s);
-        });
-    } else {
-        if (!add)
-            emptyConditionsBeforeNextImport(m_dm);
-        run(selConditions, [this](int s) { m_dm.importTextFiles(s); });
-    }
-    m_dm.modified = true;
-    SetEditReadOnly(false);
-    fillControls();
-}
-
-void TFormPodm::MenuUlozitJakoClick()
-{
-    if (busy())
-        return;
-    QString file;
-    int filter = 0;
-    if (!chooseSaveFile || !chooseSaveFile(q(kSaveAsTitle), textFilters(), file, filter))
-        return;
-    filter = std::clamp<int>(filter, 0, int(kTextExtensions.size()) - 1);
-    m_dm.fileName = TFormNamedList::saveAsName(file, kTextExtensions[filter]);
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    if (!endPendingEdit())
-        return;
-    SetEditReadOnly(true);
-    run(selAll, [this](int) { exportConditionsText(m_dm); });
-    SetEditReadOnly(false);
-}
-
 void TFormPodm::MenuSmazatPodmClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || t.isEmpty())
-        return;
-    try {
-        if (t.state() == Table::State::Insert) {
-            t.cancel();
-            fillControls();
-            return;
-        }
-        if (t.isEditing())
-            t.cancel();
-        t.deleteRecord();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
+    deleteCurrent();
 }
 
 void TFormPodm::MenuSmazatVseClick()
@@ -441,129 +264,26 @@ void TFormPodm::MenuSmazatVseClick()
 
 void TFormPodm::MenuVlozitPodmClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || !endPendingEdit())
-        return;
-    t.next();
-    if (t.insert())
-        m_number->setFocus();
-}
-
-void TFormPodm::MenuHledatClick(int searchKind)
-{
-    if (!busy() && m_services.openSearch)
-        m_services.openSearch(searchKind);
-}
-
-void TFormPodm::DBNavigator1Click(int button)
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return;
-    try {
-        if (button <= 4 && !endPendingEdit())
-            return;
-        switch (button) {
-        case 0: t.first(); break;
-        case 1: t.prior(); break;
-        case 2: t.next(); break;
-        case 3: t.last(); break;
-        case 4:
-            if (t.insert())
-                m_number->setFocus();
-            break;
-        case 5: MenuSmazatPodmClick(); break;
-        case 6: startEdit(); break;
-        case 7:
-            if (t.isEditing() && !m_posting)
-                postEdit();
-            break;
-        case 8:
-            t.cancel();
-            fillControls();
-            break;
-        default: break;
-        }
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
+    insertAfterCurrent();
 }
 
 void TFormPodm::updateMenus()
 {
     const bool b = busy();
-    const bool used = !b && usedZOConditions(m_dm);
-    m_nacist->setEnabled(!b && !used);
-    m_pridat->setEnabled(!b);
-    m_ulozitJako->setEnabled(!b);
+    const bool used = enableFileItems();
     m_smazatPodm->setEnabled(!b && !currentUsedInTraces());
     m_smazatVse->setEnabled(!b && !used);
     m_vlozitPodm->setEnabled(!b);
-    const bool search = bool(m_services.openSearch);
-    m_hledatCislo->setEnabled(!b && search);
-    m_hledatJmeno->setEnabled(!b && search);
 }
 
-void TFormPodm::keyPressEvent(QKeyEvent* event)
+void TFormPodm::activated()
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void TFormPodm::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (!isActiveWindow()) {
-        // A message box over the window is no leaving of it.
-        if (!QApplication::activeModalWidget())
-            endPendingEdit(true);
-        return;
-    }
-    if (busy())
-        return;
-    if (m_services.closeForeignSearch)
-        m_services.closeForeignSearch();
-    Table& t = table();
-    if (m_services.followRoutes && t.isOpen() && !t.isEditing()) {
-        const int number = m_services.followRoutes();
-        if (number > 0)
-            t.locate("Cislo", number);
-    }
-    if (t.isOpen() && !t.isEditing())
-        t.refresh();
+    std::optional<int> number;
+    if (m_services.followRoutes && table().isOpen() && !table().isEditing())
+        if (const int n = m_services.followRoutes(); n > 0)
+            number = n;
+    followAndRefresh("Cislo", number);
     SetEditReadOnly(false);
-}
-
-void TFormPodm::showEvent(QShowEvent* event)
-{
-    // Below the main window's frame, placed once; where the user moves it then it stays.
-    if (!m_placed && m_services.place) {
-        m_placed = true;
-        move(m_services.place());
-    }
-    QMainWindow::showEvent(event);
-}
-
-void TFormPodm::closeEvent(QCloseEvent* event)
-{
-    if (isVisible() && !endPendingEdit(true)) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
-bool TFormPodm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_number && event->type() == QEvent::KeyPress) {
-        return refuseNumberKey(m_number, static_cast<QKeyEvent*>(event), 3);
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- TFormSetPodm ------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // picker (TFormSetPodm) with which the routes editor chooses the Z or O condition of a trace row.
 #include "dbmanager/core/condition.h"
 #include "dbmanager/core/datamod.h"
+#include "dbmanager/ui/tableform.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -19,92 +20,54 @@ class QTableWidget;
 class QToolButton;
 class TFormDKezo;
 
-class TFormPodm : public QMainWindow {
+class TFormPodm : public TTableForm {
     Q_OBJECT
 public:
-    // What the window needs of the main window; every member may be left empty.
-    struct Services {
-        std::function<QPoint()> place;            // top left of the window's frame when first shown
-        std::function<void(int searchKind)> openSearch; // the search dialog
-        std::function<void()> closeForeignSearch; // on activation
-        std::function<int()> followRoutes;        // the condition to show on activation, 0 = none
+    struct Services : TTableForm::Services {
+        std::function<int()> followRoutes; // the condition to show on activation, 0 = none
     };
 
     TFormPodm(kezo::dkezo::TDataMod& dm, Services services = {}, QWidget* parent = nullptr);
     ~TFormPodm() override;
 
-    kezo::dkezo::Table& table() const { return m_dm.TablePodm; }
+    kezo::dkezo::Table& table() const override { return m_dm.TablePodm; }
     void SetEditReadOnly(bool readOnly);
     // The compiler whose "does condition n exist" looks in the table without moving this window's record.
     kezo::dkezo::ConditionCompiler& compiler() { return m_compiler; }
 
-    // File dialogs, replaceable by tests: false when cancelled; `filter` is the chosen entry (0 = first).
-    using FileChooser = std::function<bool(const QString& title, const QStringList& filters, QString& file,
-                                           int& filter)>;
-    FileChooser chooseOpenFile;
-    FileChooser chooseSaveFile;
-
-    // Commands (the menu items call these)
-    void MenuNacistClick(bool add);
-    void MenuUlozitJakoClick();
+    // Commands (the menu items call these; Read, Add, Save as, Find and the navigator are TTableForm's)
     void MenuSmazatPodmClick();
     void MenuSmazatVseClick();
     void MenuVlozitPodmClick();
-    void MenuHledatClick(int searchKind);
-    void DBNavigator1Click(int button);
-    // Enables the items of every menu as when it opens.
-    void updateMenus();
-    // Posts a changed record that has a number (and, when the window is left, a text) or cancels it. False when
-    // the post was refused (its message shown): the typed record stays.
-    bool endPendingEdit(bool leaving = false);
+    void updateMenus() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    FileCommands fileCommands() const override;
+    QString text(int number) const override;
+    void fillControls() override;
+    void setControlsReadOnly(bool readOnly) override { SetEditReadOnly(readOnly); }
+    // A record left with an empty condition is dropped.
+    bool recordComplete(bool leaving) const override;
+    QLineEdit* numberBox() const override { return m_number; }
+    void activated() override;
 
 private:
     void buildUi();
     void buildMenus();
-    void fillControls();
-    bool startEdit();
-    bool postEdit();
-    void numberEdited(const QString& text);
     void descriptionEdited(const QString& text);
     void memoEdited();
-    void run(int selector, const std::function<void(int)>& op);
-    bool busy() const { return m_dm.working; }
     bool currentUsedInTraces();
 
-    kezo::dkezo::TDataMod& m_dm;
-    kezo::Asker& asker() const { return m_dm.asker(); }
     Services m_services;
     kezo::dkezo::ConditionCompiler m_compiler;
     int m_listener = 0;
-    bool m_filling = false;
-    bool m_changed = false;
-    bool m_posting = false;
-    bool m_placed = false;
 
     QLineEdit* m_number = nullptr;
     QLineEdit* m_description = nullptr;
     QPlainTextEdit* m_memo = nullptr;
-    QLabel* m_counter = nullptr;
-    QList<QToolButton*> m_navigator;
-    QMenu* m_menuSoubor = nullptr;
-    QMenu* m_menuSmazat = nullptr;
-    QMenu* m_menuVlozit = nullptr;
-    QMenu* m_menuHledat = nullptr;
-    QAction* m_nacist = nullptr;
-    QAction* m_pridat = nullptr;
-    QAction* m_ulozitJako = nullptr;
     QAction* m_smazatPodm = nullptr;
     QAction* m_smazatVse = nullptr;
     QAction* m_vlozitPodm = nullptr;
-    QAction* m_hledatCislo = nullptr;
-    QAction* m_hledatJmeno = nullptr;
 };
 
 class TFormSetPodm : public QDialog {

@@ -118,17 +118,8 @@ const char* TFormPovel::pageField(int page)
 }
 
 TFormPovel::TFormPovel(TDataMod& dm, Services services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      m_dm(dm), m_services(std::move(services))
+    : TTableForm("FormPovel", dm, services, parent), m_services(std::move(services))
 {
-    setObjectName("FormPovel");
-    chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return chooseFileByDialog(this, false, t, f, file, filter, m_dm.fileDir);
-    };
-    chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return chooseFileByDialog(this, true, t, f, file, filter, m_dm.fileDir);
-    };
     buildUi();
     buildMenus();
     m_listener = table().addListener([this](Table::Event e) {
@@ -165,25 +156,8 @@ void TFormPovel::buildUi()
     auto* top = new QVBoxLayout(central);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* panel = new QWidget(central);
-    panel->setObjectName("Panel1");
-    auto* panelLayout = new QHBoxLayout(panel);
-    panelLayout->setContentsMargins(2, 2, 2, 2);
-    m_sort = new QToolButton(panel);
-    m_sort->setObjectName("SpeedButton1");
-    m_sort->setCheckable(true);
-    m_sort->setText("#");
-    m_sort->setToolTip(q(kSortToNumerical));
+    QWidget* panel = buildToolPanel(central, kFirstHint, true);
     connect(m_sort, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    panelLayout->addWidget(m_sort);
-
-    QStringList hints;
-    for (int i = 0; i < 8; ++i)
-        hints << q(kFirstHint + i);
-    hints << q(kCancelChangesHint);
-    QWidget* nav = buildNavigator(panel, hints, [this](int i) { DBNavigator1Click(i); }, m_navigator);
-    panelLayout->addWidget(nav);
-    panelLayout->addStretch();
     top->addWidget(panel);
 
     auto* grid = new QGridLayout;
@@ -233,7 +207,7 @@ void TFormPovel::buildUi()
     m_pages->setFixedSize(QFontMetrics(fixed).horizontalAdvance(QString(64, 'W')), 200);
     top->addWidget(m_pages);
     setCentralWidget(central);
-    connect(m_number, &QLineEdit::textEdited, this, &TFormPovel::numberEdited);
+    connect(m_number, &QLineEdit::textEdited, this, &TFormPovel::numberTyped);
     connect(m_name, &QLineEdit::textEdited, this, &TFormPovel::nameEdited);
     connect(m_pages, &QTabWidget::currentChanged, this, &TFormPovel::pageChanged);
 
@@ -242,44 +216,39 @@ void TFormPovel::buildUi()
 
 void TFormPovel::buildMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("MainMenu1");
-    auto addItem = [](QMenu* menu, const char* name, int textNumber) {
-        QAction* a = menu->addAction(q(textNumber));
-        a->setObjectName(name);
-        return a;
-    };
-    m_menuSoubor = bar->addMenu(q(kMenuCommandGroups));
-    m_menuSoubor->setObjectName("MenuSoubor");
-    m_nacist = addItem(m_menuSoubor, "MenuNacist", kRead);
-    m_pridat = addItem(m_menuSoubor, "MenuPridat", kAdd);
-    m_ulozitJako = addItem(m_menuSoubor, "MenuUlozitJako", kSaveAs);
-    connect(m_nacist, &QAction::triggered, this, [this] { MenuNacistClick(false); });
-    connect(m_pridat, &QAction::triggered, this, [this] { MenuNacistClick(true); });
-    connect(m_ulozitJako, &QAction::triggered, this, [this] { MenuUlozitJakoClick(); });
-
-    m_menuSmazat = bar->addMenu(q(kDelete));
-    m_menuSmazat->setObjectName("MenuSmazat");
-    m_smazatPovel = addItem(m_menuSmazat, "MenuSmazatPovel", kDeleteOne);
-    m_smazatVse = addItem(m_menuSmazat, "MenuSmazatVse", kDeleteAll);
-    connect(m_smazatPovel, &QAction::triggered, this, [this] { MenuSmazatPovelClick(); });
-    connect(m_smazatVse, &QAction::triggered, this, [this] { MenuSmazatVseClick(); });
-
-    m_menuVlozit = bar->addMenu(q(kInsert));
-    m_menuVlozit->setObjectName("menuVlozit");
-    m_vlozitPovely = addItem(m_menuVlozit, "MenuVlozitPovely", kInsertNew);
-    connect(m_vlozitPovely, &QAction::triggered, this, [this] { MenuVlozitPovelyClick(); });
-
-    m_menuHledat = bar->addMenu(q(kFind));
-    m_menuHledat->setObjectName("MenuHledat");
-    m_hledatCislo = addItem(m_menuHledat, "MenuHledatCislo", kFindNumber);
-    m_hledatJmeno = addItem(m_menuHledat, "MenuHledatJmeno", kFindName);
-    connect(m_hledatCislo, &QAction::triggered, this, [this] { MenuHledatClick(kSearchNumber); });
-    connect(m_hledatJmeno, &QAction::triggered, this, [this] { MenuHledatClick(kSearchName); });
+    buildFileMenu(q(kMenuCommandGroups));
+    QMenu* smazat = addTableMenu("MenuSmazat", q(kDelete));
+    m_smazatPovel = addMenuItem(smazat, "MenuSmazatPovel", q(kDeleteOne), [this] { MenuSmazatPovelClick(); });
+    m_smazatVse = addMenuItem(smazat, "MenuSmazatVse", q(kDeleteAll), [this] { MenuSmazatVseClick(); });
+    QMenu* vlozit = addTableMenu("menuVlozit", q(kInsert));
+    m_vlozitPovely = addMenuItem(vlozit, "MenuVlozitPovely", q(kInsertNew), [this] { MenuVlozitPovelyClick(); });
+    m_menuHledat = addTableMenu("MenuHledat", q(kFind));
+    addFindItem(m_menuHledat, "MenuHledatCislo", q(kFindNumber), kSearchNumber);
+    addFindItem(m_menuHledat, "MenuHledatJmeno", q(kFindName), kSearchName);
     m_menuHledat->menuAction()->setEnabled(bool(m_services.openSearch)); // none until the search dialog is there
+}
 
-    for (QMenu* m : {m_menuSoubor, m_menuSmazat, m_menuVlozit, m_menuHledat})
-        connect(m, &QMenu::aboutToShow, this, &TFormPovel::updateMenus);
+QString TFormPovel::text(int number) const
+{
+    return q(number);
+}
+
+TTableForm::FileCommands TFormPovel::fileCommands() const
+{
+    FileCommands c;
+    c.selector = selCommandGroups;
+    c.readTitle = q(kCaption);
+    c.extensions = {QStringLiteral(".txt")};
+    c.emptyBeforeImport = [this] { deleteAllBeforeNextImport(m_dm); };
+    c.exportText = [this] { exportCommandGroupsText(m_dm); };
+    // Replacing every group while trace rows refer to them would leave the rows pointing at nothing.
+    c.replaceRefused = [this] { return traceRowsExist(m_dm); };
+    return c;
+}
+
+bool TFormPovel::recordComplete(bool) const
+{
+    return !m_number->text().isEmpty();
 }
 
 bool TFormPovel::isStandard() const
@@ -305,12 +274,6 @@ void TFormPovel::SetEditReadOnly(bool readOnly)
     applyReadOnly();
 }
 
-void TFormPovel::setSortButton(bool byNumber)
-{
-    m_sort->setChecked(byNumber);
-    m_sort->setToolTip(q(byNumber ? kSortToAlphabetical : kSortToNumerical));
-}
-
 void TFormPovel::fillControls()
 {
     m_filling = true;
@@ -333,77 +296,22 @@ void TFormPovel::fillControls()
     if (!t.isEditing())
         m_changed = false;
     m_filling = false;
-    m_counter->setText(t.isOpen() ? t.counterText() : QStringLiteral("0/0"));
-}
-
-bool TFormPovel::startEdit()
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return false;
-    if (t.isEditing())
-        return true;
-    m_filling = true; // starting the edit must not refill what the user is typing
-    bool ok = false;
-    try {
-        ok = t.isEmpty() ? t.insert() : t.edit();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
-    m_filling = false;
-    return ok;
-}
-
-void TFormPovel::numberEdited(const QString& text)
-{
-    if (m_filling)
-        return;
-    if (!startEdit() || m_number->isReadOnly()) {
-        // The renumbering check may have refused the change just now: the box shows the stored number again.
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    try {
-        table().setValue("Cislo", text);
-    } catch (const DbError& e) {
-        m_filling = false;
-        asker().error(e.what());
-        fillControls();
-        return;
-    }
-    m_filling = false;
+    showCounter();
 }
 
 void TFormPovel::nameEdited(const QString& text)
 {
-    if (m_filling)
-        return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    table().setValue("Jmeno", text);
-    m_filling = false;
+    if (beginTyping())
+        storeTyped("Jmeno", text);
 }
 
 void TFormPovel::memoEdited(int page)
 {
-    if (m_filling)
+    if (!beginTyping())
         return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
     QString memo = m_memos[size_t(page)]->toPlainText();
     memo.replace("\n", "\r\n");
-    m_filling = true;
-    table().setValue(QLatin1String(kPages[size_t(page)].field), memo);
-    m_filling = false;
+    storeTyped(QLatin1String(kPages[size_t(page)].field), memo);
 }
 
 void TFormPovel::memoExit(int page)
@@ -436,118 +344,26 @@ void TFormPovel::pageChanged(int index)
     m_currentPage = m_pages->currentIndex();
 }
 
-void TFormPovel::run(int selector, const std::function<void(int)>& op)
-{
-    runTableOperation(m_dm, selector, op);
-}
-
-bool TFormPovel::endPendingEdit()
-{
-    Table& t = table();
-    if (!t.isEditing())
-        return true;
-    if (m_posting)
-        return false;
-    if (!m_number->text().isEmpty() && m_changed)
-        return postEdit();
-    t.cancel();
-    fillControls();
-    return true;
-}
-
-bool TFormPovel::postEdit()
-{
-    bool posted = false;
-    m_posting = true;
-    try {
-        posted = table().post();
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
-    m_posting = false;
-    if (posted)
-        fillControls();
-    return posted;
-}
-
 bool TFormPovel::currentUsed()
 {
     Table& t = table();
     return t.isOpen() && !t.isEmpty() && !t.isEditing() && commandGroupUsedInTraces(m_dm, t.intValue("Ide"));
 }
 
-void TFormPovel::MenuNacistClick(bool add)
-{
-    if (busy())
-        return;
-    // Replacing every group while trace rows refer to them would leave the rows pointing at nothing.
-    if (!add && traceRowsExist(m_dm))
-        return;
-    if (!endPendingEdit())
-        return;
-    const QString title = q(kCaption) + " - " + q(add ? kAddWord : kReadWord);
-    const QStringList filters = {q(kDataSetFilter) + " (*.zpd *.zpf)", textFilter()};
-    QString file;
-    int filter = 0;
-    if (!chooseOpenFile || !chooseOpenFile(title, filters, file, filter))
-        return;
-    m_dm.fileName = file;
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    SetEditReadOnly(true);
-    // Read empties the table only once the chosen file has opened and its header checked out.
-    if (filter == 0) {
-        run(selCommandGroups, [this, add](int s) {
-            if (add)
-                readDatabaseFile(m_dm, s);
-            else
-                readDatabaseFileReplacing(m_dm, s);
-        });
-    } else {
-        if (!add)
-            deleteAllBeforeNextImport(m_dm);
-        run(selCommandGroups, [this](int s) { m_dm.importTextFiles(s); });
-    }
-    m_dm.modified = true;
-    SetEditReadOnly(false);
-    fillControls();
-}
-
-void TFormPovel::MenuUlozitJakoClick()
-{
-    if (busy())
-        return;
-    QString file;
-    int filter = 0;
-    if (!chooseSaveFile || !chooseSaveFile(q(kSaveAsTitle), {textFilter()}, file, filter))
-        return;
-    m_dm.fileName = TFormNamedList::saveAsName(file, QStringLiteral(".txt"));
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    if (!endPendingEdit())
-        return;
-    SetEditReadOnly(true);
-    run(selAll, [this](int) { exportCommandGroupsText(m_dm); });
-    SetEditReadOnly(false);
-}
-
 void TFormPovel::MenuSmazatPovelClick()
 {
+    deleteCurrent();
+}
+
+void TFormPovel::navigatorDelete()
+{
     Table& t = table();
-    if (busy() || !t.isOpen() || t.isEmpty())
-        return;
-    try {
-        if (t.state() == Table::State::Insert) {
-            t.cancel();
-            fillControls();
-            return;
-        }
+    if (t.state() == Table::State::Insert || !isStandard()) {
+        TTableForm::navigatorDelete();
+    } else {
         if (t.isEditing())
             t.cancel();
-        if (isStandard())
-            clearStandardGroup(m_dm); // no question: the group stays
-        else
-            t.deleteRecord();
-    } catch (const DbError& e) {
-        asker().error(e.what());
+        clearStandardGroup(m_dm); // no question: the group stays
     }
     fillControls();
 }
@@ -568,111 +384,29 @@ void TFormPovel::MenuSmazatVseClick()
 
 void TFormPovel::MenuVlozitPovelyClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || !endPendingEdit())
-        return;
-    t.next();
-    if (t.insert())
-        m_number->setFocus();
-}
-
-void TFormPovel::MenuHledatClick(int searchKind)
-{
-    if (!busy() && m_services.openSearch)
-        m_services.openSearch(searchKind);
-}
-
-void TFormPovel::DBNavigator1Click(int button)
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return;
-    try {
-        if (button <= 4 && !endPendingEdit())
-            return;
-        switch (button) {
-        case 0: t.first(); break;
-        case 1: t.prior(); break;
-        case 2: t.next(); break;
-        case 3: t.last(); break;
-        case 4:
-            if (t.insert())
-                m_number->setFocus();
-            break;
-        case 5: MenuSmazatPovelClick(); break;
-        case 6: startEdit(); break;
-        case 7:
-            if (t.isEditing() && !m_posting)
-                postEdit();
-            break;
-        case 8:
-            t.cancel();
-            fillControls();
-            break;
-        default: break;
-        }
-    } catch (const DbError& e) {
-        asker().error(e.what());
-    }
+    insertAfterCurrent();
 }
 
 void TFormPovel::SpeedButton1Click()
 {
-    const bool down = m_sort->isChecked();
-    if (busy() || !endPendingEdit()) {
-        m_sort->setChecked(!down);
-        return;
-    }
-    m_dm.setTableOrder(table(), down);
-    setSortButton(down);
+    sortButtonClicked();
 }
 
 void TFormPovel::updateMenus()
 {
     const bool b = busy();
-    const bool traces = !b && traceRowsExist(m_dm);
-    m_nacist->setEnabled(!b && !traces);
-    m_pridat->setEnabled(!b);
-    m_ulozitJako->setEnabled(!b);
+    const bool traces = enableFileItems();
     m_smazatPovel->setEnabled(!b && !currentUsed());
     m_smazatVse->setEnabled(!b && !traces);
     m_vlozitPovely->setEnabled(!b);
-    const bool search = bool(m_services.openSearch);
-    m_hledatCislo->setEnabled(!b && search);
-    m_hledatJmeno->setEnabled(!b && search);
 }
 
-void TFormPovel::keyPressEvent(QKeyEvent* event)
+void TFormPovel::activated()
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void TFormPovel::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (!isActiveWindow()) {
-        // A message box over the window is no leaving of it.
-        if (!QApplication::activeModalWidget())
-            endPendingEdit();
-        return;
-    }
-    if (busy())
-        return;
-    if (m_services.closeForeignSearch)
-        m_services.closeForeignSearch();
-    Table& t = table();
-    if (m_services.followRoutes && t.isOpen() && !t.isEditing()) {
-        if (const std::optional<int> key = m_services.followRoutes())
-            t.locate("Ide", *key);
-    }
-    if (t.isOpen() && !t.isEditing())
-        t.refresh();
+    std::optional<int> key;
+    if (m_services.followRoutes && table().isOpen() && !table().isEditing())
+        key = m_services.followRoutes();
+    followAndRefresh("Ide", key);
     m_switching = true;
     m_pages->setCurrentIndex(0);
     m_switching = false;
@@ -681,30 +415,8 @@ void TFormPovel::changeEvent(QEvent* event)
     SetEditReadOnly(false);
 }
 
-void TFormPovel::showEvent(QShowEvent* event)
-{
-    // Below the main window's frame, placed once; where the user moves it then it stays.
-    if (!m_placed && m_services.place) {
-        m_placed = true;
-        move(m_services.place());
-    }
-    QMainWindow::showEvent(event);
-}
-
-void TFormPovel::closeEvent(QCloseEvent* event)
-{
-    if (isVisible() && !endPendingEdit()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
 bool TFormPovel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_number && event->type() == QEvent::KeyPress) {
-        return refuseNumberKey(m_number, static_cast<QKeyEvent*>(event), 3);
-    }
     // A menu or another window taking the focus is no leaving of the memo.
     if (event->type() == QEvent::FocusOut && !m_switching &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
@@ -713,7 +425,7 @@ bool TFormPovel::eventFilter(QObject* watched, QEvent* event)
             if (watched == m_memos[size_t(i)])
                 memoExit(i);
     }
-    return QMainWindow::eventFilter(watched, event);
+    return TTableForm::eventFilter(watched, event);
 }
 
 // ---- Creation ----------------------------------------------------------------------------------------------------

@@ -65,17 +65,9 @@ QString q(int number)
 } // namespace
 
 TFormStaff::TFormStaff(Kind kind, TDataMod& dm, Services services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      m_kind(kind), m_dm(dm), m_services(std::move(services)), m_id(info(kind).id)
+    : TTableForm(info(kind).objectName, dm, std::move(services), parent), m_kind(kind), m_id(info(kind).id)
 {
-    setObjectName(info(kind).objectName);
-    chooseOpenFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return chooseFileByDialog(this, false, t, f, file, filter, m_dm.fileDir);
-    };
-    chooseSaveFile = [this](const QString& t, const QStringList& f, QString& file, int& filter) {
-        return chooseFileByDialog(this, true, t, f, file, filter, m_dm.fileDir);
-    };
+    m_comeBackOnRefusedLeave = true;
     buildUi();
     buildMenus();
     m_listener = table().addListener([this](Table::Event) {
@@ -104,17 +96,7 @@ void TFormStaff::buildUi()
     auto* top = new QVBoxLayout(central);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* panel = new QWidget(central);
-    panel->setObjectName("Panel1");
-    auto* panelLayout = new QHBoxLayout(panel);
-    panelLayout->setContentsMargins(2, 2, 2, 2);
-    QStringList hints;
-    for (int i = 0; i < 8; ++i)
-        hints << q(k.firstHint + i);
-    hints << q(276);
-    panelLayout->addWidget(buildNavigator(panel, hints, [this](int b) { DBNavigator1Click(b); }, m_navigator));
-    panelLayout->addStretch();
-    top->addWidget(panel);
+    top->addWidget(buildToolPanel(central, k.firstHint, false));
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* grid = new QGridLayout;
@@ -150,35 +132,41 @@ void TFormStaff::buildUi()
 void TFormStaff::buildMenus()
 {
     const KindInfo& k = info(m_kind);
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("MainMenu1");
     auto add = [this](QMenu* menu, const char* name, int caption, std::function<void()> click) {
-        QAction* a = menu->addAction(q(caption));
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, std::move(click));
-        m_items << a;
-        return a;
+        m_items << addMenuItem(menu, name, q(caption), std::move(click));
     };
-    auto addMenu = [this, bar](const char* name, int caption) {
-        QMenu* m = bar->addMenu(q(caption));
-        m->setObjectName(name);
-        connect(m, &QMenu::aboutToShow, this, &TFormStaff::updateMenus);
-        return m;
-    };
-    QMenu* soubor = addMenu("MenuSoubor", k.firstMenu);
-    add(soubor, "MenuNacist", 70, [this] { MenuNacistClick(false); });
-    add(soubor, "MenuPridat", 71, [this] { MenuNacistClick(true); });
-    soubor->addSeparator();
-    add(soubor, "MenuUlozitJako", 5, [this] { MenuUlozitJakoClick(); });
-    QMenu* smazat = addMenu("MenuSmazat", 25);
+    buildFileMenu(q(k.firstMenu), true);
+    m_items << m_nacist << m_pridat << m_ulozitJako;
+    QMenu* smazat = addTableMenu("MenuSmazat", q(25));
     add(smazat, "MenuSmazatjeden", k.deleteOne, [this] { MenuSmazatjedenClick(); });
     add(smazat, "MenuSmazatvsechny", k.deleteAll, [this] { MenuSmazatvsechnyClick(); });
-    QMenu* vlozit = addMenu("MenuVlozit", 42);
+    QMenu* vlozit = addTableMenu("MenuVlozit", q(42));
     add(vlozit, "MenuVlozitnovy", k.insert, [this] { MenuVlozitnovyClick(); });
-    QMenu* hledat = addMenu("MenuHledat", 9);
-    m_hledatKlic = add(hledat, "MenuHledatKlic", 89, [this, &k] { MenuHledatClick(k.findKey); });
-    m_hledatCislo = add(hledat, "MenuHledatCislo", 56, [this, &k] { MenuHledatClick(k.findNumber); });
+    m_menuHledat = addTableMenu("MenuHledat", q(9));
+    m_hledatKlic = addFindItem(m_menuHledat, "MenuHledatKlic", q(89), k.findKey);
+    addFindItem(m_menuHledat, "MenuHledatCislo", q(56), k.findNumber);
     updateMenus();
+}
+
+QString TFormStaff::text(int number) const
+{
+    return q(number);
+}
+
+TTableForm::FileCommands TFormStaff::fileCommands() const
+{
+    FileCommands c;
+    c.selector = staffSelector(m_id);
+    c.readTitle = q(info(m_kind).caption);
+    c.extensions = {QStringLiteral(".txt")};
+    c.emptyBeforeImport = [this] { emptyBeforeNextImport(m_dm, m_id); };
+    c.exportText = [this] { exportStaff(m_dm, m_id); };
+    return c;
+}
+
+int TFormStaff::numberDigits() const
+{
+    return staffNumberDigits(m_id);
 }
 
 void TFormStaff::showKeyControls()
@@ -208,156 +196,31 @@ void TFormStaff::fillControls()
     }
     if (!t.isEditing())
         m_changed = false;
-    m_counter->setText(t.isOpen() ? t.counterText() : QStringLiteral("0/0"));
+    showCounter();
     m_filling = false;
-}
-
-bool TFormStaff::startEdit()
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return false;
-    if (t.isEditing())
-        return true;
-    // The controls keep what the user is typing: starting the edit must not refill them.
-    m_filling = true;
-    bool ok = false;
-    try {
-        ok = t.isEmpty() ? t.insert() : t.edit();
-    } catch (const DbError& e) {
-        m_dm.asker().error(e.what());
-    }
-    m_filling = false;
-    return ok;
 }
 
 void TFormStaff::edited(const char* field, const QString& text)
 {
-    if (m_filling)
-        return;
-    if (!startEdit()) {
-        fillControls();
-        return;
-    }
-    m_changed = true;
-    m_filling = true;
-    try {
-        // The number field refuses what is not a number in its range; the key is normalised when posted.
-        table().setValue(field, text.isEmpty() ? QVariant() : QVariant(text));
-    } catch (const DbError& e) {
-        m_filling = false;
-        m_dm.asker().error(e.what());
-        fillControls();
-        return;
-    }
-    m_filling = false;
+    // The number field refuses what is not a number in its range; the key is normalised when posted.
+    if (beginTyping())
+        storeTyped(QLatin1String(field), text.isEmpty() ? QVariant() : QVariant(text));
 }
 
-bool TFormStaff::endPendingEdit()
+bool TFormStaff::recordComplete(bool) const
 {
-    Table& t = table();
-    if (!t.isEditing())
-        return true;
-    if (m_posting)
-        return false;
-    if (t.isOpen() && m_changed && !(m_key->text().isEmpty() && m_key->isVisible()))
-        return postEdit();
-    t.cancel();
-    fillControls();
-    return true;
-}
-
-bool TFormStaff::postEdit()
-{
-    bool posted = false;
-    m_posting = true;
-    try {
-        posted = table().post();
-    } catch (const DbError& e) {
-        m_dm.asker().error(e.what());
-    }
-    m_posting = false;
-    if (!posted)
-        return false; // the rule or the table said why; what the user typed stays
-    m_dm.modified = true;
-    fillControls();
-    return true;
-}
-
-void TFormStaff::run(int sel, const std::function<void(int)>& op)
-{
-    runTableOperation(m_dm, sel, op);
-}
-
-void TFormStaff::MenuNacistClick(bool add)
-{
-    if (busy() || !endPendingEdit())
-        return;
-    const QString title = q(info(m_kind).caption) + " - " + q(add ? 236 : 235);
-    const QStringList filters{q(190) + " (*.zpd *.zpf)", q(199) + " (*.txt)"};
-    QString file;
-    int filter = 0;
-    if (!chooseOpenFile || !chooseOpenFile(title, filters, file, filter))
-        return;
-    m_dm.fileName = file;
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    const int sel = staffSelector(m_id);
-    SetDataReadOnly(true);
-    // A Read empties the table once the file has opened: a missing or refused file leaves it as it was.
-    bool read = filter != 0;
-    if (filter == 0) {
-        run(sel, [this, add, &read](int s) {
-            read = add ? readDatabaseFile(m_dm, s) : readDatabaseFileReplacing(m_dm, s);
-        });
-    } else {
-        if (!add)
-            emptyBeforeNextImport(m_dm, m_id);
-        run(sel, [this](int s) { m_dm.importTextFiles(s); });
-    }
-    SetDataReadOnly(false);
-    if (read)
-        m_dm.modified = true;
-    showKeyControls();
-    fillControls();
-}
-
-void TFormStaff::MenuUlozitJakoClick()
-{
-    if (busy() || !endPendingEdit())
-        return;
-    QString file;
-    int filter = 0;
-    if (!chooseSaveFile || !chooseSaveFile(q(228), {q(199) + " (*.txt)"}, file, filter))
-        return;
-    const QString name = withExtension(file, ".txt");
-    // The dialog asked about the name it gave; a name completed afterwards may hit another file.
-    if (name != file && QFileInfo::exists(name)
-        && m_dm.asker().ask(nlFormat(631, QDir::toNativeSeparators(name).toStdString()), Buttons::YesNo,
-                            Severity::Question) != Reply::Yes)
-        return;
-    m_dm.fileName = name;
-    m_dm.fileDir = QFileInfo(file).absolutePath();
-    SetDataReadOnly(true);
-    run(selAll, [this](int) { exportStaff(m_dm, m_id); });
-    SetDataReadOnly(false);
+    return !(m_key->text().isEmpty() && m_key->isVisible());
 }
 
 void TFormStaff::MenuSmazatjedenClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || t.isEmpty())
-        return;
-    try {
-        t.deleteRecord();
-    } catch (const DbError& e) {
-        m_dm.asker().error(e.what());
-    }
+    deleteCurrent();
 }
 
 void TFormStaff::MenuSmazatvsechnyClick()
 {
     Table& t = table();
-    if (busy() || !t.isOpen() || !m_dm.asker().confirm(stText(info(m_kind).deleteAllQuestion)))
+    if (busy() || !t.isOpen() || !asker().confirm(stText(info(m_kind).deleteAllQuestion)))
         return;
     if (t.isEditing())
         t.cancel();
@@ -365,7 +228,7 @@ void TFormStaff::MenuSmazatvsechnyClick()
     m_dm.modified = true;
 }
 
-void TFormStaff::insertRecord()
+void TFormStaff::navigatorInsert()
 {
     Table& t = table();
     if (!t.insert())
@@ -379,116 +242,26 @@ void TFormStaff::insertRecord()
 
 void TFormStaff::MenuVlozitnovyClick()
 {
-    Table& t = table();
-    if (busy() || !t.isOpen() || !endPendingEdit())
-        return;
-    try {
-        t.next();
-        insertRecord();
-    } catch (const DbError& e) {
-        m_dm.asker().error(e.what());
-    }
-}
-
-void TFormStaff::MenuHledatClick(int searchKind)
-{
-    if (!busy() && m_services.openSearch)
-        m_services.openSearch(searchKind);
-}
-
-void TFormStaff::DBNavigator1Click(int button)
-{
-    Table& t = table();
-    if (busy() || !t.isOpen())
-        return;
-    try {
-        if (button <= 4 && !endPendingEdit())
-            return;
-        switch (button) {
-        case 0: t.first(); break;
-        case 1: t.prior(); break;
-        case 2: t.next(); break;
-        case 3: t.last(); break;
-        case 4: insertRecord(); break;
-        case 5:
-            // Delete while a new record is being typed drops that record only.
-            if (t.state() == Table::State::Insert) {
-                t.cancel();
-                fillControls();
-                break;
-            }
-            if (t.isEditing())
-                t.cancel();
-            if (!t.isEmpty())
-                t.deleteRecord();
-            break;
-        case 6: startEdit(); break;
-        case 7:
-            if (t.isEditing() && !m_posting)
-                postEdit();
-            break;
-        case 8: t.cancel(); fillControls(); break;
-        default: break;
-        }
-    } catch (const DbError& e) {
-        m_dm.asker().error(e.what());
-    }
+    insertAfterCurrent();
 }
 
 void TFormStaff::updateMenus()
 {
-    const bool search = bool(m_services.openSearch); // none until the search dialog is there
     for (QAction* a : std::as_const(m_items))
-        a->setEnabled(!busy() && (search || (a != m_hledatKlic && a != m_hledatCislo)));
+        a->setEnabled(!busy());
+    enableFindItems(); // none until the search dialog is there
 }
 
-void TFormStaff::changeEvent(QEvent* event)
+void TFormStaff::activated()
 {
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (!isActiveWindow()) {
-        // A message box over the window is no leaving of it; a refused record brings the window back.
-        if (!QApplication::activeModalWidget() && !endPendingEdit()) {
-            raise();
-            activateWindow();
-        }
-        return;
-    }
-    if (busy())
-        return;
-    if (m_services.closeForeignSearch)
-        m_services.closeForeignSearch();
     showKeyControls();
     SetDataReadOnly(false);
 }
 
-void TFormStaff::showEvent(QShowEvent* event)
-{
-    // Below the main window's frame, placed once; where the user moves it then it stays.
-    if (!m_placed && m_services.place) {
-        m_placed = true;
-        move(m_services.place());
-    }
-    QMainWindow::showEvent(event);
-}
-
-void TFormStaff::closeEvent(QCloseEvent* event)
-{
-    // A record the table refuses keeps the window open, so that the user can mend or cancel it.
-    if (isVisible() && !endPendingEdit()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
 bool TFormStaff::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_number || watched == m_key)) {
+    if (event->type() == QEvent::KeyPress && watched == m_key) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (watched == m_number)
-            return refuseNumberKey(m_number, k, staffNumberDigits(m_id));
         const QString text = k->text();
         if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20
             || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
@@ -496,7 +269,7 @@ bool TFormStaff::eventFilter(QObject* watched, QEvent* event)
         const char c = text[0].toLatin1();
         return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
     }
-    return QMainWindow::eventFilter(watched, event);
+    return TTableForm::eventFilter(watched, event);
 }
 
 void createStaffWindows(TFormDKezo& main)

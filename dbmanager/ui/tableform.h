@@ -1,16 +1,27 @@
 #pragma once
-// Pieces the table windows share: the file dialog choice, the record navigator and the number box's keys.
+// The base of the table windows and the pieces they share: the file dialog choice, the record navigator and the
+// number box's keys.
+#include "dbmanager/core/dataset.h"
+
 #include <QList>
+#include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
+class QAction;
 class QKeyEvent;
 class QLabel;
 class QMainWindow;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 class QWidget;
+namespace kezo {
+class Asker;
+}
 namespace kezo::dkezo {
 class TDataMod;
 }
@@ -38,3 +49,151 @@ QString withExtension(const QString& chosen, const QString& extension);
 // The status bar "StatusBar1" of a table window: the record counter "StatusPanel0" (returned) and a second, 50 px
 // panel (`second`, if asked for); Esc closes the window.
 QLabel* buildStatusPanels(QMainWindow* window, QLabel** second = nullptr);
+
+// ---- TTableForm ---------------------------------------------------------------------------------------------------
+//
+// The base of dKEZO's modeless table windows (named lists, staff, conditions, command groups, routes, duties):
+// a window over one main table of the data module that
+// - is placed below the main window when first shown, and closed by Esc (buildStatusPanels);
+// - on leaving (deactivation or close) posts a complete changed record or cancels it (endPendingEdit); a refused
+//   post keeps the window open, and with `comeBackOnRefusedLeave` brings it back to the front;
+// - on activation closes a search dialog opened for another window group and calls activated();
+// - runs Read, Add and Save as of its table from fileCommands() (the "MenuSoubor" items of buildFileMenu);
+// - opens the search dialog from its Find items (addFindItem) with the item's search kind;
+// - drives the navigator "DBNavigator1" and the number box's key filter.
+//
+// A window derives from it, builds its controls and menus in its constructor with the helpers below, and
+// implements the pure virtual members. Its table's listener calls fillControls(); typed changes go through
+// beginTyping() and storeTyped().
+
+class TTableForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // What a table window needs of the main window; every member may be left empty. A window with more needs
+    // derives its own Services from this one.
+    struct Services {
+        std::function<QPoint()> place;                  // top left of the window's frame when first shown
+        std::function<void(int searchKind)> openSearch; // opens the search dialog for a kind of this window
+        std::function<void()> closeForeignSearch;       // on activation: closes it when open for another window
+        std::function<void()> closeSearch;              // on closing the window: closes it
+    };
+
+    // File dialogs, replaceable by tests: false when cancelled; `filter` is the chosen entry (0 = first).
+    using FileChooser = std::function<bool(const QString& title, const QStringList& filters, QString& file,
+                                           int& filter)>;
+    FileChooser chooseOpenFile;
+    FileChooser chooseSaveFile;
+
+    // The table the window shows, navigates and searches.
+    virtual kezo::dkezo::Table& table() const = 0;
+
+    // Posts a changed, complete record (recordComplete) or cancels it. False when the post was refused (its
+    // message shown): the typed record stays and the command that needed the post stops. `leaving`: the window
+    // is being left or closed.
+    bool endPendingEdit(bool leaving = false);
+
+    // Commands shared by every table window
+    void MenuNacistClick(bool add); // Read (replace the table) / Add, from the data set file or text files
+    void MenuUlozitJakoClick();     // Save as a text file
+    void MenuHledatClick(int searchKind);
+    void DBNavigator1Click(int button); // 0 first ... 8 cancel
+    // Enables the items of every menu as when it opens.
+    virtual void updateMenus() = 0;
+
+protected:
+    TTableForm(const char* objectName, kezo::dkezo::TDataMod& dm, Services services, QWidget* parent);
+
+    // What Read, Add and Save as work on.
+    struct FileCommands {
+        int selector = 0;          // section of the data set file and text import of the table
+        QString readTitle;         // caption of the Read/Add dialog, before " - Read" / " - Add"
+        bool zpf = true;           // the data set filter offers ZPF files (they hold no lines)
+        QStringList extensions;    // text files: one filter each, for Read/Add after the data set and for Save as
+        std::function<void()> emptyBeforeImport; // Read of a text file: empties the table once the file opened
+        std::function<void()> exportText;        // Save as: writes the table to the data module's `fileName`
+        std::function<bool()> replaceRefused;    // Read (not Add) refused outright: records elsewhere refer to
+                                                 // the table's records
+    };
+    virtual FileCommands fileCommands() const = 0;
+    // The window's text of a number of its string table.
+    virtual QString text(int number) const = 0;
+    // Shows the current record in the controls (called by the table's listener and after commands).
+    virtual void fillControls() = 0;
+    // Makes the data-aware controls read-only while an operation writes the table.
+    virtual void setControlsReadOnly(bool readOnly) = 0;
+    // Whether the edited record is complete enough to be posted.
+    virtual bool recordComplete(bool leaving) const = 0;
+    // The number box: focused after an insert; typed keys filtered to `numberDigits()` digits.
+    virtual QLineEdit* numberBox() const = 0;
+    virtual int numberDigits() const { return 3; }
+    // Activation after the search dialog was dealt with and when not busy: follow, refresh, make editable.
+    virtual void activated() {}
+    // After a Read/Add has run (the table reloaded or left as it was).
+    virtual void afterRead() {}
+    // The navigator's insert and delete.
+    virtual void navigatorInsert();
+    virtual void navigatorDelete();
+
+    // Building: the menu bar "MainMenu1" gets menus whose opening calls updateMenus().
+    QMenu* addTableMenu(const char* name, const QString& caption);
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> click);
+    // "MenuSoubor" with Read, Add, (a separator) and Save as.
+    QMenu* buildFileMenu(const QString& caption, bool separatorBeforeSaveAs = false);
+    // A Find item opening the search dialog for `searchKind`; enabled by enableFindItems.
+    QAction* addFindItem(QMenu* menu, const char* name, const QString& caption, int searchKind);
+    void enableFindItems();
+    // "Panel1": the sort button "SpeedButton1" (when `sortButton`) and the navigator with the nine hints
+    // text(firstHint) ... text(firstHint + 7) and 276.
+    QWidget* buildToolPanel(QWidget* parent, int firstHint, bool sortButton);
+    QWidget* buildNavigatorOnly(QWidget* parent, int firstHint);
+    void setSortButton(bool byNumber);
+    // The sort button was clicked: posts first, then orders the table; `ordered` is told the new order.
+    void sortButtonClicked(const std::function<void(bool byNumber)>& ordered = {});
+    // Inserts a new record after the current one (the Insert menu).
+    void insertAfterCurrent();
+    // Deletes the current record through navigatorDelete (the Delete menu's one-record item).
+    void deleteCurrent();
+    // Enables Read, Add, Save as and the Find items by the busy state; true when Read is refused
+    // (FileCommands::replaceRefused), which usually disables deleting every record too.
+    bool enableFileItems();
+    // Activation: makes the record whose `field` is `key` current (when given and not editing), then rereads the
+    // table.
+    void followAndRefresh(const char* field, std::optional<int> key);
+
+    // Editing
+    bool startEdit();
+    bool postEdit();
+    // A typed change is coming: false (the controls refilled) when the record cannot be edited now.
+    bool beginTyping();
+    // Stores a typed value; false (message shown, the controls refilled) when the field refuses it.
+    bool storeTyped(const QString& field, const QVariant& value);
+    // The number box was typed into: its text goes to the field "Cislo" unless the box has just been made
+    // read-only (a renumbering check refused the change; the stored number is shown again).
+    bool numberTyped(const QString& text);
+    void showCounter();
+    void run(int selector, const std::function<void(int)>& op);
+    bool busy() const;
+    kezo::Asker& asker() const;
+
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    kezo::dkezo::TDataMod& m_dm;
+    Services m_base;
+    bool m_filling = false;  // the controls are being filled: their change signals are no typing
+    bool m_changed = false;  // the user changed the edited record
+    bool m_posting = false;  // a post's message is up: leaving the window then must not post again
+    bool m_placed = false;
+    bool m_comeBackOnRefusedLeave = false;
+    QLabel* m_counter = nullptr;
+    QToolButton* m_sort = nullptr;
+    QList<QToolButton*> m_navigator;
+    QMenu* m_menuSoubor = nullptr;
+    QMenu* m_menuHledat = nullptr;
+    QAction* m_nacist = nullptr;
+    QAction* m_pridat = nullptr;
+    QAction* m_ulozitJako = nullptr;
+    QList<QAction*> m_findItems;
+};

@@ -1,6 +1,7 @@
 #include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 #include "support/scriptedcheck.h"
 #include "support/testutil.h"
@@ -14,26 +15,6 @@ using namespace kezo;
 using namespace kezo::dkezo;
 
 namespace {
-
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-std::string bytesOf(std::initializer_list<int> v)
-{
-    std::string out;
-    for (int b : v)
-        out += char(uint8_t(b));
-    return out;
-}
 
 std::string str(const std::vector<uint8_t>& v)
 {
@@ -74,13 +55,13 @@ TEST(CommandEventBytes, TheLimitCountsConvertedBytesAndNeverSplitsAnEscape)
 TEST(CommandEventBytes, ReaderEscapesAndDropsALineWithoutCr)
 {
     const DeviceCodeTable& t = kTable;
-    EXPECT_EQ(decodeEventLines(bytesOf({'a', 0x24, 'b', 0x05, '\r', 'c'}), t, false),
+    EXPECT_EQ(decodeEventLines(test::byteString({'a', 0x24, 'b', 0x05, '\r', 'c'}), t, false),
               (std::vector<std::string>{"a$24b$05"}));
     // Upper-case digits; a byte the table has no character for.
-    EXPECT_EQ(decodeEventLines(bytesOf({0x1F, 0xFF, '\r'}), t, false), (std::vector<std::string>{"$1F$FF"}));
+    EXPECT_EQ(decodeEventLines(test::byteString({0x1F, 0xFF, '\r'}), t, false), (std::vector<std::string>{"$1F$FF"}));
     // With HexW the byte after a line's "hW" is written as an escape, whatever it is.
-    EXPECT_EQ(decodeEventLines(bytesOf({'h', 'W', 'A', 'B', '\r'}), t, true), (std::vector<std::string>{"hW$41B"}));
-    EXPECT_EQ(decodeEventLines(bytesOf({'h', 'W', 'A', '\r'}), t, false), (std::vector<std::string>{"hWA"}));
+    EXPECT_EQ(decodeEventLines(test::byteString({'h', 'W', 'A', 'B', '\r'}), t, true), (std::vector<std::string>{"hW$41B"}));
+    EXPECT_EQ(decodeEventLines(test::byteString({'h', 'W', 'A', '\r'}), t, false), (std::vector<std::string>{"hWA"}));
     // A character of the code page goes through the table and back.
     const std::string national = kTable.encodeText("\xE8");
     EXPECT_EQ(decodeEventLines(national + "\r\r", t, false), (std::vector<std::string>{"\xE8", ""}));
@@ -88,16 +69,9 @@ TEST(CommandEventBytes, ReaderEscapesAndDropsALineWithoutCr)
 
 // ---- the table, its section and text files ----------------------------------------------------------------------
 
-class CommandGroupsTest : public ::testing::Test {
+class CommandGroupsTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.setCheckDialog(&check);
-        dm.newDatabase();
-    }
+    kezo::dkezo::CheckDialog* checkDialog() override { return &check; }
     Table& t() { return dm.TablePovely; }
     // A group through the table's rules; fields as "P01=line/line".
     bool add(int number, const QString& name, std::initializer_list<std::pair<const char*, const char*>> memos)
@@ -195,13 +169,10 @@ protected:
         return f;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
     test::ScriptedCheck check;
-    TDataMod dm;
 };
 
-const std::string kName = bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'B', 'I', 'S', 0, 0, 0, 0,
+const std::string kName = test::byteString({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'B', 'I', 'S', 0, 0, 0, 0,
                                    0, 0, 0, 0, 0, 0, 0, 0});
 
 TEST_F(CommandGroupsTest, SectionOfTheExamples)
@@ -212,14 +183,14 @@ TEST_F(CommandGroupsTest, SectionOfTheExamples)
 
     // The Standard group with one event: its name is never listed, the name lists are only their ends.
     setMemo(0, "P06", "x");
-    EXPECT_EQ(section(), kName + bytesOf({0, 0, 0x06, 2, 'x', '\r', 0xFF, 0xFF, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(section(), kName + test::byteString({0, 0, 0x06, 2, 'x', '\r', 0xFF, 0xFF, 0xFF, 0, 0, 0}));
 
     // A group with two events and its name, events in the table's order whatever the field order of entry.
     ASSERT_TRUE(add(12, "Stop A", {{"P11", "t"}, {"P01", "a1/a2"}}));
     ASSERT_TRUE(add(300, "Wide", {{"P16", "w"}}));
     ASSERT_TRUE(add(13, "Silent", {})); // no commands: neither a group nor a name
     dm.setTableOrder(t(), false);
-    EXPECT_EQ(section(), kName + bytesOf({0, 0, 0x06, 2, 'x', '\r', 0xFF,                                 //
+    EXPECT_EQ(section(), kName + test::byteString({0, 0, 0x06, 2, 'x', '\r', 0xFF,                                 //
                                           12, 0, 0x01, 6, 'a', '1', '\r', 'a', '2', '\r', 0x11, 2, 't', '\r', 0xFF, //
                                           0x2C, 0x01, 0x16, 2, 'w', '\r', 0xFF, 0xFF, 0xFF,                    //
                                           12, 'S', 't', 'o', 'p', ' ', 'A', ' ', ' ', ' ', ' ', ' ', ' ', 0,    //
@@ -235,8 +206,8 @@ TEST_F(CommandGroupsTest, SectionLengthByteCountsTheBytesWritten)
     const std::string s = section();
     ASSERT_GT(s.size(), kName.size() + 4 + 256);
     // Group 0 has no commands: the first group is 5, its event cut at 255 bytes after two whole escapes.
-    EXPECT_EQ(s.substr(kName.size(), 4), bytesOf({5, 0, 0x02, 255}));
-    EXPECT_EQ(s.substr(kName.size() + 4 + 253, 3), bytesOf({'A', 'B', 0xFF}));
+    EXPECT_EQ(s.substr(kName.size(), 4), test::byteString({5, 0, 0x02, 255}));
+    EXPECT_EQ(s.substr(kName.size() + 4 + 253, 3), test::byteString({'A', 'B', 0xFF}));
 }
 
 TEST_F(CommandGroupsTest, SectionRoundTripThroughAZpd)
@@ -268,12 +239,12 @@ TEST_F(CommandGroupsTest, SectionRoundTripThroughAZpd)
 TEST_F(CommandGroupsTest, SectionReaderNamesAndQuestions)
 {
     const std::string name4 = std::string("ABCD") + std::string(8, ' ');
-    const std::string section = bytesOf({7, 0, 0x01, 2, 'q', '\r', 0xFF,            //
+    const std::string section = test::byteString({7, 0, 0x01, 2, 'q', '\r', 0xFF,            //
                                          0xE8, 0x03, 0x01, 2, 'z', '\r', 0xFF,      // 1000: beyond the table
                                          0xFF, 0xFF,                                //
                                          7}) + name4 +                              //
-                                bytesOf({9}) + std::string("Nobody      ") +        // no group 9
-                                bytesOf({0, 0, 0});
+                                test::byteString({9}) + std::string("Nobody      ") +        // no group 9
+                                test::byteString({0, 0, 0});
     const QString f = sectionFile("n.zpd", section);
     ASSERT_TRUE(read(f, false));
     EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD|P01=q"}));
@@ -297,11 +268,11 @@ TEST_F(CommandGroupsTest, DamagedSectionLeavesTheTableAsItWas)
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"length past the section", bytesOf({4, 0, 0x01, 9, 'a', '\r'})},
-        {"no end byte", bytesOf({4, 0, 0x01, 2, 'a', '\r'})},
-        {"no groups end", bytesOf({4, 0, 0x01, 2, 'a', '\r', 0xFF})},
-        {"name list cut short", bytesOf({4, 0, 0x01, 2, 'a', '\r', 0xFF, 0xFF, 0xFF, 4, 'N', 'a'})},
-        {"no second list end", bytesOf({4, 0, 0x01, 2, 'a', '\r', 0xFF, 0xFF, 0xFF, 0, 0})},
+        {"length past the section", test::byteString({4, 0, 0x01, 9, 'a', '\r'})},
+        {"no end byte", test::byteString({4, 0, 0x01, 2, 'a', '\r'})},
+        {"no groups end", test::byteString({4, 0, 0x01, 2, 'a', '\r', 0xFF})},
+        {"name list cut short", test::byteString({4, 0, 0x01, 2, 'a', '\r', 0xFF, 0xFF, 0xFF, 4, 'N', 'a'})},
+        {"no second list end", test::byteString({4, 0, 0x01, 2, 'a', '\r', 0xFF, 0xFF, 0xFF, 0, 0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +296,7 @@ TEST_F(CommandGroupsTest, ReadEmptiesOnlyOnceTheFileCheckedOut)
     EXPECT_EQ(rows().size(), 2u);
 
     // A good file without the section: Read leaves only the Standard group, created again.
-    const QString none = sectionFile("none.zpd", bytesOf({0xFF, 0xFF, 0, 0, 0}));
+    const QString none = sectionFile("none.zpd", test::byteString({0xFF, 0xFF, 0, 0, 0}));
     ASSERT_TRUE(read(none, true));
     EXPECT_EQ(rows(), std::vector<std::string>{"0|Standard"});
     EXPECT_TRUE(dm.modified);
@@ -418,7 +389,7 @@ TEST_P(CommandGroupsImport, Lines)
 {
     const ImportCase& c = GetParam();
     ASSERT_TRUE(add(20, "Old", {{"P01", "old"}}));
-    check.answers = c.answers;
+    check.answers.assign(c.answers.begin(), c.answers.end());
     const QString f = path("in.txt");
     ASSERT_TRUE(test::writeFile(f, c.text));
     import(f);

@@ -1,7 +1,9 @@
 #include "dbmanager/core/conditionops.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
+#include "support/scriptedcheck.h"
 #include "support/testutil.h"
 
 #include <QCoreApplication>
@@ -14,65 +16,9 @@ using namespace kezo::dkezo;
 
 namespace {
 
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-// Answers from a queue: duplicate questions default to Skip, check questions to Continue.
-class Check : public CheckDialog {
-public:
-    std::vector<int> answers;
-    bool tick = false;
-    std::vector<std::string> lines;
-    void setCheckCaption(const std::string&) override {}
-    int showCheckQuestion(const std::string& l1, const std::string& l2) override
-    {
-        lines.push_back(l1 + "|" + l2);
-        return next(1);
-    }
-    int showCheckError(const std::string& l1, const std::string& l2, const std::string&, const std::string&, bool,
-                       bool& all) override
-    {
-        lines.push_back(l1 + "|" + l2);
-        all = tick;
-        return next(2);
-    }
-    int next(int dflt)
-    {
-        if (answers.empty())
-            return dflt;
-        const int a = answers.front();
-        answers.erase(answers.begin());
-        return a;
-    }
-};
-
-std::string bytesOf(std::initializer_list<int> v)
-{
-    std::string out;
-    for (int b : v)
-        out += char(uint8_t(b));
-    return out;
-}
-
-class ConditionsTest : public ::testing::Test {
+class ConditionsTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.setCheckDialog(&check);
-        dm.newDatabase();
-    }
+    kezo::dkezo::CheckDialog* checkDialog() override { return &check; }
     bool add(int number, const QString& text, const QString& description = {})
     {
         Table& t = dm.TablePodm;
@@ -166,10 +112,7 @@ protected:
         return f;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
-    Check check;
-    TDataMod dm;
+    test::ScriptedCheck check;
 };
 
 } // namespace
@@ -211,14 +154,14 @@ TEST_F(ConditionsTest, SectionBytesOfTheExamplesAndRoundTrip)
     EXPECT_EQ(dm.generateResult, "\r");
     const std::string file = test::readFile(f);
     const std::string expected =
-        bytesOf({1, 2, 0x00, 0x01,                                      //
+        test::byteString({1, 2, 0x00, 0x01,                                      //
                  2, 7, 0x00, 0x01, 0x80, 0x18, 0x0C, 0x08, 0x06,        //
                  3, 0,                                                  //
                  16, 5, 0x09, 0x1F, 0x00, 0x06, 0x07,                   //
                  31, 2, 0x00, 0x06,                                     //
                  0,                                                     //
                  2, 9}) +
-        "bez Vanoc" + bytesOf({31, 6}) + "sobota" + bytesOf({0});
+        "bez Vanoc" + test::byteString({31, 6}) + "sobota" + test::byteString({0});
     EXPECT_EQ(sectionOf(file), expected);
     const size_t name = file.find("PODMINKY");
     ASSERT_NE(name, std::string::npos);
@@ -336,7 +279,7 @@ TEST_F(ConditionsTest, ZAndOConditionsInTraceRows)
 
 TEST_F(ConditionsTest, SectionReaderAsksAboutExistingNumbers)
 {
-    const std::string section = bytesOf({5, 2, 0, 5, 10, 2, 0, 1, 20, 2, 0, 2, 30, 2, 0, 3, 0, 0});
+    const std::string section = test::byteString({5, 2, 0, 5, 10, 2, 0, 1, 20, 2, 0, 2, 30, 2, 0, 3, 0, 0});
     struct Case {
         const char* what;
         std::vector<int> answers;
@@ -356,8 +299,8 @@ TEST_F(ConditionsTest, SectionReaderAsksAboutExistingNumbers)
         dm.newDatabase();
         store(10, "old10");
         store(20, "old20");
-        check.answers = c.answers;
-        check.tick = c.tick;
+        check.answers.assign(c.answers.begin(), c.answers.end());
+        check.answerForAll = c.tick;
         check.lines.clear();
         read(f);
         EXPECT_EQ(rows(), c.rows) << c.what;
@@ -373,11 +316,11 @@ TEST_F(ConditionsTest, SectionReaderStaysWithinItsBytes)
     store(7, "keep");
     // A code longer than 128 bytes is kept; a description for a number without code is ignored; a code that
     // cannot be converted is stored as TRUE with a message.
-    std::string longCode = bytesOf({0x00, 0x01});
+    std::string longCode = test::byteString({0x00, 0x01});
     for (int i = 0; i < 60; ++i)
-        longCode += bytesOf({0x00, 0x02, 0x07});
-    std::string section = bytesOf({9, int(longCode.size())}) + longCode + bytesOf({12, 2, 0x0A, 0x00, 50, 0, 0}) +
-                          bytesOf({60, 3}) + "abc" + bytesOf({9, 2}) + "ok" + bytesOf({0});
+        longCode += test::byteString({0x00, 0x02, 0x07});
+    std::string section = test::byteString({9, int(longCode.size())}) + longCode + test::byteString({12, 2, 0x0A, 0x00, 50, 0, 0}) +
+                          test::byteString({60, 3}) + "abc" + test::byteString({9, 2}) + "ok" + test::byteString({0});
     read(sectionFile("long.zpd", section));
     const std::vector<std::string> got = rows();
     ASSERT_EQ(got.size(), 4u);
@@ -389,8 +332,8 @@ TEST_F(ConditionsTest, SectionReaderStaysWithinItsBytes)
     EXPECT_EQ(asker.texts[0], "Error in condition number 12 :\rIncorrect code");
 
     // Damaged sections: a message naming the file, the table as it was.
-    const std::string damaged[] = {bytesOf({5, 2, 0}), bytesOf({5, 2, 0, 1}), bytesOf({5, 2, 0, 1, 0, 5, 9, 1}),
-                                   bytesOf({5, 200, 0, 1, 0, 0})};
+    const std::string damaged[] = {test::byteString({5, 2, 0}), test::byteString({5, 2, 0, 1}), test::byteString({5, 2, 0, 1, 0, 5, 9, 1}),
+                                   test::byteString({5, 200, 0, 1, 0, 0})};
     for (const std::string& d : damaged) {
         dm.newDatabase();
         store(7, "keep");
@@ -416,17 +359,17 @@ TEST_F(ConditionsTest, ReadReplacesOnlyOnceTheFileCheckedOut)
     import(path("missing.pd"));
     EXPECT_EQ(rows(), std::vector<std::string>{"7||keep"});
 
-    read(sectionFile("one.zpd", bytesOf({1, 2, 0, 1, 0, 0})), true);
+    read(sectionFile("one.zpd", test::byteString({1, 2, 0, 1, 0, 0})), true);
     EXPECT_EQ(rows(), std::vector<std::string>{"1||=PO"});
 }
 
 TEST_F(ConditionsTest, GenerationReportsAConditionThatNoLongerCompiles)
 {
     // A code over 128 bytes read from a file converts to a text that does not compile back.
-    std::string longCode = bytesOf({0x00, 0x01});
+    std::string longCode = test::byteString({0x00, 0x01});
     for (int i = 0; i < 60; ++i)
-        longCode += bytesOf({0x00, 0x02, 0x07});
-    read(sectionFile("long.zpd", bytesOf({9, int(longCode.size())}) + longCode + bytesOf({0, 0})));
+        longCode += test::byteString({0x00, 0x02, 0x07});
+    read(sectionFile("long.zpd", test::byteString({9, int(longCode.size())}) + longCode + test::byteString({0, 0})));
     ASSERT_TRUE(add(1, "PO"));
 
     const QString f = path("out.zpd");
@@ -440,7 +383,7 @@ TEST_F(ConditionsTest, GenerationReportsAConditionThatNoLongerCompiles)
     check.answers = {1};
     generate(f);
     EXPECT_EQ(check.lines.size(), 1u);
-    EXPECT_EQ(sectionOf(test::readFile(f)), bytesOf({1, 2, 0, 1, 9, 0, 0, 0}));
+    EXPECT_EQ(sectionOf(test::readFile(f)), test::byteString({1, 2, 0, 1, 9, 0, 0, 0}));
 }
 
 TEST_F(ConditionsTest, ImportStoresReferencedConditionsFirst)
@@ -477,7 +420,7 @@ TEST_F(ConditionsTest, ImportAsksAboutNumbersTwice)
     };
     for (const Case& c : cases) {
         dm.newDatabase();
-        check.answers = c.answers;
+        check.answers.assign(c.answers.begin(), c.answers.end());
         check.lines.clear();
         import(f);
         EXPECT_EQ(rows(), c.rows);

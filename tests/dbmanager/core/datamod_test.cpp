@@ -1,6 +1,7 @@
 #include "dbmanager/core/collation.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/strings.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 
 #include <QCoreApplication>
@@ -14,28 +15,8 @@ using namespace kezo::dkezo;
 
 namespace {
 
-// Qt Sql loads its SQLite driver through the application object.
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-class DataModTest : public ::testing::Test {
+class DataModTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.newDatabase();
-    }
     void addNamed(Table& t, int number, const QString& name)
     {
         ASSERT_TRUE(t.append());
@@ -50,10 +31,6 @@ protected:
             out << t.stringValue("Jmeno");
         return out;
     }
-
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
-    TDataMod dm;
 };
 
 } // namespace

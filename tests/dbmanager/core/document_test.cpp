@@ -4,6 +4,7 @@
 #include "dbmanager/core/namedlist.h"
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -17,18 +18,6 @@ using namespace kezo;
 using namespace kezo::dkezo;
 
 namespace {
-
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 std::string nameRecord(std::string_view name)
 {
@@ -88,15 +77,8 @@ std::string validZpf()
     return zpf;
 }
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.newDatabase();
-    }
     void add(Table& t, int number, const QString& name, const QString& memo = {})
     {
         ASSERT_TRUE(t.append());
@@ -128,10 +110,6 @@ protected:
             out.push_back((q.value(0).toString() + " " + q.value(1).toString()).toStdString());
         return out;
     }
-
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
-    TDataMod dm;
 };
 
 using Rows = std::vector<std::string>;

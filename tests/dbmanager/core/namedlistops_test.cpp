@@ -2,7 +2,9 @@
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
+#include "support/scriptedcheck.h"
 #include "support/testutil.h"
 
 #include <QCoreApplication>
@@ -18,55 +20,6 @@ using namespace kezo::dkezo;
 
 namespace {
 
-// Qt Sql loads its SQLite driver through the application object.
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-class Check : public CheckDialog {
-public:
-    std::vector<int> answers; // default: the second button (Skip / No); questions: Continue
-    bool tick = false;
-    std::vector<std::string> lines;
-    void setCheckCaption(const std::string&) override {}
-    int showCheckQuestion(const std::string& l1, const std::string& l2) override
-    {
-        lines.push_back(l1 + "|" + l2);
-        return next(1);
-    }
-    int showCheckError(const std::string& l1, const std::string& l2, const std::string&, const std::string&, bool,
-                       bool& all) override
-    {
-        lines.push_back(l1 + "|" + l2);
-        all = tick;
-        return next(2);
-    }
-    int next(int dflt)
-    {
-        if (answers.empty())
-            return dflt;
-        const int a = answers.front();
-        answers.erase(answers.begin());
-        return a;
-    }
-};
-
-std::string bytesOf(std::initializer_list<int> v)
-{
-    std::string out;
-    for (int b : v)
-        out += char(uint8_t(b));
-    return out;
-}
-
 std::string nameRecord(std::string_view name)
 {
     std::string out(16, '\0');
@@ -75,16 +28,9 @@ std::string nameRecord(std::string_view name)
     return out;
 }
 
-class NamedListTest : public ::testing::Test {
+class NamedListTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.setCheckDialog(&check);
-        dm.newDatabase();
-    }
+    kezo::dkezo::CheckDialog* checkDialog() override { return &check; }
     void add(Table& t, int number, const QString& name, const QString& memo = {})
     {
         ASSERT_TRUE(t.append());
@@ -125,10 +71,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
-    Check check;
-    TDataMod dm;
+    test::ScriptedCheck check;
 };
 
 } // namespace
@@ -146,7 +89,7 @@ TEST_F(NamedListTest, StopComesOutAsExactSectionBytesAndReadsBack)
     exp[72] = char(161);
     exp += '\0';
     exp += nameRecord("ZASTAVKY");
-    exp += bytesOf({0x0C, 0x00, 0x11, 0x00, 0x80, 'N', 0xA0, 'm', 0x88, 's', 't', 0xA1, 0x0D, 'z', 'I', 'A', 'x',
+    exp += test::byteString({0x0C, 0x00, 0x11, 0x00, 0x80, 'N', 0xA0, 'm', 0x88, 's', 't', 0xA1, 0x0D, 'z', 'I', 'A', 'x',
                     0x0D, 'h', '1', 0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     EXPECT_EQ(test::readFile(f), exp);
 
@@ -162,7 +105,7 @@ TEST_F(NamedListTest, EmptyDatabaseGivesHeaderAndEndMarkOnly)
     std::string exp(128, '\0');
     exp.replace(0, 8, "DTAKZ100");
     exp[64] = 65;
-    exp += bytesOf({0, 0xFF, 0xFF, 0xFF, 0xFF});
+    exp += test::byteString({0, 0xFF, 0xFF, 0xFF, 0xFF});
     EXPECT_EQ(test::readFile(f), exp);
 }
 
@@ -200,7 +143,7 @@ TEST_F(NamedListTest, ZpfKeepsConfigurationAndRefusesAFileWithout)
     const uint16_t w = computeExportHeaderSum(cfg);
     config[254] = char(w & 0xFF);
     config[255] = char(w >> 8);
-    const std::string old = bytesOf({0x54, 0x76, 0x02, 0x10, 0x00, 0x10}) + config + bytesOf({0, 0, 0, 0});
+    const std::string old = test::byteString({0x54, 0x76, 0x02, 0x10, 0x00, 0x10}) + config + test::byteString({0, 0, 0, 0});
     const QString f = path("target.zpf");
     ASSERT_TRUE(test::writeFile(f, old));
 
@@ -497,7 +440,7 @@ TEST_F(NamedListTest, ImportDuplicateNumberAndNameQuestions)
     const QString zs = path("a.txt");
     ASSERT_TRUE(test::writeFile(zs, std::string("1\tNEWONE\tc\r\n2\tONE\r\n3\tONE\r\n4\tone\r\n")));
     check.answers = {1, 2};
-    check.tick = false;
+    check.answerForAll = false;
     import(TableId::Zast, zs, selStops);
     // 1 overwritten, so "ONE" is free for 2; 3 repeats the name of 2 and is refused (No); names compare exactly.
     EXPECT_EQ(rows(dm.TableZast), (std::vector<std::string>{"1 NEWONE c", "2 ONE ", "4 one "}));
@@ -509,7 +452,7 @@ TEST_F(NamedListTest, ImportDuplicateNumberAndNameQuestions)
     // Name question with "for all": Yes once holds for every later duplicate name.
     check.lines.clear();
     check.answers = {1};
-    check.tick = true;
+    check.answerForAll = true;
     const QString more = path("b.txt");
     ASSERT_TRUE(test::writeFile(more, std::string("5\tONE\r\n6\tONE\r\n")));
     import(TableId::Zast, more, selStops);
@@ -636,9 +579,9 @@ TEST_F(NamedListTest, ZpfHoldsNoLinesAndCommandsAreReadFromZpdOnly)
     const uint16_t w = computeExportHeaderSum(cfg);
     cfg[254] = uint8_t(w);
     cfg[255] = uint8_t(w >> 8);
-    std::string zpf = bytesOf({0x54, 0x76, 0x02, 0x10, 0x00, 0x10});
+    std::string zpf = test::byteString({0x54, 0x76, 0x02, 0x10, 0x00, 0x10});
     zpf.append(cfg.begin(), cfg.end());
-    zpf += bytesOf({0, 0, 0, 0});
+    zpf += test::byteString({0, 0, 0, 0});
     const QString f = path("t.zpf");
     ASSERT_TRUE(test::writeFile(f, zpf));
     add(dm.TableLinky, 4, "FOUR", "c");

@@ -2,6 +2,7 @@
 
 #include "dbmanager/core/condition.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 
 #include <QTemporaryDir>
@@ -20,18 +21,8 @@ std::string join(const std::vector<std::string>& lines)
     return s;
 }
 
-class PropertiesTest : public ::testing::Test {
+class PropertiesTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.newDatabase();
-    }
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
-    TDataMod dm;
 };
 
 } // namespace

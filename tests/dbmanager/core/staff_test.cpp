@@ -3,6 +3,7 @@
 #include "dbmanager/core/staff.h"
 #include "dbmanager/core/staffops.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 #include "support/scriptedcheck.h"
 #include "support/testutil.h"
@@ -17,18 +18,6 @@ using namespace kezo;
 using namespace kezo::dkezo;
 
 namespace {
-
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 std::string hexBytes(const std::vector<uint8_t>& b)
 {
@@ -165,16 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- tables, sections and files ----
 
-class StaffTest : public ::testing::Test {
+class StaffTest : public test::DataModFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        dm.setWorkDir(dir.filePath("#DB#"));
-        dm.setAsker(&asker);
-        dm.setCheckDialog(&check);
-        dm.newDatabase();
-    }
+    kezo::dkezo::CheckDialog* checkDialog() override { return &check; }
     // Stored as the window stores it (the table rules run).
     bool add(Table& t, const QString& key, const QVariant& number)
     {
@@ -225,10 +207,7 @@ protected:
         return hexBytes(std::vector<uint8_t>(part.begin(), part.end()));
     }
 
-    QTemporaryDir dir;
-    test::ScriptedAsker asker;
     test::ScriptedCheck check;
-    TDataMod dm;
 };
 
 TEST_F(StaffTest, SectionsRoundTripThroughZpd)
