@@ -3,7 +3,7 @@
 // cycle check that stops a save, and the editing rules of the cycle editor (half store and load, refusals, cell
 // texts, the supplementary-text list, the editor's own half and cycle clipboards).
 #include "common/core/asker.h"
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 #include "inner/core/paneldatabase.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // What differs between the text editors of the item lists (lines, destinations, stops, special information): one
 // description per kind, read by the shared editor core, its form and the item file readers and writers. The
 // panel programs' editors differ only in these values, so a new editor is a new description, not new code.
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 #include "inner/core/mnemo.h"
 #include "inner/core/paneldatabase.h"
 

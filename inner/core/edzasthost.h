@@ -2,7 +2,7 @@
 // What the item editors use of the main window and the display emulator. The main window implements it; the
 // defaults keep the state themselves so that an editor also works (and is tested) without a main window and
 // without an emulator.
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 
 #include <array>
 #include <string>

@@ -4,7 +4,7 @@
 // interfaces; the replace protocol itself (ConfirmReplace with the overwrite question) is core code here, so that
 // every import can be driven by scripted answers.
 #include "common/core/asker.h"
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 
 #include <array>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "inner/core/editorkind.h"
 #include "inner/core/edzast.h"
 #include "inner/core/itemeditors.h"
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 #include "inner/core/paneldatabase.h"
 
 #include <functional>

@@ -5,40 +5,6 @@
 
 namespace kezo::inner {
 
-KeyMap KeyMap::identity()
-{
-    KeyMap m;
-    for (int i = 32; i < 256; ++i)
-        m.m_keys[size_t(i)] = uint8_t(i);
-    return m;
-}
-
-uint8_t KeyMap::toAnsi(uint8_t code) const
-{
-    const uint8_t k = m_keys[code];
-    if (k != 0)
-        return k;
-    return code >= 128 ? uint8_t('@') : code;
-}
-
-uint8_t KeyMap::toPanel(uint8_t ch) const
-{
-    if (ch != 0)
-        for (int c = 32; c < 256; ++c)
-            if (m_keys[size_t(c)] == ch)
-                return uint8_t(c);
-    return ch >= 128 ? uint8_t(32) : ch;
-}
-
-std::string KeyMap::toPanelText(std::string_view ansi) const
-{
-    std::string out;
-    out.reserve(ansi.size());
-    for (char c : ansi)
-        out.push_back(char(toPanel(uint8_t(c))));
-    return out;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Printer
 

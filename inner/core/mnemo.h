@@ -4,6 +4,8 @@
 // strict checker (rows -> error number), TEXT-page reader and plain line.
 //
 // Grid texts are Windows-1250 bytes (the window converts them); panel code is the panel's own byte code.
+#include "common/core/panelcodes.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,28 +13,6 @@
 #include <vector>
 
 namespace kezo::inner {
-
-// Panel code <-> Windows character through the panel's key table (256 entries: the Windows character of each
-// panel code, 0 = unmapped).
-class KeyMap {
-public:
-    KeyMap() { m_keys.fill(0); }
-    explicit KeyMap(const std::array<uint8_t, 256>& keys) : m_keys(keys) {}
-    // Identity for 32..255, the usual start of a panel's key table.
-    static KeyMap identity();
-
-    // The key-table character; an unmapped code 128..255 gives '@', other unmapped codes stay.
-    uint8_t toAnsi(uint8_t code) const;
-    // The first panel code 32..255 whose key is `ch`; an unmapped character 128..255 gives 32, others stay.
-    uint8_t toPanel(uint8_t ch) const;
-    std::string toPanelText(std::string_view ansi) const;
-
-    const std::array<uint8_t, 256>& keys() const { return m_keys; }
-    std::array<uint8_t, 256>& keys() { return m_keys; }
-
-private:
-    std::array<uint8_t, 256> m_keys;
-};
 
 // Which editor compiles or checks: the line editor refuses LF and display modes, the destination editor drops
 // display modes on a type-2 panel.

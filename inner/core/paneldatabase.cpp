@@ -13,27 +13,6 @@ namespace kezo::inner {
 
 namespace {
 
-// Windows-1250 character, then its KZ100 code; every other character 128-255 has 0x40.
-constexpr uint8_t kTbkPairs[][2] = {
-    {0x8A, 0x9B}, {0x8D, 0x86}, {0x8E, 0x92}, {0x9A, 0xA8}, {0x9D, 0x9F}, {0x9E, 0x91}, {0xA7, 0xAD}, {0xB5, 0xE6},
-    {0xBC, 0x9C}, {0xBE, 0x8C}, {0xC0, 0xAB}, {0xC1, 0x8F}, {0xC4, 0x8E}, {0xC5, 0x8A}, {0xC8, 0x80}, {0xC9, 0x90},
-    {0xCC, 0x89}, {0xCD, 0x8B}, {0xCF, 0x85}, {0xD2, 0xA5}, {0xD3, 0x95}, {0xD4, 0xA7}, {0xD6, 0x99}, {0xD8, 0x9E},
-    {0xD9, 0xA6}, {0xDA, 0x97}, {0xDC, 0x9A}, {0xDD, 0x9D}, {0xDF, 0xE1}, {0xE0, 0xAA}, {0xE1, 0xA0}, {0xE4, 0x84},
-    {0xE5, 0x8D}, {0xE8, 0x87}, {0xE9, 0x82}, {0xEC, 0x88}, {0xED, 0xA1}, {0xEF, 0x83}, {0xF2, 0xA4}, {0xF3, 0xA2},
-    {0xF4, 0x93}, {0xF6, 0x94}, {0xF8, 0xA9}, {0xF9, 0x96}, {0xFA, 0xA3}, {0xFC, 0x81}, {0xFD, 0x98}, {0xFF, 0xF9},
-};
-
-// Panel code, then its Windows-1250 character; every other code 128-255 gives 0xA0.
-constexpr uint8_t kCodeMapPairs[][2] = {
-    {0x80, 0xC8}, {0x81, 0xFC}, {0x82, 0xE9}, {0x83, 0xEF}, {0x84, 0xE4}, {0x85, 0xCF}, {0x86, 0x8D}, {0x87, 0xE8},
-    {0x88, 0xEC}, {0x89, 0xCC}, {0x8A, 0xC5}, {0x8B, 0xCD}, {0x8C, 0xBE}, {0x8D, 0xE5}, {0x8E, 0xC4}, {0x8F, 0xC1},
-    {0x90, 0xC9}, {0x91, 0x9E}, {0x92, 0x8E}, {0x93, 0xF4}, {0x94, 0xF6}, {0x95, 0xD3}, {0x96, 0xF9}, {0x97, 0xDA},
-    {0x98, 0xFD}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x9B, 0x8A}, {0x9C, 0xBC}, {0x9D, 0xDD}, {0x9E, 0xD8}, {0x9F, 0x9D},
-    {0xA0, 0xE1}, {0xA1, 0xED}, {0xA2, 0xF3}, {0xA3, 0xFA}, {0xA4, 0xF2}, {0xA5, 0xD2}, {0xA6, 0xD9}, {0xA7, 0xD4},
-    {0xA8, 0x9A}, {0xA9, 0xF8}, {0xAA, 0xE0}, {0xAB, 0xC0}, {0xAD, 0xA7}, {0xAE, 0xAB}, {0xAF, 0xBB}, {0xC4, 0x97},
-    {0xE6, 0xB5}, {0xF6, 0xF7}, {0xF9, 0xFF},
-};
-
 constexpr uint8_t kDefaultAutoformat[8][2] = {{3, 2}, {3, 1}, {2, 2}, {2, 1}, {1, 2}, {1, 1}, {0, 2}, {0, 1}};
 
 } // namespace
@@ -51,47 +30,6 @@ std::string_view ibisCommandOfInfoCode(int infoCode)
     static constexpr std::string_view names[] = {"", "l", "z", "x", "xA", "xB", "zC", "zD",
                                                  "v", "zI", "zM", "zN", "aA", "u", "e"};
     return infoCode >= 1 && infoCode <= 14 ? names[infoCode] : std::string_view();
-}
-
-const DeviceCodeTable& DefaultTbkTable()
-{
-    static const DeviceCodeTable table = [] {
-        DeviceCodeTable t;
-        for (const auto& p : kTbkPairs)
-            t.codes()[p[0] - 0x80] = p[1];
-        return t;
-    }();
-    return table;
-}
-
-const std::array<uint8_t, 128>& DefaultCodeMap()
-{
-    static const std::array<uint8_t, 128> map = [] {
-        std::array<uint8_t, 128> m;
-        m.fill(0xA0);
-        for (const auto& p : kCodeMapPairs)
-            m[p[0] - 0x80] = p[1];
-        return m;
-    }();
-    return map;
-}
-
-const CodeMap& DefaultKeyTable()
-{
-    static const CodeMap keys = [] {
-        CodeMap k{};
-        for (int c = 33; c <= 127; ++c)
-            k[size_t(c)] = c == 0x40 ? 0 : uint8_t(c);
-        for (int c = 128; c <= 169; ++c)
-            k[size_t(c)] = DefaultCodeMap()[size_t(c - 128)];
-        return k;
-    }();
-    return keys;
-}
-
-uint8_t DefaultCodeToAnsi(uint8_t code)
-{
-    return code < 0x80 ? code : DefaultCodeMap()[code - 0x80];
 }
 
 PanelDatabase::PanelDatabase() : TbkTable(DefaultTbkTable())
@@ -136,7 +74,7 @@ void PanelDatabase::ResetFonts(bool defaultKeys)
 {
     Fonts.clear();
     if (defaultKeys)
-        KeyTable = DefaultKeyTable();
+        KeyTable = DefaultKeyTable(PanelFamily::Inner);
     else
         KeyTable.fill(0);
 }
@@ -227,18 +165,12 @@ void PanelDatabase::clearSupplementaryTexts()
 
 uint8_t PanelDatabase::AnsiToPanelCode(uint8_t ch) const
 {
-    if (ch != 0)
-        for (int c = 32; c <= 255; ++c)
-            if (KeyTable[size_t(c)] == ch)
-                return uint8_t(c);
-    return ch >= 128 ? 32 : ch;
+    return ansiToKey(KeyTable, ch);
 }
 
 uint8_t PanelDatabase::PanelCodeToAnsi(uint8_t code) const
 {
-    if (KeyTable[code] != 0)
-        return KeyTable[code];
-    return code >= 128 ? 0x40 : code;
+    return keyToAnsi(KeyTable, code);
 }
 
 void PanelDatabase::MapString(std::string& text) const

@@ -7,7 +7,8 @@
 #include "common/core/devicecodetable.h"
 #include "common/core/fontset.h"
 #include "common/core/glyph.h"
-#include "inner/core/itemlist.h"
+#include "common/core/panelcodes.h"
+#include "common/core/itemlist.h"
 
 #include <array>
 #include <cstdint>
@@ -88,20 +89,6 @@ enum WindowKind : int {
     WinLine = 1, WinDestination = 2, WinStop = 3, WinZoneTime = 4, WinMim = 5, WinCycleLeft = 6, WinCycleRight = 7,
 };
 
-// The panel's own code for characters 128-255 and its name (empty name = no code table).
-struct PanelCodeTable {
-    std::array<uint8_t, 128> Codes{};
-    std::string Name; // at most 32 characters
-    bool operator==(const PanelCodeTable&) const = default;
-};
-
-// Format strings for the digits "0"-"9" and their file name (empty name = none).
-struct PanelFormatStrings {
-    std::array<std::string, 10> Strings;
-    std::string Name; // at most 32 characters
-    bool operator==(const PanelFormatStrings&) const = default;
-};
-
 using kezo::CodeMap; // TCodeMap
 using kezo::Font;
 using kezo::FontSet;
@@ -115,12 +102,6 @@ inline constexpr int kSupplementaryMax = 254;
 inline constexpr size_t kDataVersionMax = 16;
 inline constexpr size_t kNameMax = 32;
 inline constexpr size_t kIdentMax = 16;
-
-// Built-in tables.
-const DeviceCodeTable& DefaultTbkTable();     // KZ100 coding while no .tbk file is loaded
-const std::array<uint8_t, 128>& DefaultCodeMap(); // panel code 128-255 -> Windows-1250
-const CodeMap& DefaultKeyTable();               // key table of a new font set
-uint8_t DefaultCodeToAnsi(uint8_t code);
 
 using kezo::isGlyphCode; // codes that may hold glyphs: 32-175 and 240-255
 

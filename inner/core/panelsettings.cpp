@@ -4,41 +4,15 @@
 #include "inner/core/strings.h"
 
 #include <QFile>
-#include <QSettings>
 
 namespace kezo::inner {
 
-QSettingsStore::QSettingsStore()
-    : m_own(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kezo"),
-                                        QStringLiteral("gKEZO1"))),
-      m_settings(m_own.get())
-{
-}
-
-QSettingsStore::~QSettingsStore() = default;
-
-std::optional<std::string> QSettingsStore::value(const std::string& key) const
-{
-    const QString k = QString::fromStdString(key);
-    if (!m_settings->contains(k))
-        return std::nullopt;
-    return m_settings->value(k).toString().toStdString();
-}
-
-void QSettingsStore::setValue(const std::string& key, const std::string& value)
-{
-    m_settings->setValue(QString::fromStdString(key), QString::fromStdString(value));
-}
-
 bool loadTbkTable(PanelDatabase& db, const std::string& path)
 {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
+    const auto codes = readFilePrefix(path, DeviceCodeTable::kTableSize);
+    if (!codes)
         return false;
-    const QByteArray codes = f.read(DeviceCodeTable::kTableSize);
-    if (codes.size() != qsizetype(DeviceCodeTable::kTableSize))
-        return false;
-    std::copy(codes.begin(), codes.end(), db.TbkTable.codes().begin());
+    std::copy(codes->begin(), codes->end(), db.TbkTable.codes().begin());
     db.TbkPath = path;
     return true;
 }
@@ -46,13 +20,7 @@ bool loadTbkTable(PanelDatabase& db, const std::string& path)
 void readPanelSettings(PanelDatabase& db, const SettingsStore& store, RecentFiles& recent, Asker& asker)
 {
     // Only bits 0 and 7 count; anything that is not a number counts as 0.
-    unsigned params = 0;
-    if (const auto v = store.value("Params")) {
-        bool ok = false;
-        params = QString::fromStdString(*v).toUInt(&ok);
-        if (!ok)
-            params = 0;
-    }
+    const unsigned params = settingsNumber(store, "Params");
     db.EquivalentsMode = params & 1;
     db.SaveWithoutConfirm = (params & 0x80) ? 1 : 0;
     for (size_t i = 0; i < recent.size(); ++i)

@@ -1,41 +1,17 @@
 #pragma once
 // gKEZO1's settings values: "Params" (bit 0 KZ100 equivalents, bit 7 save without confirming), "CodeTableTBK"
 // (the .tbk file in use) and "FN1".."FN5" (recent files, newest first). Read when the panel object is created,
-// written when it is destroyed, through a plain key/value store so that core code stays free of the platform.
+// written when it is destroyed.
 #include "common/core/asker.h"
+#include "common/core/settingsstore.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-
-class QSettings;
 
 namespace kezo::inner {
 
 class PanelDatabase;
-
-class SettingsStore {
-public:
-    virtual ~SettingsStore() = default;
-    virtual std::optional<std::string> value(const std::string& key) const = 0; // absent: nullopt
-    virtual void setValue(const std::string& key, const std::string& value) = 0;
-};
-
-// QSettings("Kezo", "gKEZO1") in user scope, or any QSettings given.
-class QSettingsStore : public SettingsStore {
-public:
-    QSettingsStore(); // the program's own settings
-    explicit QSettingsStore(QSettings& settings) : m_settings(&settings) {}
-    ~QSettingsStore() override;
-    std::optional<std::string> value(const std::string& key) const override;
-    void setValue(const std::string& key, const std::string& value) override;
-
-private:
-    std::unique_ptr<QSettings> m_own;
-    QSettings* m_settings;
-};
 
 using RecentFiles = std::array<std::string, 5>;
 

@@ -1,7 +1,7 @@
 #include "inner/core/printjob.h"
 
 #include "inner/core/emulator.h"
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 #include "inner/core/strings.h"
 
 #include <algorithm>

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 namespace {

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace kezo;
 using namespace kezo::inner;
 using kezo::Buttons;
 using kezo::Reply;
@@ -235,7 +236,7 @@ void TFormMAIN::createEditors()
     FontProfile fp;
     fp.appTitle = QStringLiteral("gKEZO1");
     fp.texts = gkezo1FontTexts();
-    fp.defaultKeys = DefaultKeyTable();
+    fp.defaultKeys = DefaultKeyTable(PanelFamily::Inner);
     fp.modified = [this] { setModified(); };
     fp.closed = [this] {
         updateFontNotice();
@@ -862,7 +863,7 @@ void TFormMAIN::ShowItemCount(int kind)
 
 void TFormMAIN::readSettings()
 {
-    QSettingsStore store;
+    QSettingsStore store(kAppTitle);
     kezo::inner::RecentFiles recent;
     readPanelSettings(*m_db, store, recent, *m_asker);
     for (size_t i = 0; i < recent.size(); ++i)
@@ -871,7 +872,7 @@ void TFormMAIN::readSettings()
 
 void TFormMAIN::writeSettings()
 {
-    QSettingsStore store;
+    QSettingsStore store(kAppTitle);
     kezo::inner::RecentFiles recent;
     for (size_t i = 0; i < recent.size(); ++i)
         recent[i] = RecentFiles[i].toStdString();
@@ -1747,7 +1748,7 @@ void TFormMAIN::applyConfiguration(int typeAtActivation)
             SetThreeDigitDestinations();
         const QSignalBlocker b(dp.combo);
         for (int i = 0; i < dp.combo->count() && i < list(ItemKind::Destinations).count(); ++i)
-            dp.combo->setItemText(i, QString::fromStdString(kezo::inner::pickerText(
+            dp.combo->setItemText(i, QString::fromStdString(kezo::pickerText(
                                           ItemKind::Destinations, list(ItemKind::Destinations).key(i), four)));
         dp.combo->setCurrentIndex(index);
         if (dp.combo->isEditable() && !dp.combo->currentText().isEmpty())

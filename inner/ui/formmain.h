@@ -2,7 +2,7 @@
 // gKEZO1's main window: file commands, recent files, the save-changes question, the menus that open the editors
 // and dialogs, the record pickers and preview controls, the status bar with record counts and progress.
 #include "common/core/asker.h"
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 #include "inner/core/mainstate.h"
 #include "inner/core/paneldatabase.h"
 
@@ -31,21 +31,21 @@ struct ItemEditors;
 class FontEditorLink;
 } // namespace kezo::inner
 
-class TFormMAIN : public QMainWindow, public kezo::inner::ProgressHost {
+class TFormMAIN : public QMainWindow, public kezo::ProgressHost {
     Q_OBJECT
 public:
     explicit TFormMAIN(QWidget* parent = nullptr);
     ~TFormMAIN() override;
 
     // The kind's picker as the editors see it (ItemEditorHost of each editor).
-    void setCurrentFromEditor(kezo::inner::ItemKind kind, int number, bool exists);
-    int selectedIndex(kezo::inner::ItemKind kind) const;
-    void setSelectedIndex(kezo::inner::ItemKind kind, int index);
-    void showNotFound(kezo::inner::ItemKind kind, const std::string& utf8);
-    void enableDeleteItems(kezo::inner::ItemKind kind, bool one, bool all);
+    void setCurrentFromEditor(kezo::ItemKind kind, int number, bool exists);
+    int selectedIndex(kezo::ItemKind kind) const;
+    void setSelectedIndex(kezo::ItemKind kind, int index);
+    void showNotFound(kezo::ItemKind kind, const std::string& utf8);
+    void enableDeleteItems(kezo::ItemKind kind, bool one, bool all);
 
     using PanelDatabase = kezo::inner::PanelDatabase;
-    using ItemKind = kezo::inner::ItemKind;
+    using ItemKind = kezo::ItemKind;
 
     // The panel object of the run.
     PanelDatabase& panel() { return *m_db; }
@@ -173,14 +173,14 @@ private:
         QLabel* notice = nullptr;
         int current = 0;
         bool exists = true;
-        std::unique_ptr<kezo::inner::ItemListObserver> sync;
+        std::unique_ptr<kezo::ItemListObserver> sync;
     };
 
     void buildMenus();
     void buildControls();
     void buildPicker(Picker& p, const char* suffix, int titleId, int onlyId);
     Picker& picker(ItemKind kind) { return m_pickers[size_t(kind)]; }
-    kezo::inner::ItemList& list(ItemKind kind) { return m_db->list(kind); }
+    kezo::ItemList& list(ItemKind kind) { return m_db->list(kind); }
     void installPickerFilter(Picker& p);
     void setPickerEditable(Picker& p, bool editable);
     void setPickerText(Picker& p, const QString& text);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 namespace {

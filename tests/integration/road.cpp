@@ -46,7 +46,7 @@ void Dkezo::generate(const QString& file, int type)
 
 Gkezo1::Gkezo1() : db(std::make_unique<inner::PanelDatabase>())
 {
-    db->KeyTable = inner::DefaultKeyTable();
+    db->KeyTable = kezo::DefaultKeyTable(kezo::PanelFamily::Inner);
     // only the two autoformat fonts: a small image uploads quickly
     for (const auto& [font, width] : {std::pair{kWideFont, 9}, std::pair{kNarrowFont, 5}})
         for (int c = 32; c < 256; ++c)
@@ -59,7 +59,7 @@ Gkezo1::Gkezo1() : db(std::make_unique<inner::PanelDatabase>())
     db->StopWindow = {0, 7, 0, uint8_t(kStopWindowLast)};
     db->PanelType = 1;
     db->FwVersion = inner::Fw212;
-    host = std::make_unique<inner::StandaloneEditorHost>(db->ZASTAVKY, inner::ItemKind::Stops);
+    host = std::make_unique<inner::StandaloneEditorHost>(db->ZASTAVKY, kezo::ItemKind::Stops);
     stops = std::make_unique<inner::StopEditorCore>(*db, *host, asker);
 }
 

@@ -90,7 +90,7 @@ TEST_F(MainRoad, StopTypedInDkezoReachesThePanelImageThroughZpd)
     // The stop records are in the image: opening it gives the same stop list.
     auto reopened = std::make_unique<inner::PanelDatabase>();
     test::ScriptedAsker asker;
-    inner::ProgressHost progress;
+    kezo::ProgressHost progress;
     inner::StandardImportEditors editors(*reopened, asker, progress);
     ASSERT_TRUE(inner::openPanelDatabase(*reopened, hex, false, editors, progress, asker));
     EXPECT_EQ(reopened->ZASTAVKY.entries(), g.db->ZASTAVKY.entries());
@@ -120,7 +120,7 @@ TEST_F(MainRoad, RenamedStopAddedFromZpdAsksBeforeReplacing)
         g.asker.overwriteReplies = {c.reply, c.reply}; // stops 7 and 42 both exist
         ASSERT_TRUE(g.importDataSet(second, true));
         ASSERT_EQ(g.asker.texts.size(), 2u);
-        EXPECT_EQ(g.asker.texts[1], inner::FormatMsg(inner::replaceQuestionId(inner::ItemKind::Stops), "0042"));
+        EXPECT_EQ(g.asker.texts[1], inner::FormatMsg(inner::replaceQuestionId(kezo::ItemKind::Stops), "0042"));
         EXPECT_EQ(g.db->ZASTAVKY.entries(),
                   (std::vector<std::string>{"0007  " + kDepotRecord, "0042  " + c.record42}));
     }

@@ -20,7 +20,7 @@ namespace {
 std::unique_ptr<PanelDatabase> makeDb()
 {
     auto db = std::make_unique<PanelDatabase>();
-    db->KeyTable = DefaultKeyTable();
+    db->KeyTable = DefaultKeyTable(PanelFamily::Inner);
     for (int f = 0; f < kFontCount; ++f)
         for (int c = 32; c < 256; ++c)
             db->Fonts[size_t(f)][size_t(c)].reset(2, 7);

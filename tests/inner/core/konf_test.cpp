@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 namespace {

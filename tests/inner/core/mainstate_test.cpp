@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 TEST(RecentFilesTest, UpdateClosesGapsAndPutsCurrentFirst)

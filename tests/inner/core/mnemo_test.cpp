@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 namespace {
@@ -43,20 +44,6 @@ std::string joined(const std::vector<std::string>& rows)
 }
 
 } // namespace
-
-TEST(KeyMap, ConversionsFollowTheKeyTable)
-{
-    KeyMap m;
-    m.keys()[65] = 'A';
-    m.keys()[200] = 0x8A; // a panel code showing Windows 0x8A
-    EXPECT_EQ(m.toAnsi(65), 'A');
-    EXPECT_EQ(m.toAnsi(200), 0x8A);
-    EXPECT_EQ(m.toAnsi(150), '@'); // unmapped 128-255
-    EXPECT_EQ(m.toAnsi(66), 66);   // unmapped below 128 stays
-    EXPECT_EQ(m.toPanel(0x8A), 200);
-    EXPECT_EQ(m.toPanel(0x9A), 32); // unmapped 128-255
-    EXPECT_EQ(m.toPanel('B'), 'B');
-}
 
 struct PrintCase {
     const char* name;

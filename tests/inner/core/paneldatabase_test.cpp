@@ -70,24 +70,6 @@ TEST(PanelDatabase, SetDefaultsKeepsDataVersionFontsAndCycles)
     EXPECT_EQ(db->cycleHalf(0, 1, 1).Width, 5);
 }
 
-TEST(PanelDatabase, BuiltInTables)
-{
-    // The panel editor's KZ100 table differs from the shared one only where the shared code says so.
-    EXPECT_EQ(DefaultTbkTable().codes(), DeviceCodeTable::builtin(DeviceCodeTable::Builtin::PanelEditor).codes());
-    EXPECT_EQ(DefaultTbkTable().encode(0xE5), 0x8D);
-    EXPECT_EQ(DefaultTbkTable().encode(0xBE), 0x8C);
-    EXPECT_EQ(DefaultTbkTable().encode(0xA0), 0x40);
-    EXPECT_EQ(DefaultCodeToAnsi(0x80), 0xC8);
-    EXPECT_EQ(DefaultCodeToAnsi(0xAC), 0xA0);
-    EXPECT_EQ(DefaultCodeToAnsi(0xF9), 0xFF);
-    EXPECT_EQ(DefaultCodeToAnsi(0x41), 0x41);
-    EXPECT_EQ(DefaultKeyTable()[0x40], 0);
-    EXPECT_EQ(DefaultKeyTable()[0x41], 0x41);
-    EXPECT_EQ(DefaultKeyTable()[32], 0);
-    EXPECT_EQ(DefaultKeyTable()[169], 0xF8);
-    EXPECT_EQ(DefaultKeyTable()[170], 0);
-}
-
 TEST(PanelDatabase, CharacterConversions)
 {
     auto db = newDb();
@@ -199,7 +181,7 @@ TEST(FontFile, LayoutAEdgeCases)
     EXPECT_EQ(db->Fonts[0][66].columnBytes(), 2);
     EXPECT_EQ(db->Fonts[0][255].columnBytes(), 2);
     EXPECT_EQ(db->KeyTable[132], 100);
-    EXPECT_EQ(db->KeyTable[133], DefaultKeyTable()[133]);
+    EXPECT_EQ(db->KeyTable[133], DefaultKeyTable(PanelFamily::Inner)[133]);
 
     // Without the trailing 0 byte the key table stays.
     auto db2 = newDb();
@@ -208,7 +190,7 @@ TEST(FontFile, LayoutAEdgeCases)
     g += std::string("\x00\x08", 2) + glyphRecord(65, 3, 7, 1) + std::string("\xFF\x00", 2) + "\xFF";
     EXPECT_TRUE(db2->readFontBytes(g, host));
     EXPECT_EQ(db2->Fonts[1][65].columnBytes(), 3);
-    EXPECT_EQ(db2->KeyTable, DefaultKeyTable());
+    EXPECT_EQ(db2->KeyTable, DefaultKeyTable(PanelFamily::Inner));
 }
 
 TEST(FontFile, LayoutBAndTruncation)

@@ -65,7 +65,7 @@ Bytes expectedSmallImage(bool binary)
     append(img, "FNT: gKEZO1 - 1.15");
     img.resize(0x60, 0xFF);
     Bytes font = {0xE0, 0x00, 0x06, 0x41, 0x01, 0x07, 0x7F, 0xFF, 0x00, 0xFF, 0x00};
-    const CodeMap& keys = DefaultKeyTable();
+    const CodeMap& keys = DefaultKeyTable(PanelFamily::Inner);
     for (int c = 33; c <= 175; ++c)
         font.push_back(keys[size_t(c)]);
     for (int c = 240; c <= 255; ++c)

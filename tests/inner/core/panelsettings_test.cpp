@@ -1,6 +1,7 @@
 #include "inner/core/panelsettings.h"
 #include "inner/core/paneldatabase.h"
 
+#include "support/mapstore.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -14,19 +15,7 @@
 using namespace kezo;
 using namespace kezo::inner;
 
-namespace {
-
-struct MapStore : SettingsStore {
-    std::map<std::string, std::string> values;
-    std::optional<std::string> value(const std::string& key) const override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional(it->second);
-    }
-    void setValue(const std::string& key, const std::string& value) override { values[key] = value; }
-};
-
-} // namespace
+using test::MapStore;
 
 TEST(PanelSettings, ParamsBitsAndRecentFiles)
 {

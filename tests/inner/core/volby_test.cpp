@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 TEST(VolbyPath, Shortening)

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 namespace {

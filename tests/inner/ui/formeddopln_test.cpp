@@ -23,7 +23,7 @@ namespace {
 struct FormEdDOPLNTest : testing::Test {
     std::unique_ptr<PanelDatabase> db = [] {
         auto d = std::make_unique<PanelDatabase>();
-        d->KeyTable = DefaultKeyTable();
+        d->KeyTable = DefaultKeyTable(PanelFamily::Inner);
         return d;
     }();
     ItemEditorHost host;

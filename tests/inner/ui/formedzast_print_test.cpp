@@ -26,7 +26,7 @@ struct NamedHost : StandaloneEditorHost {
 struct ItemPrint : testing::Test {
     std::unique_ptr<PanelDatabase> db = [] {
         auto d = std::make_unique<PanelDatabase>();
-        d->KeyTable = DefaultKeyTable();
+        d->KeyTable = DefaultKeyTable(PanelFamily::Inner);
         for (int c = 32; c < 256; ++c)
             d->Fonts[3][size_t(c)].reset(3, 7);
         return d;

@@ -46,7 +46,7 @@ public:
 struct FormEdZAST : testing::Test {
     std::unique_ptr<PanelDatabase> db = [] {
         auto d = std::make_unique<PanelDatabase>();
-        d->KeyTable = DefaultKeyTable();
+        d->KeyTable = DefaultKeyTable(PanelFamily::Inner);
         for (int c = 32; c < 256; ++c)
             d->Fonts[3][size_t(c)].reset(3, 7);
         for (auto& r : d->AutoformatTable)
@@ -260,7 +260,7 @@ const KindCase kKindCases[] = {
 struct ItemEditorForm : testing::TestWithParam<KindCase> {
     std::unique_ptr<PanelDatabase> db = [] {
         auto d = std::make_unique<PanelDatabase>();
-        d->KeyTable = DefaultKeyTable();
+        d->KeyTable = DefaultKeyTable(PanelFamily::Inner);
         for (int c = 32; c < 256; ++c)
             d->Fonts[3][size_t(c)].reset(3, 7);
         for (auto& r : d->AutoformatTable)

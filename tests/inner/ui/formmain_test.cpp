@@ -28,6 +28,7 @@
 
 #include <functional>
 
+using namespace kezo;
 using namespace kezo::inner;
 using kezo::Reply;
 

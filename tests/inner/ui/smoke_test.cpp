@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kezo;
 using namespace kezo::inner;
 
 TEST(gKEZO1Smoke, MainWindowShowsTitleAndCloses)

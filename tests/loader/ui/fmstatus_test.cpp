@@ -34,7 +34,7 @@ namespace {
 std::vector<uint8_t> gkezo1Image(uint8_t fw, const std::string& version)
 {
     inner::PanelDatabase db;
-    db.KeyTable = inner::DefaultKeyTable();
+    db.KeyTable = kezo::DefaultKeyTable(kezo::PanelFamily::Inner);
     for (int c = 32; c < 256; ++c)
         if (inner::isGlyphCode(c))
             db.Fonts[2][size_t(c)].reset(5, 7);

@@ -1,8 +1,8 @@
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 
 #include <gtest/gtest.h>
 
-using namespace kezo::inner;
+using namespace kezo;
 
 TEST(ItemEntry, KeysAndParts)
 {

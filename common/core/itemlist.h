@@ -1,13 +1,13 @@
 #pragma once
-// The item record lists of the panel database (lines, destinations, stops, special information) and the small
-// helpers the whole program shares: entry format, FindItem, KeepFirstLine, Intel HEX digit and line sums,
+// The item record lists of a panel database (lines, destinations, stops, gKEZO1's special information) and the
+// small helpers the panel programs share: entry format, FindItem, KeepFirstLine, Intel HEX digit and line sums,
 // progress display and stop flag.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace kezo::inner {
+namespace kezo {
 
 // Kind index of a list; also the status-bar panel of its record count (ShowItemCount).
 enum class ItemKind : int { Lines = 0, Destinations = 1, Stops = 2, Mim = 3 };
@@ -75,7 +75,7 @@ public:
     int insertEntry(std::string_view entry);
     bool remove(int index);
     void clear();
-    bool FindItem(std::string_view key, int& index) const { return inner::FindItem(key, m_items, index); }
+    bool FindItem(std::string_view key, int& index) const { return kezo::FindItem(key, m_items, index); }
     int find(std::string_view key) const
     {
         int i = -1;
@@ -116,4 +116,4 @@ inline int progressPosition(uint64_t pos, uint64_t size)
     return int(pos / (size / ProgressHost::kProgressMax + 1));
 }
 
-} // namespace kezo::inner
+} // namespace kezo

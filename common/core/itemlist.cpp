@@ -1,11 +1,11 @@
-#include "inner/core/itemlist.h"
+#include "common/core/itemlist.h"
 
 #include "common/core/intelhex.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace kezo::inner {
+namespace kezo {
 
 bool isItemKey(std::string_view key)
 {
@@ -205,4 +205,4 @@ std::string itemCountText(const ItemList& list)
     return list.empty() ? std::string() : std::to_string(list.count());
 }
 
-} // namespace kezo::inner
+} // namespace kezo

@@ -1,0 +1,44 @@
+#pragma once
+// gKEZO0's numbered texts (Czech, UTF-8) and the message helpers around them. Every part of the program adds its
+// texts to the one table in strings.cpp.
+#include "common/core/formatmsg.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kezo::outer {
+
+inline constexpr const char* kAppTitle = "gKEZO0";
+inline constexpr const char* kProgramVersion = "1.21";
+
+const StringTable& strings();
+inline const std::string& resText(int id) { return strings().text(id); }
+// FormatMsg with a string-table template: first "$" -> argument, first "|" -> CR.
+inline std::string FormatMsg(int id, std::string_view argument) { return formatMsg(resText(id), argument); }
+using kezo::formatMsg;
+
+// Texts the code names by role where the program gives them no number of their own.
+enum Text : int {
+    TxtKz110Warning = 470,    // "Upozornění pro panely KZ110:"
+    TxtKz110StopsBank = 471,  // "Přetečení adresy tabulky zastávek"
+    TxtKz110Memory = 472,     // "Přetečení paměti panelu KZ110"
+    TxtFormatStringsError = 473,
+    TxtAutoformatInvalid = 474,
+    TxtFontsIn = 475,         // progress "Vstup fontů"
+    TxtDatabaseIn = 476,      // progress "Vstup databáze"
+    TxtDatabaseOut = 477,     // progress "Výstup databáze"
+};
+
+// An error carrying a string-table text (RaiseResError).
+class ResError : public std::runtime_error {
+public:
+    explicit ResError(int id) : std::runtime_error(resText(id)), m_id(id) {}
+    int id() const { return m_id; }
+
+private:
+    int m_id;
+};
+[[noreturn]] inline void RaiseResError(int id) { throw ResError(id); }
+
+} // namespace kezo::outer
