@@ -269,7 +269,7 @@ void TDataMod::closeDatabase()
 
 // What a rollback puts back besides the tables.
 struct TDataMod::Transaction::Saved {
-    int maxCil = 999;
+    int maxCil = 999, maxLinka = 999;
     bool destinationsByNumber = false, modified = false, infra = false;
     std::array<bool, kTableCount> sortByNumber{};
     std::array<QString, kTableCount> indexNames;
@@ -292,6 +292,7 @@ TDataMod::Transaction::Transaction(TDataMod& dm) : m_dm(dm)
     m_saved = std::make_unique<Saved>();
     Saved& s = *m_saved;
     s.maxCil = dm.maxCil;
+    s.maxLinka = dm.maxLinka;
     s.destinationsByNumber = dm.destinationsByNumber;
     s.modified = dm.modified;
     s.infra = dm.infra;
@@ -339,6 +340,10 @@ void TDataMod::Transaction::rollback()
     const Saved& s = *m_saved;
     m_dm.maxCil = s.maxCil;
     m_dm.TableCile.setFieldMax("Cislo", s.maxCil);
+    // A routes section read may have switched to four-digit lines.
+    m_dm.maxLinka = s.maxLinka;
+    m_dm.TableSmery.setFieldMax("Linka", s.maxLinka);
+    m_dm.TableSM1.setFieldMax("Linka", s.maxLinka);
     m_dm.destinationsByNumber = s.destinationsByNumber;
     m_dm.modified = s.modified;
     m_dm.infra = s.infra;

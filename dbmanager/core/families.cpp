@@ -3,7 +3,9 @@
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/duties.h"
 #include "dbmanager/core/namedlistops.h"
+#include "dbmanager/core/routecheck.h"
 #include "dbmanager/core/routes.h"
+#include "dbmanager/core/routesio.h"
 #include "dbmanager/core/staffops.h"
 #include "dbmanager/core/zpdio.h"
 
@@ -19,6 +21,8 @@ void installTableFamilies(TDataMod& dm)
     installStaff(dm);
     installRoutes(dm);
     installDuties(dm);
+    installRoutesIO(dm);
+    installRouteCheck(dm);
     installDataSetFile(dm);
 }
 
