@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,11 +126,30 @@ std::vector<ClipRow> currentTraceClip(TDataMod& dm);
 // Checks and pastes (questions 677, 678, 679, 583); true when the trace was replaced.
 bool pasteTrace(TDataMod& dm, const std::vector<ClipRow>& rows);
 
-// Field display and entry of the trace grid and the route edits.
-QString traceFieldText(TDataMod& dm, Table& t, const QString& field);
-// Stores what the user typed into a trace field (message on a refused entry). False when refused or ignored.
+// Field display and entry of the trace grid and the route edits. `value` gives a field or look-up of the row shown.
+using FieldValue = std::function<QVariant(const QString& field)>;
+QString traceFieldText(TDataMod& dm, const QString& field, const FieldValue& value);
+QString routeFieldText(TDataMod& dm, const QString& field, const FieldValue& value);
+// The route picker's text of a route: its characteristic, or the name of its first stop, " - " destination name.
+QString routePickerText(TDataMod& dm, int routeKey);
+// What typing `text` into a trace field does: Stored (the value to store in `value`), Ignored (the field keeps
+// its value, nothing said) or Refused (the message says why).
+struct FieldEntry {
+    enum Kind { Stored, Ignored, Refused } kind = Stored;
+    QVariant value;
+    std::string message;
+};
+FieldEntry traceFieldEntry(const QString& field, const QString& text);
+// Applies traceFieldEntry to the current row of `t` (put into edit); a refusal is shown. False unless stored.
 bool setTraceFieldText(TDataMod& dm, Table& t, const QString& field, const QString& text);
 QString attributeLetters(int atr);
+
+// Adds time rows for a stop inserted at `porZ` into every ride of the route (one transaction): each ride's time
+// rows are numbered 1..n, those from porZ on move one down, and a row without time takes porZ. A ride without
+// time rows gets none. Returns the number of rides changed.
+int insertStopIntoRides(TDataMod& dm, int routeKey, int porZ);
+// Deletes the time row at `porZ` of every ride of the route (one transaction). Returns the rides changed.
+int deleteStopFromRides(TDataMod& dm, int routeKey, int porZ);
 
 // Installs the table rules (called when the data module is made).
 void installRoutes(TDataMod& dm);
