@@ -166,7 +166,8 @@ TEST_F(DataModTest, MasterDetailRangesAndSecondCursors)
         dm.TableSmery.setValue("Smer", r);
         dm.TableSmery.setValue("Idecil", 1);
         ASSERT_TRUE(dm.TableSmery.post());
-        for (int p = 1; p <= r + 1; ++p) {
+        // A posted route has its first trace row already (without a stop).
+        for (int p = 2; p <= r + 1; ++p) {
             ASSERT_TRUE(dm.TableTrasy.append());
             EXPECT_EQ(dm.TableTrasy.intValue("IdeSmeru"), dm.TableSmery.intValue("IdeSmeru"));
             dm.TableTrasy.setValue("PorZ", p);
