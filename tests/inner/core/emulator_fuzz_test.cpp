@@ -3,6 +3,8 @@
 // every out-of-bounds access visible.
 #include "inner/core/emulator.h"
 
+#include "support/randompanelcode.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,34 +15,16 @@ using namespace kezo::inner;
 
 namespace {
 
-class Fuzzer {
+class Fuzzer : public kezo::test::RandomPanelCode {
 public:
-    explicit Fuzzer(uint32_t seed) : m_rng(seed) {}
-
-    int num(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
-    uint8_t byte() { return uint8_t(num(0, 255)); }
+    explicit Fuzzer(uint32_t seed) : RandomPanelCode(seed) {}
 
     // Panel code biased towards control bytes, escapes and font/spacing codes.
     std::string text()
     {
         static const uint8_t interesting[] = {0x0A, 0x0B, 0x0C, 0x0D, 0x1B, 0xB0, 0xBF, 0xC5, 0xE0, 0xEF, 'A', 'W'};
         static const uint8_t letters[] = {'a', 'b', 'i', 'l', 'p', 's', 't', 'z', 0x20, 0x2F, 0x35, 0x50, 0x5F};
-        std::string s;
-        const int n = num(0, 120);
-        for (int i = 0; i < n; ++i) {
-            switch (num(0, 4)) {
-            case 0: s += char(byte()); break;
-            case 1: s += char(interesting[num(0, int(sizeof interesting) - 1)]); break;
-            case 2:
-                s += '\x1b';
-                s += char(letters[num(0, int(sizeof letters) - 1)]);
-                if (num(0, 3))
-                    s += char(byte());
-                break;
-            default: s += char(num(0, 1) ? 'A' : 'W'); break;
-            }
-        }
-        return s;
+        return RandomPanelCode::text(interesting, letters, 120, 3);
     }
 
     void window(DisplayWindow& w)
@@ -90,8 +74,6 @@ public:
             }
     }
 
-private:
-    std::mt19937 m_rng;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // rendering. Run again under AddressSanitizer and UBSan: nothing may read or write outside a plane or a buffer.
 #include "outer/core/preview.h"
 
+#include "support/randompanelcode.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,12 +14,9 @@ using namespace kezo::outer;
 
 namespace {
 
-class Fuzzer {
+class Fuzzer : public kezo::test::RandomPanelCode {
 public:
-    explicit Fuzzer(uint32_t seed) : m_rng(seed) {}
-
-    int num(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
-    uint8_t byte() { return uint8_t(num(0, 255)); }
+    explicit Fuzzer(uint32_t seed) : RandomPanelCode(seed) {}
 
     // Panel code biased towards control bytes, escapes and style codes.
     std::string text()
@@ -25,22 +24,7 @@ public:
         static const uint8_t interesting[] = {0x0A, 0x0B, 0x0C, 0x0D, 0x1B, 0xB0, 0xBF, 0xC0, 0xDF, 0xE0, 0xEF, 'A', 'W'};
         static const uint8_t letters[] = {'a', 'b', 'c', 'd', 'h', 'i', 'l', 'n', 'o', 'p', 'r', 's',
                                           'v', 'w', 'x', 'z', 0x20, 0x2F, 0x30, 0x4F, 0x50, 0x5F, 'q'};
-        std::string s;
-        const int n = num(0, 80);
-        for (int i = 0; i < n; ++i) {
-            switch (num(0, 4)) {
-            case 0: s += char(byte()); break;
-            case 1: s += char(interesting[num(0, int(sizeof interesting) - 1)]); break;
-            case 2:
-                s += '\x1b';
-                s += char(letters[num(0, int(sizeof letters) - 1)]);
-                if (num(0, 5))
-                    s += char(byte());
-                break;
-            default: s += char(num(0, 1) ? 'A' : 'W'); break;
-            }
-        }
-        return s;
+        return RandomPanelCode::text(interesting, letters, 80, 5);
     }
 
     void window(FieldWindow& w)
@@ -76,8 +60,6 @@ public:
             }
     }
 
-private:
-    std::mt19937 m_rng;
 };
 
 } // namespace
