@@ -96,7 +96,26 @@ private:
     qsizetype m_i = 0;
 };
 
+// One character folded for matching: lower case, as the collation folds it.
+char16_t folded(QChar c)
+{
+    return lower(c.unicode());
+}
+
 #ifdef KEZO_HAVE_SQLITE3
+void sqliteLike(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* p = static_cast<const char16_t*>(sqlite3_value_text16(args[0]));
+    const qsizetype pn = sqlite3_value_bytes16(args[0]) / 2;
+    const auto* t = static_cast<const char16_t*>(sqlite3_value_text16(args[1]));
+    const qsizetype tn = sqlite3_value_bytes16(args[1]) / 2;
+    sqlite3_result_int(context, czechLike(QStringView(p, pn), QStringView(t, tn)) ? 1 : 0);
+}
+
 int sqliteCompare(void*, int lenA, const void* a, int lenB, const void* b)
 {
     const QStringView va(static_cast<const char16_t*>(a), lenA / 2);
@@ -124,6 +143,38 @@ int czechCompare(QStringView a, QStringView b)
     }
 }
 
+bool czechLike(QStringView pattern, QStringView text)
+{
+    // Greedy matching that returns to the last "%" on a mismatch: linear for the usual patterns.
+    qsizetype p = 0, t = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == u'%') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p] == u'_' || folded(pattern[p]) == folded(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
+QString czechLikeFunction()
+{
+#ifdef KEZO_HAVE_SQLITE3
+    return QStringLiteral("CZLIKE");
+#else
+    return QStringLiteral("LIKE");
+#endif
+}
+
 bool registerCzechCollation(QSqlDatabase& db)
 {
 #ifdef KEZO_HAVE_SQLITE3
@@ -133,7 +184,9 @@ bool registerCzechCollation(QSqlDatabase& db)
     sqlite3* handle = *static_cast<sqlite3* const*>(v.data());
     if (!handle)
         return false;
-    return sqlite3_create_collation(handle, "CZECH", SQLITE_UTF16, nullptr, &sqliteCompare) == SQLITE_OK;
+    return sqlite3_create_collation(handle, "CZECH", SQLITE_UTF16, nullptr, &sqliteCompare) == SQLITE_OK &&
+           sqlite3_create_function_v2(handle, "CZLIKE", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                      &sqliteLike, nullptr, nullptr, nullptr) == SQLITE_OK;
 #else
     (void)db;
     return true;

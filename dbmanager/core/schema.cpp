@@ -43,7 +43,8 @@ TableDef staff(const char* name, const char* file)
     d.name = name;
     d.fileName = file;
     d.fields = {field("Dallas", T, 12), field("Cislo", I)};
-    d.indexes = {{"", {"Dallas"}, true, false}};
+    // The search by number is indexed.
+    d.indexes = {{"", {"Dallas"}, true, false}, {"bycislo", {"Cislo"}, false, false}};
     return d;
 }
 
@@ -81,7 +82,8 @@ std::array<TableDef, kTableCount> makeDefs()
                     field("CH", T, 14), field("Idecil", I, 0, true), field("N", I)};
     smery.indexes = {{"", {"IdeSmeru"}, true, false},
                      {"bylinka", {"Linka", "Smer"}, true, false},
-                     {"bylincil", {"Linka", "IdeCil"}, false, true}};
+                     {"bylincil", {"Linka", "IdeCil"}, false, true},
+                     {"bycil", {"Idecil"}, false, false}}; // the search by destination
     smery.lookups = {{"CCIL", {"Idecil"}, "SELECT Cislo FROM cile WHERE Ide = ?"},
                      {"CIL", {"Idecil"}, "SELECT Jmeno FROM cile WHERE Ide = ?"}};
     defs[int(TableId::Smery)] = smery;
