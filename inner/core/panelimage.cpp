@@ -324,23 +324,12 @@ PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, co
 
 std::string panelImageHex(const PanelImage& image)
 {
-    ihex::Writer w(kImageLimit, 32);
-    w.write(0, std::span<const uint8_t>(image.header));
-    for (const ImageBlock& b : image.blocks)
-        w.write(b.address, b.bytes);
-    w.end();
-    return w.text();
+    return imageHex(image.header, image.blocks, kImageLimit);
 }
 
 std::vector<uint8_t> panelImageBin(const PanelImage& image)
 {
-    std::vector<uint8_t> out(image.header.begin(), image.header.end());
-    for (const ImageBlock& b : image.blocks) {
-        if (b.address > out.size())
-            out.resize(b.address, 0xFF);
-        out.insert(out.end(), b.bytes.begin(), b.bytes.end());
-    }
-    return out;
+    return imageBin(image.header, image.blocks);
 }
 
 bool WritePanelImage(const PanelDatabase& db, const std::string& fileName, ImageContainer container, Asker& asker,
@@ -477,145 +466,6 @@ bool isBinaryImageName(const std::string& fileName)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-// The byte stream of an image (NextImageByte) with one byte of look-ahead: `have`, `byte`, `address`. Damaged
-// Intel HEX raises ResError 415, 416 or 417.
-class PanelImageReader::Source {
-public:
-    Source(std::string_view data, bool binary, ProgressHost& host)
-        : m_data(data), m_binary(binary), m_host(host), m_lines(data, lineOptions())
-    {
-    }
-
-    bool have = false;
-    uint8_t byte = 0;
-    uint32_t address = 0;
-
-    bool advance()
-    {
-        if (m_ended) {
-            have = false;
-            return false;
-        }
-        if (m_binary) {
-            if (m_pos >= m_data.size())
-                return end();
-            byte = uint8_t(m_data[m_pos]);
-            address = uint32_t(m_pos);
-            ++m_pos;
-            if ((m_pos & 0xFF) == 0)
-                m_host.setProgress(progressPosition(m_pos, m_data.size()));
-            have = true;
-            return true;
-        }
-        while (m_index >= m_record.size()) {
-            if (!nextLine())
-                return end();
-        }
-        byte = m_record[m_index];
-        address = m_bank * 0x10000u + m_recordAddress + uint32_t(m_index);
-        ++m_index;
-        have = true;
-        return true;
-    }
-
-    // Section reading: the current byte is taken when it follows the last one taken.
-    void beginSection() { m_last = address - 1; }
-    bool contiguous() const { return have && address == m_last + 1; }
-    bool get(uint8_t& b)
-    {
-        if (!contiguous())
-            return false;
-        b = byte;
-        m_last = address;
-        advance();
-        return true;
-    }
-    bool get(size_t n, std::string& out)
-    {
-        out.clear();
-        uint8_t b = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (!get(b))
-                return false;
-            out += char(b);
-        }
-        return true;
-    }
-    bool getU16le(unsigned& v)
-    {
-        uint8_t lo = 0, hi = 0;
-        if (!get(lo) || !get(hi))
-            return false;
-        v = unsigned(lo | hi << 8);
-        return true;
-    }
-    bool getU16be(unsigned& v)
-    {
-        uint8_t lo = 0, hi = 0;
-        if (!get(hi) || !get(lo))
-            return false;
-        v = unsigned(lo | hi << 8);
-        return true;
-    }
-
-private:
-    bool end()
-    {
-        m_ended = true;
-        have = false;
-        return false;
-    }
-
-    // Reads the next record line; false at the end of the image (end record, a bank other than 1).
-    bool nextLine()
-    {
-        ihex::Record rec;
-        const bool read = m_lines.next(rec);
-        m_host.setProgress(progressPosition(m_lines.offset(), m_data.size()));
-        if (!read) {
-            switch (m_lines.error()) {
-            case ihex::Error::None: throw ResError(415);
-            case ihex::Error::BadChecksum: throw ResError(417);
-            default: throw ResError(416);
-            }
-        }
-        m_record.clear();
-        m_index = 0;
-        if (rec.type == ihex::EndOfFile)
-            return false;
-        if (rec.type == ihex::ExtendedSegment) {
-            // The bank is the first digit of the data.
-            if (rec.data.empty() || rec.data[0] >> 4 != 1)
-                return false;
-            m_bank = 1;
-            return true;
-        }
-        m_recordAddress = rec.address;
-        m_record = std::move(rec.data);
-        return true;
-    }
-
-    // Both digit cases; blanks after the checksum are forgiven, as editors leave them.
-    static ihex::ReadOptions lineOptions()
-    {
-        ihex::ReadOptions o;
-        o.trailing = ihex::ReadOptions::Trailing::Blanks;
-        return o;
-    }
-
-    std::string_view m_data;
-    bool m_binary;
-    ProgressHost& m_host;
-    ihex::RecordReader m_lines;
-    size_t m_pos = 0;
-    bool m_ended = false;
-    uint32_t m_bank = 0;
-    uint32_t m_recordAddress = 0;
-    std::vector<uint8_t> m_record;
-    size_t m_index = 0;
-    uint32_t m_last = 0;
-};
-
 bool PanelImageReader::ReadPanelImage(const std::string& fileName, ImageSection kind, bool append, bool binary)
 {
     QFile file(QString::fromStdString(fileName));
@@ -708,9 +558,9 @@ bool PanelImageReader::readImage(std::string_view bytes, const std::string& file
         if (!binary && !m_host.StopImport)
             while (src.advance()) {
             }
-    } catch (const ResError& e) {
+    } catch (const ImageReadError& e) {
         // A damaged Intel HEX line: what was read before stays.
-        reportDamage(e.what());
+        reportDamage(resText(e.id()));
         result = false;
     }
     m_host.hideProgress();

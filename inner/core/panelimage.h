@@ -3,6 +3,7 @@
 // (.hex) or as plain binary (.bin) with the same bytes at the same offsets, and read back whole (open) or one
 // section kind at a time (the editors' and the configuration dialog's imports).
 #include "common/core/asker.h"
+#include "common/core/imagecontainer.h"
 #include "inner/core/itemeditors.h"
 #include "inner/core/paneldatabase.h"
 
@@ -20,7 +21,6 @@ enum class ImageSection : int {
     All = 0, Fonts = 1, Lines = 2, Destinations3 = 3, Destinations4 = 4, Stops = 5, CodeTable = 6,
     Supplementary = 7, Cycles = 8, FormatStrings = 9, Mim = 10,
 };
-enum class ImageContainer { IntelHex, Binary };
 
 using ConfigBuffer = std::array<uint8_t, 64>; // TPanelImageHeader
 inline constexpr uint8_t kDatabaseType1xx = 0xAA;
@@ -30,11 +30,6 @@ inline constexpr uint32_t kTableAddressLimit = 0x10000;
 inline constexpr uint16_t kAbsent = 0x003F; // 0 and "?"
 
 // --- writing ---
-
-struct ImageBlock {
-    uint32_t address = 0;
-    std::vector<uint8_t> bytes;
-};
 
 // The laid-out image: header (with section addresses) and the blocks after it, in address order.
 struct PanelImage {
@@ -98,7 +93,7 @@ public:
 private:
     // Shows a damage message, the file's name under it.
     void reportDamage(const std::string& text);
-    class Source;
+    using Source = ImageByteSource;
     bool readSection(Source& src, ImageSection kind, bool append);
     bool readFonts(Source& src);
     bool readRecords(Source& src, ImageSection kind, bool append);

@@ -70,7 +70,7 @@ bool Gkezo1::importDataSet(const std::string& path, bool append)
 
 bool Gkezo1::saveHex(const std::string& path)
 {
-    return inner::WritePanelImage(*db, path, inner::ImageContainer::IntelHex, asker);
+    return inner::WritePanelImage(*db, path, kezo::ImageContainer::IntelHex, asker);
 }
 
 std::string stopRecord(int font, int spacing, const std::string& panelText)

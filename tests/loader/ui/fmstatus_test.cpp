@@ -54,7 +54,7 @@ std::vector<uint8_t> gkezo1Image(uint8_t fw, const std::string& version)
     db.setIbis(inner::Ibis_aV, true);
     db.LINKY.insert("0012", "\xE2\x01" "12\r");
     db.ZASTAVKY.insert("0042", "\xE2\x01" "DEPO\r");
-    const inner::PanelImage img = inner::buildPanelImage(db, inner::ImageContainer::Binary);
+    const inner::PanelImage img = inner::buildPanelImage(db, kezo::ImageContainer::Binary);
     EXPECT_TRUE(img.ok());
     return inner::panelImageBin(img);
 }
