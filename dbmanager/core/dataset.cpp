@@ -1234,7 +1234,8 @@ QVariant Table::rowValue(int row, int column)
     auto it = m_rowCache.find(rowid);
     if (it == m_rowCache.end())
         it = m_rowCache.emplace(rowid, fetchRow(rowid)).first;
-    const QVariantList& values = (rowid == m_rowid && isEditing()) ? m_buffer : it->second;
+    // A record being inserted is not one of the rows yet: the current row keeps showing its own values.
+    const QVariantList& values = (rowid == m_rowid && m_state == State::Edit) ? m_buffer : it->second;
     if (column < int(m_def->fields.size()))
         return values[column];
     const LookupDef& l = m_def->lookups[size_t(column) - m_def->fields.size()];

@@ -1,5 +1,7 @@
 #include "dbmanager/ui/tablemodel.h"
 
+#include <algorithm>
+
 using namespace kezo::dkezo;
 
 TableModel::TableModel(Table& table, QStringList columns, QObject* parent)
@@ -25,6 +27,22 @@ TableModel::~TableModel()
 
 void TableModel::onEvent(Table::Event e)
 {
+    const bool insertNow = m_table.state() == Table::State::Insert;
+    if (insertNow != inserting()) {
+        beginResetModel();
+        if (insertNow) {
+            const int count = m_table.recordCount();
+            const int at = m_table.isAppending() || count == 0 ? count
+                           : insertRowOf                      ? insertRowOf()
+                                                              : m_table.recNo() - 1;
+            m_insertRow = std::clamp(at, 0, count);
+        } else {
+            m_insertRow = -1;
+        }
+        endResetModel();
+        emit currentRowChanged(currentRow());
+        return;
+    }
     switch (e) {
     case Table::Event::Reset:
         beginResetModel();
@@ -46,6 +64,8 @@ void TableModel::onEvent(Table::Event e)
 
 bool TableModel::setCurrentRow(int row)
 {
+    if (inserting() && row == m_insertRow)
+        return true;
     try {
         return m_table.moveTo(row);
     } catch (const DbError& e) {
@@ -57,6 +77,8 @@ bool TableModel::setCurrentRow(int row)
 
 int TableModel::currentRow()
 {
+    if (inserting())
+        return m_insertRow;
     return m_table.isOpen() ? m_table.recNo() - 1 : -1;
 }
 
@@ -64,7 +86,7 @@ int TableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_table.isOpen())
         return 0;
-    return const_cast<Table&>(m_table).recordCount();
+    return const_cast<Table&>(m_table).recordCount() + (inserting() ? 1 : 0);
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const
@@ -77,7 +99,11 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const int source = m_sourceColumns[size_t(index.column())];
-    return source < 0 ? QVariant() : const_cast<Table&>(m_table).rowValue(index.row(), source);
+    if (source < 0)
+        return {};
+    if (inserting() && index.row() == m_insertRow)
+        return m_table.value(m_columns[index.column()]);
+    return const_cast<Table&>(m_table).rowValue(tableRow(index.row()), source);
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -105,7 +131,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     try {
-        if (currentRow() != index.row() && !m_table.moveTo(index.row()))
+        if (currentRow() != index.row() && !setCurrentRow(index.row()))
             return false;
         if (!m_table.edit())
             return false;

@@ -1,7 +1,9 @@
 #pragma once
 // A Qt item model over one cursor of the data module, for the grids of the table windows. Rows follow the
 // cursor's order, range and master record; editing a cell edits the cursor's record (stored when the cursor
-// moves to another row or on post()), so the tables' rules apply as they do for the readers.
+// moves to another row or on post()), so the tables' rules apply as they do for the readers. A record being
+// inserted shows as a row of its own: at the end for an append, else where insertRowOf puts it (default: before
+// the current record).
 #include "dbmanager/core/dataset.h"
 
 #include <QAbstractTableModel>
@@ -22,6 +24,9 @@ public:
     // Makes row current in the cursor (a pending edit is stored first).
     bool setCurrentRow(int row);
     int currentRow();
+    // Where the record being inserted shows (0-based), asked when the insert starts.
+    std::function<int()> insertRowOf;
+    int insertRow() const { return m_insertRow; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,9 +40,12 @@ signals:
 
 private:
     void onEvent(kezo::dkezo::Table::Event e);
+    bool inserting() const { return m_insertRow >= 0; }
+    int tableRow(int row) const { return inserting() && row > m_insertRow ? row - 1 : row; }
     kezo::dkezo::Table& m_table;
     QStringList m_columns;
     QStringList m_headers;
     std::vector<int> m_sourceColumns;
     int m_listener = 0;
+    int m_insertRow = -1;
 };
