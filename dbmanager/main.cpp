@@ -5,6 +5,7 @@
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formnamedlist.h"
 #include "dbmanager/ui/formstaff.h"
+#include "dbmanager/ui/formsluzby.h"
 #include "dbmanager/ui/formplatnost.h"
 #include "dbmanager/ui/formpodm.h"
 #include "dbmanager/ui/formpovel.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     createStaffWindows(window);
     createConditionWindows(window);
     createCommandGroupWindow(window);
+    createDutiesWindow(window);
     createPropertiesDialog(window);
     createOptionsDialog(window);
     window.show();

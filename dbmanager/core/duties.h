@@ -57,6 +57,8 @@ struct DutyFlags {
     bool silentDelete = false;     // readers and imports replace duties: deleting one asks nothing
     bool restoringSnapshot = false;
     bool askIncompleteTimes = false; // the time-table check asks once about missing times
+    bool emptyBeforeImport = false;  // the editor's Read of a text file: the import empties the duties (and clears
+                                     // this) once the file has opened
 };
 DutyFlags& dutyFlags(TDataMod& dm);
 

@@ -1,0 +1,303 @@
+#include "dbmanager/core/duties.h"
+#include "dbmanager/ui/formsluzby.h"
+#include "dbmanager/ui/tablemodel.h"
+#include "support/modal.h"
+#include "support/scriptedasker.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+class DutiesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dm.setWorkDir(dir.filePath("#DB#"));
+        dm.setAsker(&asker);
+        dm.newDatabase();
+        sql("INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'Centrum')");
+        for (int i = 1; i <= 5; ++i)
+            sql(QStringLiteral("INSERT INTO zastavky (Ide, Cislo, Jmeno) VALUES (%1, %2, 'Stop %1')").arg(i).arg(10 + i));
+        sql("INSERT INTO smery (IdeSmeru, Linka, Smer, CH, Idecil, N) VALUES (1, 12, 3, 'Sever', 1, 3)");
+        sql("INSERT INTO smery (IdeSmeru, Linka, Smer, CH, Idecil, N) VALUES (2, 14, 1, 'Jih', 1, 2)");
+        for (int p = 1; p <= 3; ++p)
+            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (1, %1, %1)").arg(p));
+        for (int p = 1; p <= 2; ++p)
+            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (2, %1, %2)").arg(p).arg(3 + p));
+        for (Table* t : dm.allTables())
+            t->refresh();
+    }
+    void sql(const QString& s)
+    {
+        QSqlQuery q(dm.database());
+        ASSERT_TRUE(q.exec(s)) << s.toStdString();
+    }
+    int scalar(const QString& s)
+    {
+        QSqlQuery q(dm.database());
+        EXPECT_TRUE(q.exec(s) && q.next()) << s.toStdString();
+        return q.value(0).toInt();
+    }
+    std::unique_ptr<TFormSluzby> window()
+    {
+        TFormSluzby::Services services;
+        services.openSearch = [this](int kind) { searched = kind; };
+        services.checkTimeTable = [this](int number) { checked = number; };
+        auto w = std::make_unique<TFormSluzby>(dm, services);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w;
+    }
+    int addDuty(int number)
+    {
+        EXPECT_TRUE(dm.TableSluzby.append());
+        dm.TableSluzby.setValue("Sluzba", number);
+        EXPECT_TRUE(dm.TableSluzby.post());
+        return dm.TableSluzby.intValue("IdeSluzby");
+    }
+    // Chooses the route with that key in the route picker once it shows.
+    void pickRoute(int key)
+    {
+        test::onModal("FormSetSmer", [key](QWidget* w) {
+            auto* picker = static_cast<TFormSetSmer*>(w);
+            picker->cursor().locate("IdeSmeru", key);
+            QTest::mouseClick(picker->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        });
+    }
+    void activate(QWidget* w)
+    {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(name); }
+    void openMenus(QWidget* w)
+    {
+        for (QMenu* m : w->findChildren<QMenu*>())
+            emit m->aboutToShow();
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedAsker asker;
+    TDataMod dm;
+    int searched = 0;
+    int checked = 0;
+};
+
+} // namespace
+
+TEST_F(DutiesWindowTest, DutyMask)
+{
+    addDuty(7);
+    const int key42 = addDuty(42);
+    addDuty(1000000);
+    auto w = window();
+    ASSERT_TRUE(dm.TableSluzby.locate("IdeSluzby", key42));
+    dm.TableSluzby.first(); // duty 7 is shown when the mask goes down
+    auto* edit = w->findChild<QLineEdit*>("Edit1");
+    auto* mask = w->findChild<QToolButton*>("SpeedButtonMASKA");
+    auto* number = w->findChild<QLineEdit*>("DBEdit1");
+    EXPECT_EQ(number->text(), "000007");
+    QTest::keyClicks(edit, "42x");
+    EXPECT_EQ(edit->text(), "42");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(mask->isChecked());
+    EXPECT_EQ(edit->text(), "000042");
+    EXPECT_EQ(dm.TableSluzby.recordCount(), 1);
+    EXPECT_EQ(number->text(), "000042");
+    EXPECT_TRUE(number->isReadOnly());
+    openMenus(w.get());
+    for (const char* item : {"MenuSmazatVse", "MenuVlozitSluzbu", "MenuHledatSluzbu", "MenuHledatSmer",
+                             "MenuHledatZastavku"})
+        EXPECT_FALSE(action(w.get(), item)->isEnabled()) << item;
+    EXPECT_TRUE(action(w.get(), "MenuKontrolaJizd")->isEnabled());
+    // The check runs on the masked duty.
+    action(w.get(), "MenuKontrolaJizd")->trigger();
+    EXPECT_EQ(checked, 42);
+    EXPECT_TRUE(dutyFlags(dm).askIncompleteTimes);
+    // Releasing returns to the duty shown before.
+    QTest::mouseClick(mask, Qt::LeftButton);
+    EXPECT_FALSE(mask->isChecked());
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(dm.TableSluzby.recordCount(), 3);
+    EXPECT_EQ(number->text(), "000007");
+    openMenus(w.get());
+    EXPECT_TRUE(action(w.get(), "MenuSmazatVse")->isEnabled());
+    action(w.get(), "MenuHledatSmer")->trigger();
+    EXPECT_EQ(searched, 202);
+    // 8388607 is no duty number.
+    QTest::keyClicks(edit, "8388607");
+    QTest::mouseClick(mask, Qt::LeftButton);
+    EXPECT_FALSE(mask->isChecked());
+    EXPECT_EQ(asker.texts.back(), "Too big duty number!");
+    // An empty edit releases the button silently.
+    edit->clear();
+    const size_t shown = asker.texts.size();
+    QTest::mouseClick(mask, Qt::LeftButton);
+    EXPECT_FALSE(mask->isChecked());
+    EXPECT_EQ(asker.texts.size(), shown);
+}
+
+TEST_F(DutiesWindowTest, TypedDutyNumberAndItsLimit)
+{
+    auto w = window();
+    w->MenuVlozitSluzbuClick();
+    auto* number = w->findChild<QLineEdit*>("DBEdit1");
+    ASSERT_EQ(dm.TableSluzby.state(), Table::State::Insert);
+    QTest::keyClicks(number, "8388607");
+    EXPECT_EQ(asker.texts.back(), "Too big duty number!");
+    number->clear();
+    QTest::keyClicks(number, "4a2");
+    EXPECT_EQ(number->text(), "42");
+    w->NavigatorClick(7); // post
+    EXPECT_EQ(scalar("SELECT Sluzba FROM sluzby"), 42);
+    EXPECT_EQ(number->text(), "000042");
+}
+
+TEST_F(DutiesWindowTest, NewRideTakesARouteAndTimesAreTyped)
+{
+    addDuty(5);
+    auto w = window();
+    auto* rides = w->findChild<QTableView*>("DBGrid1");
+    auto* times = w->findChild<QTableView*>("DBGrid2");
+    pickRoute(1);
+    w->MenuVlozitSmerClick(true);
+    activate(w.get());
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 1);
+    EXPECT_EQ(rides->model()->rowCount(), 1);
+    EXPECT_EQ(rides->model()->index(0, 2).data().toString(), " 012 03  Sever - Centrum");
+    ASSERT_EQ(times->model()->rowCount(), 3);
+    EXPECT_EQ(times->model()->index(1, 0).data().toString(), "0012 Stop 2");
+    // "7.05" typed into the time column is 7:05 in the cell and 07:05 in the table.
+    times->setFocus();
+    times->setCurrentIndex(times->model()->index(1, 1));
+    QTest::keyClick(times, '7'); // starts the cell's editor, which takes the rest
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, ".05");
+    EXPECT_EQ(editor->text(), "7:05");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(times, Qt::Key_Return); // next row: the time is stored
+    EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM casy WHERE PorZ = 2 AND Cas = '07:05'"), 1);
+    // A new route for the ride: time rows without time for its stops, same ride key.
+    const int key = dm.TableJizdy.intValue("IdeJizdy");
+    rides->setFocus();
+    rides->setCurrentIndex(rides->model()->index(0, 2));
+    pickRoute(2);
+    QTest::keyClick(rides, Qt::Key_Return);
+    activate(w.get());
+    EXPECT_EQ(dm.TableJizdy.intValue("IdeSmeru"), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM casy WHERE IdeJizdy = %1 AND Cas IS NULL").arg(key)), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM casy"), 2);
+    // The navigator follows the focused grid: the rides offer no edit button, the times only the moves.
+    EXPECT_EQ(&w->navigatorTable(), &dm.TableJizdy);
+    times->setFocus();
+    EXPECT_EQ(&w->navigatorTable(), &dm.TableCasy);
+    EXPECT_FALSE(w->findChild<QToolButton*>("nbInsert")->isVisible());
+    w->findChild<QLineEdit*>("DBEdit1")->setFocus();
+    EXPECT_EQ(&w->navigatorTable(), &dm.TableSluzby);
+    EXPECT_TRUE(w->findChild<QToolButton*>("nbEdit")->isVisible());
+}
+
+TEST_F(DutiesWindowTest, RouteChoiceNeedsADutyNumberAndCancelRestores)
+{
+    addDuty(3);
+    auto w = window();
+    pickRoute(1);
+    w->MenuVlozitSmerClick(true);
+    pickRoute(2);
+    w->MenuVlozitSmerClick(true);
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 2);
+    activate(w.get());
+    // A new episode: delete ride 1, then the navigator's Cancel brings it back.
+    auto* rides = w->findChild<QTableView*>("DBGrid1");
+    rides->setFocus();
+    w->NavigatorClick(0);
+    w->MenuSmazatJizduClick();
+    EXPECT_EQ(asker.texts.back(), "Really delete ride 1 form duty 000003 ?");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 1);
+    w->NavigatorClick(8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM casy"), 5);
+    // No duty number: 607 and no picker.
+    w->MenuVlozitSluzbuClick();
+    ASSERT_EQ(dm.TableSluzby.state(), Table::State::Insert);
+    rides->setFocus();
+    w->DBGrid1EditButtonClick();
+    EXPECT_EQ(asker.texts.back(), "Duty number is missing");
+}
+
+TEST_F(DutiesWindowTest, BusyRefusesNavigatorAndMenus)
+{
+    addDuty(1);
+    addDuty(2);
+    auto w = window();
+    dm.TableSluzby.first();
+    dm.working = true;
+    w->NavigatorClick(2);
+    EXPECT_EQ(dm.TableSluzby.recNo(), 1);
+    openMenus(w.get());
+    for (const char* item : {"MenuNacist", "MenuSmazatJizdu", "MenuVlozitSmerZA", "MenuKontrolaJizd"})
+        EXPECT_FALSE(action(w.get(), item)->isEnabled()) << item;
+    auto* mask = w->findChild<QToolButton*>("SpeedButtonMASKA");
+    w->findChild<QLineEdit*>("Edit1")->setText("1");
+    QTest::mouseClick(mask, Qt::LeftButton);
+    EXPECT_FALSE(mask->isChecked());
+    dm.working = false;
+}
+
+TEST_F(DutiesWindowTest, RoutePickerFilterIsItsOwn)
+{
+    TFormSetSmer picker(dm);
+    picker.prepare(0);
+    EXPECT_EQ(picker.cursor().recordCount(), 2);
+    picker.findChild<QLineEdit*>("Edit1")->setText("14");
+    picker.findChild<QToolButton*>("SpeedButtonMASKA")->setChecked(true);
+    picker.SpeedButtonMASKAClick();
+    EXPECT_EQ(picker.cursor().recordCount(), 1);
+    EXPECT_EQ(picker.currentRouteKey(), 2);
+    // The data module's routes cursors still see every route.
+    EXPECT_EQ(dm.TableSM1.recordCount(), 2);
+    EXPECT_EQ(dm.TableSmery.recordCount(), 2);
+    // The filter stays for a call without a route and goes with a call that has one.
+    picker.prepare(0);
+    EXPECT_EQ(picker.cursor().recordCount(), 1);
+    picker.prepare(1);
+    EXPECT_EQ(picker.cursor().recordCount(), 2);
+    EXPECT_EQ(picker.currentRouteKey(), 1);
+    EXPECT_FALSE(picker.findChild<QToolButton*>("SpeedButtonMASKA")->isChecked());
+}
+
+TEST_F(DutiesWindowTest, Look)
+{
+    const int duty = addDuty(12);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(insertRide(dm, true));
+        dm.TableJizdy.setValue("Kurz", i);
+        ASSERT_TRUE(setRideRoute(dm, i == 2 ? 2 : 1));
+    }
+    (void)duty;
+    dm.TableJizdy.first();
+    auto w = window();
+    w->findChild<QTableView*>("DBGrid2")->setFocus();
+    QApplication::processEvents();
+    const QString out = qEnvironmentVariable("KEZO_SCREENSHOTS");
+    if (!out.isEmpty())
+        w->grab().save(out + "/formsluzby.png");
+    EXPECT_EQ(w->windowTitle(), "Duties");
+}
