@@ -120,7 +120,7 @@ Number readNumber(std::string_view s, size_t& pos)
     }
     n.digits = pos > start && (pos == s.size() || isBlank(s[pos]) || s[pos] == ';');
     // Whatever stands after a faulty number belongs to it.
-    while (pos < s.size() && !isBlank(s[pos]))
+    while (!n.digits && pos < s.size() && !isBlank(s[pos]))
         ++pos;
     return n;
 }

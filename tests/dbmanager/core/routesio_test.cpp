@@ -463,6 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"L5 S1 '' C12: 301,", "L5 S2 '' C13: 302,"}},
         ImportCase{"stop lines before the first header", "a.sm", "301\r\n; note\r\nL5 C12 S1\r\n302\r\n", {},
                    {"L5 S1 '' C12: 302,"}},
+        ImportCase{"a comment ends the line", "a.sm", "L5 C12 S1; C13\r\n301 T2; K\r\n", {},
+                   {"L5 S1 '' C12: 301 T2,"}},
         ImportCase{"lone LF and CR line ends", "a.sm", "L5 C12 S1\n301\r302\n", {}, {"L5 S1 '' C12: 301, 302,"}},
         ImportCase{"line number error", "a.sm", "L1000 C12 S1\r\n301\r\nL6 C12 S1\r\n301\r\n",
                    {"Line number error|(row 1)"}, {"L6 S1 '' C12: 301,"}},
