@@ -23,10 +23,14 @@ DeviceCodeTable DeviceCodeTable::builtin(Builtin which)
         {0xF9, 0x96}, {0xFA, 0xA3}, {0xFC, 0x81}, {0xFD, 0x98}, {0xFF, 0xF9},
     };
     DeviceCodeTable t;
+    if (which == Builtin::Simulator)
+        t.m_codes.fill('d');
     for (const auto& p : kPairs)
         t.m_codes[p[0] - 0x80] = p[1];
     // The one difference between the programs' built-in tables: dKEZO gives ĺ the code of ľ.
     t.m_codes[0xE5 - 0x80] = which == Builtin::DbManager ? 0x8C : 0x8D;
+    if (which == Builtin::Simulator)
+        t.m_codes[0xEF - 0x80] = 'd';
     t.m_name = "anczech";
     return t;
 }

@@ -9,8 +9,9 @@ namespace kezo {
 
 class DeviceCodeTable {
 public:
-    // The built-in tables follow the Kamenický code page and differ only in the code given to 0xE5 (ĺ).
-    enum class Builtin { DbManager, PanelEditor };
+    // The built-in tables follow the Kamenický code page. dKEZO and the panel editors differ only in the code
+    // given to 0xE5 (ĺ); KEZ's data-version table has no code for "ď" and gives "d" (0x64) where it has none.
+    enum class Builtin { DbManager, PanelEditor, Simulator };
     // How the 32-byte name of a .tbk file is read.
     enum class NameRule { StopAtNulOrCr, SkipCrLf };
 
