@@ -20,12 +20,13 @@ protected:
     void SetUp() override
     {
         TOuterPanelConfig& c = db->Config;
-        c.DisplayType = DisplayLineDestination;
-        c.PanelHeight = 9;
+        c.DisplayType = DisplayLineDestinationStop;
+        c.PanelHeight = 17;
         c.PanelLength = 40;
-        c.LineWindow = {0, 8, 0, 9};
-        c.DestWindow = {0, 8, 10, 39};
-        c.LinePreset = c.DestPreset = TFieldPreset{0, 1, 1, 5};
+        c.LineWindow = {0, 16, 0, 9};
+        c.DestWindow = {8, 16, 10, 39};
+        c.StopWindow = {0, 7, 10, 39};
+        c.LinePreset = c.DestPreset = c.StopPreset = TFieldPreset{0, 1, 1, 5};
         db->CellSize = 6;
         db->Fonts.setGlyph(0, '1', glyphOf({"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}));
         db->Fonts.setGlyph(0, 'K', glyphOf({"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}));
@@ -46,10 +47,12 @@ TEST_F(PreviewGridTest, GrabShowsTheDotsTheCoreComputed)
 {
     db->LINKY.insert("0011", "11\r");
     db->CILE.insert("0001", "KEZO\r");
+    db->ZASTAVKY.insert("0002", "OK\r");
     preview.ShowLineAt(0);
     preview.ShowDestinationAt(0);
+    preview.ShowStopAt(0);
     grid->tick();
-    EXPECT_EQ(grid->size(), QSize(40 * 6, 9 * 6));
+    EXPECT_EQ(grid->size(), QSize(40 * 6, 17 * 6));
     EXPECT_EQ(grid->timer()->interval(), 100);
     grid->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
@@ -57,9 +60,9 @@ TEST_F(PreviewGridTest, GrabShowsTheDotsTheCoreComputed)
     if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG")) // a look at the grid as the user sees it
         img.save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-gkezo0-preview.png"));
     int lit = 0;
-    for (int r = 0; r < 9; ++r)
+    for (int r = 0; r < 17; ++r)
         for (int c = 0; c < 40; ++c) {
-            const uint8_t v = preview.DisplayPlane.at(20 + r, c); // grid row 0 = panel row 8 = plane row 20
+            const uint8_t v = preview.DisplayPlane.at(12 + r, c); // grid row 0 = panel row 16 = plane row 12
             ASSERT_EQ(grid->shownDot(c, r), v);
             ASSERT_EQ(img.pixelColor(c * 6 + 3, r * 6 + 3), grid->colourOf(v)) << c << "," << r;
             if (v == DotGrid::Lit) {
@@ -67,7 +70,7 @@ TEST_F(PreviewGridTest, GrabShowsTheDotsTheCoreComputed)
                 EXPECT_LT(img.pixelColor(c * 6, r * 6).red(), 64) << "round dot";
             }
         }
-    EXPECT_EQ(lit, 2 * 10 + 14 + 18 + 15 + 16);
+    EXPECT_EQ(lit, 2 * 10 + 14 + 18 + 15 + 16 + 16 + 14);
     EXPECT_EQ(grid->colourOf(DotGrid::Lit), QColor(255, 255, 0));
     // the shift of 1 leaves the top row dark
     for (int c = 0; c < 40; ++c)
