@@ -3,6 +3,7 @@
 #include "dbmanager/core/strings.h"
 #include "dbmanager/core/workdir.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formhledej.h"
 #include "dbmanager/ui/formnamedlist.h"
 #include "dbmanager/ui/formstaff.h"
 #include "dbmanager/ui/formsluzby.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     TDataMod dataMod;
     TFormDKezo window(dataMod, options);
     window.setInstanceGuard(std::move(instance));
+    createSearchDialog(window); // before the table windows, which connect to it
     createNamedListWindows(window);
     createStaffWindows(window);
     createConditionWindows(window);

@@ -5,6 +5,7 @@
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formhledej.h"
 #include "dbmanager/ui/tableform.h"
 
 #include <QApplication>
@@ -437,7 +438,11 @@ void createNamedListWindows(TFormDKezo& main)
     services.place = [&main] { return main.tableWindowPlace(); };
     services.ddeLinked = [&main] { return main.ddeLinked; };
     services.callPanelEditor = [&main](int code, int number) { return main.callPanelEditor(code, number); };
-    main.registerTableWindow(QStringLiteral("MenuLinky"), new TFormLINKA(dm, services, &main));
+    auto searching = [&main](TFormNamedList::Services s, int group) {
+        connectSearch(s, main, group);
+        return s;
+    };
+    main.registerTableWindow(QStringLiteral("MenuLinky"), new TFormLINKA(dm, searching(services, 3), &main));
     // Stops and destinations follow the routes window (the stop of its trace row, the destination of its route)
     // while it is shown and the search dialog is not.
     auto visible = [&main](const char* name) {
@@ -456,9 +461,9 @@ void createNamedListWindows(TFormDKezo& main)
             return 0;
         return dm.TableSmery.intValue("Idecil");
     };
-    main.registerTableWindow(QStringLiteral("MenuZastavky"), new TFormZast(dm, stopServices, &main));
-    main.registerTableWindow(QStringLiteral("MenuCile"), new TFormCil(dm, destinationServices, &main));
-    main.registerTableWindow(QStringLiteral("MenuMimInfo"), new TFormMimInfo(dm, services, &main));
-    main.registerTableWindow(QStringLiteral("MenuHlasRev"), new TFormHlasRev(dm, services, &main));
+    main.registerTableWindow(QStringLiteral("MenuZastavky"), new TFormZast(dm, searching(stopServices, 0), &main));
+    main.registerTableWindow(QStringLiteral("MenuCile"), new TFormCil(dm, searching(destinationServices, 1), &main));
+    main.registerTableWindow(QStringLiteral("MenuMimInfo"), new TFormMimInfo(dm, searching(services, 4), &main));
+    main.registerTableWindow(QStringLiteral("MenuHlasRev"), new TFormHlasRev(dm, searching(services, 9), &main));
     setDestinationDigitsListener(dm, [&main](int digits) { main.cilDigits = digits; });
 }

@@ -5,6 +5,7 @@
 #include "dbmanager/core/conditionstrings.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formhledej.h"
 #include "dbmanager/ui/formnamedlist.h"
 #include "dbmanager/ui/tableform.h"
 
@@ -75,14 +76,6 @@ QString q(int number)
 }
 
 const QStringList kTextExtensions = {".pd", ".txt"};
-
-QStringList textFilters()
-{
-    QStringList out;
-    for (const QString& e : kTextExtensions)
-        out << q(kTextFile) + " (*" + e + ")";
-    return out;
-}
 
 } // namespace
 
@@ -415,6 +408,7 @@ void createConditionWindows(TFormDKezo& main)
             return 0;
         return dm.TableTrasy.intValue("Z");
     };
+    connectSearch(services, main, 8);
     main.registerTableWindow(QStringLiteral("MenuPodminky"), new TFormPodm(dm, services, &main));
     new TFormSetPodm(&main);
 }

@@ -6,6 +6,7 @@
 #include "dbmanager/core/services.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formhledej.h"
 #include "dbmanager/ui/formnamedlist.h"
 #include "dbmanager/ui/tableform.h"
 
@@ -103,11 +104,6 @@ int pageCaption(int page)
 std::vector<std::string> memoLinesOf(const QPlainTextEdit* memo)
 {
     return memoLines(memo->toPlainText());
-}
-
-QString textFilter()
-{
-    return q(kTextFile) + " (*.txt)";
 }
 
 } // namespace
@@ -445,5 +441,6 @@ void createCommandGroupWindow(TFormDKezo& main)
             return std::nullopt;
         return dm.TableTrasy.intValue("IdePovelu");
     };
+    connectSearch(services, main, 2);
     main.registerTableWindow(QStringLiteral("MenuPovely"), new TFormPovel(dm, services, &main));
 }

@@ -8,6 +8,7 @@
 #include "dbmanager/core/staffstrings.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formhledej.h"
 #include "dbmanager/ui/formvolby.h"
 #include "dbmanager/ui/tableform.h"
 
@@ -277,10 +278,14 @@ void createStaffWindows(TFormDKezo& main)
     TDataMod& dm = main.dataMod();
     TFormStaff::Services services;
     services.place = [&main] { return main.tableWindowPlace(); };
-    auto* inspectors = new TFormRevizor(dm, services, &main);
+    auto searching = [&main](TFormStaff::Services s, int group) {
+        connectSearch(s, main, group);
+        return s;
+    };
+    auto* inspectors = new TFormRevizor(dm, searching(services, 5), &main);
     main.registerTableWindow(QStringLiteral("MenuRevizori"), inspectors);
-    main.registerTableWindow(QStringLiteral("MenuTechnici"), new TFormTechnik(dm, services, &main));
-    main.registerTableWindow(QStringLiteral("MenuRidici"), new TFormRidic(dm, services, &main));
+    main.registerTableWindow(QStringLiteral("MenuTechnici"), new TFormTechnik(dm, searching(services, 7), &main));
+    main.registerTableWindow(QStringLiteral("MenuRidici"), new TFormRidic(dm, searching(services, 6), &main));
     setInfraListener(dm, [inspectors](bool) { inspectors->showKeyControls(); });
     addOptionsListener(main, [inspectors](bool) { inspectors->showKeyControls(); });
 }
