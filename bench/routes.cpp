@@ -1,4 +1,4 @@
-// dKEZO's routes at city scale (3,000 routes of 30 stops): writing the SMERY section, reading it back into the
+// dKEZO's routes at city scale (3,000 routes of 30 stops; 1,000 beside it for the growth): writing the SMERY section, reading it back into the
 // tables (Read: the routes emptied first) and importing the same routes from a line-form text file, each against
 // inserting the same rows through plain SQLite (one prepared statement in one transaction, same schema and
 // settings), timed in the same iteration. "ratio" is dKEZO's time over the baseline's (target: under 5),
@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,8 +28,8 @@ using namespace kezo::dkezo;
 
 namespace {
 
-constexpr int kRoutes = 3000, kStopsPerRoute = 30, kStops = 2000, kDestinations = 100;
-constexpr int kRows = kRoutes * kStopsPerRoute;
+// The route count is the benchmark's argument: 3,000, and 1,000 to show the time per row stays flat.
+constexpr int kStopsPerRoute = 30, kStops = 2000, kDestinations = 100;
 
 using Clock = std::chrono::steady_clock;
 
@@ -52,11 +53,11 @@ int routeOf(int r)
     return 1 + r % 30;
 }
 
-std::vector<Row> rows()
+std::vector<Row> rows(int routes)
 {
     std::vector<Row> out;
-    out.reserve(kRows);
-    for (int r = 0; r < kRoutes; ++r)
+    out.reserve(size_t(routes) * kStopsPerRoute);
+    for (int r = 0; r < routes; ++r)
         for (int k = 1; k <= kStopsPerRoute; ++k)
             out.push_back({r + 1, k, (r * 7 + k) % kStops + 1, std::to_string(1 + k / 8), std::to_string(100 + k)});
     return out;
@@ -91,13 +92,13 @@ public:
         return st;
     }
     // The routes and their trace rows, each table through one prepared INSERT, in one transaction.
-    void insertAll(const std::vector<Row>& trace)
+    void insertAll(int routes, const std::vector<Row>& trace)
     {
         run("DELETE FROM trasy");
         run("DELETE FROM smery");
         run("BEGIN");
         sqlite3_stmt* sm = prepare("INSERT INTO smery (IdeSmeru, Linka, Smer, CH, Idecil, N) VALUES (?, ?, ?, ?, ?, ?)");
-        for (int r = 0; r < kRoutes; ++r) {
+        for (int r = 0; r < routes; ++r) {
             sqlite3_bind_int(sm, 1, r + 1);
             sqlite3_bind_int(sm, 2, lineOf(r));
             sqlite3_bind_int(sm, 3, routeOf(r));
@@ -134,13 +135,14 @@ private:
 // ---- dKEZO ----
 
 struct Fixture {
+    int routes;
     QTemporaryDir dir;
     TDataMod dm;
-    std::vector<Row> trace = rows();
+    std::vector<Row> trace = rows(routes);
     QString zpd, textFile;
     std::unique_ptr<PlainDb> plain;
 
-    Fixture()
+    explicit Fixture(int routeCount) : routes(routeCount)
     {
         dm.setWorkDir(dir.filePath("#DB#"));
         dm.newDatabase();
@@ -188,7 +190,7 @@ struct Fixture {
         q.exec("DELETE FROM trasy");
         q.exec("DELETE FROM smery");
         q.prepare("INSERT INTO smery (IdeSmeru, Linka, Smer, CH, Idecil) VALUES (?, ?, ?, 'CENTRUM', ?)");
-        for (int r = 0; r < kRoutes; ++r) {
+        for (int r = 0; r < routes; ++r) {
             q.addBindValue(r + 1);
             q.addBindValue(lineOf(r));
             q.addBindValue(routeOf(r));
@@ -209,31 +211,32 @@ struct Fixture {
         for (Table* t : dm.allTables())
             if (t->isOpen())
                 t->refresh();
-        dm.nextRouteKey = kRoutes + 1;
+        dm.nextRouteKey = routes + 1;
     }
 
     double baseline()
     {
         const auto start = Clock::now();
-        plain->insertAll(trace);
+        plain->insertAll(routes, trace);
         return secondsSince(start);
     }
 };
 
-std::unique_ptr<Fixture> g_fixture;
+std::map<int, std::unique_ptr<Fixture>> g_fixtures;
 
-Fixture& fixture()
+Fixture& fixture(int routes)
 {
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
+    std::unique_ptr<Fixture>& f = g_fixtures[routes];
+    if (!f)
+        f = std::make_unique<Fixture>(routes);
+    return *f;
 }
 
 // Times `work` and the baseline in every iteration.
 template <typename Work>
 void measure(benchmark::State& state, Work work)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -243,7 +246,7 @@ void measure(benchmark::State& state, Work work)
         theirs += f.baseline();
         state.SetIterationTime(t);
     }
-    state.counters["us_per_row"] = 1e6 * ours / double(state.iterations()) / kRows;
+    state.counters["us_per_row"] = 1e6 * ours / double(state.iterations()) / double(f.trace.size());
     state.counters["ratio"] = ours / theirs;
 }
 
@@ -278,9 +281,9 @@ void BM_ImportLineForm(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WriteSection)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ReadSection)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ImportLineForm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WriteSection)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(1000)->Arg(3000);
+BENCHMARK(BM_ReadSection)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(1000)->Arg(3000);
+BENCHMARK(BM_ImportLineForm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(1000)->Arg(3000);
 
 int main(int argc, char** argv)
 {
@@ -288,6 +291,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_fixture.reset();
+    g_fixtures.clear();
     return 0;
 }
