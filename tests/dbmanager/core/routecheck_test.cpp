@@ -178,6 +178,31 @@ TEST_F(RouteCheckTest, InterruptOnAQuestionStops)
     EXPECT_TRUE(RoutesDb::check.lines.empty());
 }
 
+// The main window's STORNO button, pressed while the first route is checked.
+struct StornoAtFirstStep : NullProgress {
+    TDataMod* dm = nullptr;
+    std::vector<int> steps;
+    void progressStep(int position) override
+    {
+        steps.push_back(position);
+        dm->storno = true;
+    }
+};
+
+TEST_F(RouteCheckTest, StornoEndsTheCheckAfterTheCurrentRoute)
+{
+    StornoAtFirstStep progress;
+    progress.dm = &dm;
+    dm.setProgress(&progress);
+    addRoute(5, 1, "", 2, {"301"});
+    addRoute(5, 2, "", 2, {"301 Z9"});
+    check();
+    dm.setProgress(nullptr);
+    EXPECT_TRUE(dm.storno);
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_EQ(progress.steps, std::vector<int>{dm.progressMax / 2});
+}
+
 TEST_F(RouteCheckTest, OneLineOnlyAndTheTableRestrictedToIt)
 {
     addRoute(7, 1, "", 2, {"301 Z9"}); // faulty, but another line
