@@ -2,6 +2,7 @@
 
 #include "common/core/asker.h"
 #include "dbmanager/core/dutystrings.h"
+#include "dbmanager/core/zpdio.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -856,6 +857,8 @@ void installDuties(TDataMod& dm)
         if (!state(*d).flags.bulkDelete)
             saveDutySnapshot(*d);
     };
+    // The duties window's Read of a data set empties the three tables, not only the duties.
+    registerSectionEmptier(Section::Duties, [](TDataMod& dd) { deleteAllDuties(dd); });
 }
 
 } // namespace kezo::dkezo
