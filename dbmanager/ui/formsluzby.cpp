@@ -968,12 +968,8 @@ bool TFormSluzby::eventFilter(QObject* watched, QEvent* event)
             }
         }
         if (watched == m_times && enter) {
-            guarded([&] {
-                Table& c = m_dm.TableCasy;
-                if (c.isEditing() && !c.post())
-                    return;
-                c.next();
-            });
+            // Also the Enter a cell's editor passes on: its time is stored first (the editor's commit is queued).
+            QMetaObject::invokeMethod(this, [this] { nextTime(); }, Qt::QueuedConnection);
             return true;
         }
     }
@@ -1010,8 +1006,18 @@ void TFormSluzby::DBGrid1EditButtonClick()
         asker().error(q(kDutyMissing).toStdString());
         return;
     }
-    if (m_rides->currentIndex().column() == kColSmer || m_dm.TableJizdy.isEditing())
+    if (m_rides->currentIndex().column() == kColSmer)
         chooseRoute(false);
+}
+
+void TFormSluzby::nextTime()
+{
+    guarded([&] {
+        Table& c = m_dm.TableCasy;
+        if (c.isEditing() && !c.post())
+            return;
+        c.next();
+    });
 }
 
 void TFormSluzby::MenuVlozitSmerClick(bool behind)

@@ -118,6 +118,7 @@ private:
     void gridRowChosen(QTableView* view, TableModel* model);
     void chooseRoute(bool checkDuty);
     void showRideCounter();
+    void nextTime();
     void postDetails();
     bool guarded(const std::function<void()>& op);
 

@@ -190,8 +190,8 @@ TEST_F(DutiesWindowTest, NewRideTakesARouteAndTimesAreTyped)
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, ".05");
     EXPECT_EQ(editor->text(), "7:05");
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTest::keyClick(times, Qt::Key_Return); // next row: the time is stored
+    QTest::keyClick(editor, Qt::Key_Return); // stored, and on to the next stop
+    QApplication::processEvents();
     EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM casy WHERE PorZ = 2 AND Cas = '07:05'"), 1);
     // A new route for the ride: time rows without time for its stops, same ride key.
