@@ -7,6 +7,7 @@
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/routesio.h"
 #include "dbmanager/core/staffops.h"
+#include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/core/zpdio.h"
 
 namespace kezo::dkezo {
@@ -23,6 +24,7 @@ void installTableFamilies(TDataMod& dm)
     installDuties(dm);
     installRoutesIO(dm);
     installRouteCheck(dm);
+    installTimeTableCheck(dm);
     installDataSetFile(dm);
 }
 

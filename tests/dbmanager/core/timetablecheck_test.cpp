@@ -1,0 +1,280 @@
+#include "dbmanager/core/timetablecheck.h"
+
+#include "dbmanager/core/datamod.h"
+#include "dbmanager/core/zpdio.h"
+#include "support/dutiesfixture.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+using kezo::test::hexText;
+
+namespace {
+
+// ---- packing ----
+
+struct PackCase {
+    std::vector<uint8_t> offsets;
+    const char* packed;
+};
+
+class PackTimeOffsets : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackTimeOffsets, PacksInPlaceAndExpandsBack)
+{
+    const PackCase& c = GetParam();
+    std::vector<uint8_t> buf = c.offsets;
+    const int len = packTimeOffsets(buf.data(), int(buf.size()));
+    EXPECT_EQ(hexText(std::vector<uint8_t>(buf.begin(), buf.begin() + len)), c.packed);
+
+    std::vector<uint8_t> expanded;
+    for (int i = 0; i < len; ++i) {
+        uint8_t out[10];
+        const int n = expandPackedByte(buf[size_t(i)], out);
+        expanded.insert(expanded.end(), out, out + n);
+    }
+    EXPECT_EQ(expanded, c.offsets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, PackTimeOffsets,
+    ::testing::Values(PackCase{{5, 0, 0, 2}, "85 90"}, PackCase{{3, 3, 3, 3}, "CB"},
+                      PackCase{std::vector<uint8_t>(12, 1), "F9 89"}, PackCase{std::vector<uint8_t>(11, 1), "F9 01"},
+                      PackCase{{2, 9, 4}, "02 09 04"}, PackCase{std::vector<uint8_t>(13, 0), "F8 C0"},
+                      PackCase{{0}, "00"}, PackCase{{}, ""}, PackCase{{127, 7, 7}, "7F BF"},
+                      PackCase{{1, 2, 2, 2, 2, 9}, "91 C2 09"}));
+
+TEST(PackTimeOffsets, RandomListsExpandBack)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        const int n = int(rng() % 128);
+        std::vector<uint8_t> offsets(static_cast<size_t>(n), 0);
+        for (uint8_t& o : offsets)
+            o = rng() % 4 == 0 ? uint8_t(rng() % 128) : uint8_t(rng() % 3);
+        std::vector<uint8_t> buf = offsets;
+        const int len = packTimeOffsets(buf.data(), n);
+        ASSERT_LE(len, n);
+        std::vector<uint8_t> expanded;
+        for (int i = 0; i < len; ++i) {
+            uint8_t out[10];
+            const int k = expandPackedByte(buf[size_t(i)], out);
+            expanded.insert(expanded.end(), out, out + k);
+        }
+        ASSERT_EQ(expanded, offsets) << "round " << round;
+    }
+}
+
+// ---- the indexed search against the plain scan ----
+
+// Sequences drawn from `alphabet`; each is stored in the indexed table and in a plain vector searched from
+// position 1 (the position-0 rule): every position and the final bytes must agree.
+void compareWithLinear(const std::vector<uint8_t>& alphabet, int maxLen, int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    RideTableBuilder indexed;
+    std::vector<uint8_t> plain(kRideTableHead, 0);
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> seq(static_cast<size_t>(rng() % unsigned(maxLen + 1)), 0);
+        for (uint8_t& b : seq)
+            b = alphabet[rng() % alphabet.size()];
+        const uint32_t expected = storeOffsetSequenceLinear(plain, seq, seq.empty() ? 0 : 1);
+        ASSERT_EQ(indexed.storeOffsetSequence(seq), expected) << "sequence " << i << ": " << hexText(seq);
+        // The Part's own first match, from position 0, for every sequence already stored.
+        std::vector<uint8_t> copy = plain;
+        const uint32_t first = storeOffsetSequenceLinear(copy, seq, 0);
+        ASSERT_EQ(indexed.findFirst(seq), copy.size() == plain.size() ? int64_t(first) : int64_t(-1));
+    }
+    EXPECT_EQ(indexed.bytes(), plain);
+}
+
+TEST(StoreOffsetSequence, IndexedSearchFindsThePlainScansFirstMatch)
+{
+    compareWithLinear({0, 1, 2, 0x85, 0x90, 0xC0, 0xF9, 0x7F}, 12, 3000, 1); // random
+    compareWithLinear({0, 0x80}, 9, 3000, 2);                                 // repetitive
+    compareWithLinear({0x81}, 40, 500, 3);                                    // one byte, runs of all lengths
+    compareWithLinear({0, 1}, 127, 400, 4);                                   // long, the head included
+}
+
+TEST(StoreOffsetSequence, HeadAndSharing)
+{
+    RideTableBuilder t;
+    EXPECT_EQ(t.storeOffsetSequence({}), 0u);
+    const std::vector<uint8_t> zero{0};
+    EXPECT_EQ(t.storeOffsetSequence(zero), 1u); // a lone zero offset: in the head, never at 0
+    const std::vector<uint8_t> a{0x85, 0x90}, b{0x90};
+    EXPECT_EQ(t.storeOffsetSequence(a), 128u);
+    EXPECT_EQ(t.storeOffsetSequence(a), 128u);
+    EXPECT_EQ(t.storeOffsetSequence(b), 129u); // inside the longer one
+    const std::vector<uint8_t> across{0x90, 0x07};
+    EXPECT_EQ(t.storeOffsetSequence(std::vector<uint8_t>{0x07, 0x08}), 130u);
+    EXPECT_EQ(t.storeOffsetSequence(across), 129u); // across two stored sequences
+    EXPECT_EQ(t.bytes().size(), 132u);
+}
+
+// ---- one ride into the streams ----
+
+struct RideCase {
+    const char* name;
+    std::vector<int> times; // minutes, -1 = no time
+    TimeTableBuilder::Fault fault;
+    uint16_t firstTime;
+    uint32_t position;
+    const char* table; // bytes after the head
+};
+
+class RideStreams : public ::testing::TestWithParam<RideCase> {};
+
+TEST_P(RideStreams, EntryAndTable)
+{
+    const RideCase& c = GetParam();
+    TimeTableBuilder b;
+    b.startRide();
+    TimeTableBuilder::Fault f = TimeTableBuilder::Fault::None;
+    for (const int t : c.times)
+        if ((f = b.addTime(t)) != TimeTableBuilder::Fault::None)
+            break;
+    EXPECT_EQ(f, c.fault);
+    if (f != TimeTableBuilder::Fault::None)
+        return;
+    b.endRide();
+    std::vector<uint8_t> entry;
+    appendRideIndexEntry(entry, {c.firstTime, c.position});
+    EXPECT_EQ(hexText(b.rideIndex()), hexText(entry));
+    EXPECT_EQ(hexText(std::vector<uint8_t>(b.rideTable().begin() + kRideTableHead, b.rideTable().end())), c.table);
+}
+
+constexpr auto kOk = TimeTableBuilder::Fault::None;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RideStreams,
+    ::testing::Values(
+        RideCase{"PairsFromThePart", {360, 365, 365, 365, 367}, kOk, 360, 128, "85 90"},
+        RideCase{"PassingMidnight", {1438, 3}, kOk, 1438, 128, "05"},
+        RideCase{"MidnightIsZero", {1440, 5}, kOk, 0, 128, "05"},
+        RideCase{"TwoStopsEqualTimes", {600, 600}, kOk, 600, 1, ""},
+        RideCase{"OneStop", {600}, kOk, 600, 0, ""},
+        RideCase{"NoTimeAnywhere", {-1, -1, -1}, kOk, 1440 | 0x8000, 0, ""},
+        RideCase{"LaterStopsWithoutTime", {600, -1, -1}, kOk, 600 | 0x8000, 0, ""},
+        RideCase{"GapThenTime", {600, -1, 605}, kOk, 600 | 0x8000, 128, "A8"},
+        RideCase{"NoTimeRows", {}, kOk, 1440 | 0x8000, 0, ""},
+        RideCase{"OffsetOf128", {360, 488}, TimeTableBuilder::Fault::Sequence, 0, 0, ""},
+        RideCase{"EarlierTime", {600, 599}, TimeTableBuilder::Fault::Sequence, 0, 0, ""},
+        RideCase{"FirstStopWithoutTime", {-1, -1, 600}, TimeTableBuilder::Fault::FirstStopWithoutTime, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RideStreams, FaultTimesAndSharedPositions)
+{
+    TimeTableBuilder b;
+    b.startRide();
+    b.addTime(360);
+    EXPECT_EQ(b.addTime(488), TimeTableBuilder::Fault::Sequence);
+    EXPECT_EQ(minutesText(b.previousTime()) + "," + minutesText(b.currentTime()), "06:00,08:08");
+
+    TimeTableBuilder s;
+    for (const int start : {360, 420}) {
+        s.startRide();
+        for (const int t : {0, 5, 12, 12})
+            s.addTime(start + t);
+        s.endRide();
+    }
+    ASSERT_EQ(s.rideCount(), 2u);
+    EXPECT_EQ(hexText(s.rideIndex()), "68 01 80 00 00 00 A4 01 80 00 00 00");
+}
+
+TEST(TimeText, Conversions)
+{
+    EXPECT_EQ(timeTextMinutes("07:05"), 425);
+    EXPECT_EQ(timeTextMinutes("00:00"), 0);
+    EXPECT_EQ(timeTextMinutes("24:00"), 1440);
+    for (const char* bad : {"", "7:05", "24:01", "07:60", "ab:cd", "07:055"})
+        EXPECT_EQ(timeTextMinutes(bad), -1) << bad;
+    EXPECT_EQ(minutesText(425), "07:05");
+    EXPECT_EQ(minutesText(1440), "00:00");
+    EXPECT_EQ(minutesText(1439), "23:59");
+}
+
+// ---- the check over the database ----
+
+class TimeTableCheck : public kezo::test::DutiesFixture {};
+
+struct FaultView : TimeTableFaultView {
+    std::vector<std::string> shown;
+    void showTimeTableFault(int duty, int porJ, int porZ) override
+    {
+        shown.push_back(std::to_string(duty) + "/" + std::to_string(porJ) + "/" + std::to_string(porZ));
+    }
+};
+
+TEST_F(TimeTableCheck, BuildsOneEntryPerRideInDutyAndRideOrder)
+{
+    const int r = addRoute(7, 3, {10, 11, 12});
+    const int d2 = addDuty(20), d1 = addDuty(10);
+    addRide(d2, 1, r, 1, {"08:00", "08:05", "08:05"});
+    addRide(d1, 2, r, 1, {"06:00", "", ""});
+    addRide(d1, 1, r, 1, {"05:00", "05:05", "05:05"});
+    addRide(d1, 3, r, 1, {});
+    addDuty(30); // no rides
+    asker.replies = {Reply::Yes};
+    dm.askIncompleteTimes = true;
+    checkTimeTable(dm, -1);
+    EXPECT_FALSE(dm.storno);
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Incomplete time filling in duties!\rContinue?"});
+    EXPECT_FALSE(dm.askIncompleteTimes);
+    EXPECT_EQ(hexText(dm.rideIndexStream), "2C 01 80 00 00 00 "  // duty 10 ride 1: 05:00, pair (5,0)
+                                           "68 81 00 00 00 00 "  // ride 2: 06:00 incomplete, position 0
+                                           "A0 85 00 00 00 00 "  // ride 3: no time rows
+                                           "E0 01 80 00 00 00"); // duty 20 ride 1 shares the sequence
+    EXPECT_EQ(dm.rideTableStream.size(), 129);
+}
+
+TEST_F(TimeTableCheck, FaultsPositionTheEditor)
+{
+    FaultView view;
+    setTimeTableFaultView(dm, &view);
+    const int r = addRoute(7, 3, {10, 11, 12});
+    const int d = addDuty(42);
+    addRide(d, 1, r, 1, {"06:00", "06:05", "06:10"});
+    addRide(d, 2, r, 1, {"06:00", "08:08", "08:10"});
+    checkTimeTable(dm, -1);
+    EXPECT_TRUE(dm.storno);
+    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/2"});
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Incorrect time sequence!\r(06:00,  08:08)"});
+
+    asker.texts.clear();
+    view.shown.clear();
+    dm.storno = false;
+    execSql("UPDATE casy SET Cas = '' WHERE IdeJizdy = (SELECT IdeJizdy FROM jizdy WHERE PorJ = 2) AND PorZ = 1");
+    execSql("UPDATE casy SET Cas = '' WHERE IdeJizdy = (SELECT IdeJizdy FROM jizdy WHERE PorJ = 2) AND PorZ = 2");
+    dm.askIncompleteTimes = false;
+    checkTimeTable(dm, -1);
+    EXPECT_TRUE(dm.storno);
+    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/3"});
+    EXPECT_EQ(asker.texts, std::vector<std::string>{
+                               "Time on first stop isn't set.\rIn this case isn't possible to use other times in ride!"});
+    setTimeTableFaultView(dm, nullptr);
+}
+
+TEST_F(TimeTableCheck, NoStopsTheCheckAndOneDutyChecksOnlyIt)
+{
+    const int r = addRoute(7, 3, {10, 11});
+    const int d = addDuty(42), e = addDuty(43);
+    addRide(d, 1, r, 1, {"06:00", ""});
+    addRide(e, 1, r, 1, {"07:00", "07:01"});
+    asker.replies = {Reply::No};
+    dm.askIncompleteTimes = true;
+    checkTimeTable(dm, -1);
+    EXPECT_TRUE(dm.storno);
+    EXPECT_TRUE(dm.askIncompleteTimes);
+
+    dm.storno = false;
+    checkTimeTable(dm, 43);
+    EXPECT_FALSE(dm.storno);
+    EXPECT_EQ(hexText(dm.rideIndexStream), "A4 01 80 00 00 00");
+    checkTimeTable(dm, 99); // an unknown duty: only the head
+    EXPECT_EQ(dm.rideIndexStream.size(), 0);
+    EXPECT_EQ(dm.rideTableStream, QByteArray(128, '\0'));
+}
+
+} // namespace
