@@ -125,8 +125,6 @@ public:
     std::array<bool, kTableCount> sortByNumber{}; // the sort buttons of the named-list windows (down = number)
     std::vector<std::string> lineBuffer;
     QByteArray rideTableStream, rideIndexStream;
-    // The time-table check asks about stops without time until the user answers Yes (set by its callers).
-    bool askIncompleteTimes = true;
 
     // The data set file the open document came from, which Save writes into: set by a whole-file read and by a
     // completed generation, emptied by New. Reads of one section and text imports (the table windows' Read and

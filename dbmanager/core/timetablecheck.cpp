@@ -263,39 +263,9 @@ void TimeTableBuilder::endRide()
     appendRideIndexEntry(m_index, e);
 }
 
-// ---- times as text ----
-
-int timeTextMinutes(std::string_view s)
-{
-    if (s.size() != 5 || s[2] != ':')
-        return -1;
-    for (const int i : {0, 1, 3, 4})
-        if (s[size_t(i)] < '0' || s[size_t(i)] > '9')
-            return -1;
-    const int h = (s[0] - '0') * 10 + (s[1] - '0');
-    const int m = (s[3] - '0') * 10 + (s[4] - '0');
-    if (m >= 60 || h * 60 + m > 1440)
-        return -1;
-    return h * 60 + m;
-}
-
-std::string minutesText(int t)
-{
-    if (t == 1440)
-        t = 0;
-    const int m = t % 60;
-    return {char('0' + t / 600), char('0' + (t / 60) % 10), ':', char('0' + m / 10), char('0' + m % 10)};
-}
-
 // ---- the check over the database ----
 
 namespace {
-
-std::map<const TDataMod*, TimeTableFaultView*>& faultViews()
-{
-    static std::map<const TDataMod*, TimeTableFaultView*> m;
-    return m;
-}
 
 QByteArray toByteArray(const std::vector<uint8_t>& v)
 {
@@ -303,26 +273,29 @@ QByteArray toByteArray(const std::vector<uint8_t>& v)
 }
 
 struct FaultPlace {
-    int duty = 0, porJ = 0, porZ = 0;
+    int dutyKey = 0, porJ = 0, porZ = 0;
 };
 
+// The editor stands on the faulty time row, the message follows.
 void showFault(TDataMod& dm, const FaultPlace& at, const std::string& message)
 {
+    positionOnTime(dm, at.dutyKey, at.porJ, at.porZ);
     dm.progress().progressEnd();
     dm.working = false;
-    const auto it = faultViews().find(&dm);
-    if (it != faultViews().end() && it->second)
-        it->second->showTimeTableFault(at.duty, at.porJ, at.porZ);
+    if (DutyEditorView* view = dutyEditorView(dm)) {
+        view->showEditor();
+        view->focusTimesGrid();
+    }
     dm.asker().error(message);
     dm.storno = true;
 }
 
-} // namespace
-
-void setTimeTableFaultView(TDataMod& dm, TimeTableFaultView* view)
+std::string timeText(int minutes)
 {
-    faultViews()[&dm] = view;
+    return minutesToTimeText(minutes);
 }
+
+} // namespace
 
 void checkTimeTable(TDataMod& dm, int dutyNumber)
 {
@@ -360,7 +333,7 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
         QSqlQuery q(db);
         q.setForwardOnly(true);
         QString sql = QStringLiteral(
-            "SELECT s.Sluzba, j.PorJ, j.IdeJizdy, c.PorZ, c.Cas FROM sluzby s "
+            "SELECT s.Sluzba, j.PorJ, j.IdeJizdy, c.PorZ, c.Cas, s.IdeSluzby FROM sluzby s "
             "LEFT JOIN jizdy j ON j.IdeSluzby = s.IdeSluzby LEFT JOIN casy c ON c.IdeJizdy = j.IdeJizdy ");
         if (dutyNumber != -1)
             sql += QStringLiteral("WHERE s.Sluzba = ? ");
@@ -372,8 +345,9 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
         if (!q.exec())
             throw DbError(q.lastError().text().toStdString());
 
+        DutyFlags& flags = dutyFlags(dm);
         bool haveDuty = false, haveRide = false;
-        int duty = 0, porJ = 0;
+        int duty = 0, dutyKey = 0, porJ = 0;
         long visited = 0;
         auto endDuty = [&] {
             if (haveRide)
@@ -392,6 +366,7 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
                 }
                 haveDuty = true;
                 duty = d;
+                dutyKey = q.value(5).toInt();
                 porJ = -1;
             }
             if (q.value(2).isNull())
@@ -407,25 +382,26 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
             if (q.value(3).isNull())
                 continue; // a ride without time rows
             // A text that is not a time of day counts as none (the time entry never stores one).
-            const int minutes = timeTextMinutes(q.value(4).toString().toStdString());
-            if (minutes < 0 && dm.askIncompleteTimes) {
+            const std::optional<int> stored = timeTextToMinutes(q.value(4).toString().toStdString());
+            const int minutes = stored && *stored <= kMidnight ? *stored : -1;
+            if (minutes < 0 && flags.askIncompleteTimes) {
                 const Reply r =
                     dm.asker().ask(dioText(634) + "\r" + dioText(635), Buttons::YesNo, Severity::Question);
                 if (r != Reply::Yes) {
                     dm.storno = true;
                     break;
                 }
-                dm.askIncompleteTimes = false;
+                flags.askIncompleteTimes = false;
             }
             const TimeTableBuilder::Fault f = b.addTime(minutes);
             if (f == TimeTableBuilder::Fault::None)
                 continue;
-            fault = FaultPlace{duty, porJ, q.value(3).toInt()};
+            fault = FaultPlace{dutyKey, porJ, q.value(3).toInt()};
             switch (f) {
             case TimeTableBuilder::Fault::FirstStopWithoutTime: faultMessage = dioFormat(633, ""); break;
             case TimeTableBuilder::Fault::Sequence:
-                faultMessage = dioText(606) + "\r(" + minutesText(b.previousTime()) + ",  " +
-                               minutesText(b.currentTime()) + ")";
+                faultMessage = dioText(606) + "\r(" + timeText(b.previousTime()) + ",  " +
+                               timeText(b.currentTime()) + ")";
                 break;
             default: faultMessage = dioFormat(1973, std::to_string(porJ)); break;
             }
@@ -447,7 +423,7 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
 void installTimeTableCheck(TDataMod&)
 {
     setTimeTableCheck([](TDataMod& d) {
-        d.askIncompleteTimes = true;
+        dutyFlags(d).askIncompleteTimes = true;
         checkTimeTable(d, -1);
     });
 }

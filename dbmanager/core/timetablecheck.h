@@ -2,6 +2,8 @@
 // The time-table check: walks every ride of every duty (or of one duty), checks that its times fit the on-board
 // computer's compact form and builds that form on the way: the ride table (128 zero bytes, then packed offset
 // sequences, each stored once) and one 6-byte ride index entry per ride, in duty-number and ride order.
+#include "dbmanager/core/duties.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,7 +16,6 @@ namespace kezo::dkezo {
 class TDataMod;
 
 inline constexpr size_t kRideTableHead = 128;      // zero bytes at the start of the ride table
-inline constexpr int kMaxRideTimes = 128;          // one time per trace stop
 inline constexpr uint16_t kFirstTimeNone = 1440;   // first-time word: the first stop has no time
 inline constexpr uint16_t kIncompleteFlag = 0x8000; // first-time word: some later stop has no time
 inline constexpr size_t kRideIndexEntrySize = 6;
@@ -105,25 +106,12 @@ private:
     bool m_incomplete = false;
 };
 
-// Where the duties editor shows the first fault of a check: the duty (by number), the ride (PorJ) and its time
-// row (PorZ). The editor registers one; without it only the message is shown.
-class TimeTableFaultView {
-public:
-    virtual ~TimeTableFaultView() = default;
-    // Positions and shows the editor with the three tables on the faulty time; the message follows.
-    virtual void showTimeTableFault(int duty, int porJ, int porZ) = 0;
-};
-void setTimeTableFaultView(TDataMod& dm, TimeTableFaultView* view);
-
 // Checks every duty (dutyNumber -1) or only that duty, rebuilding dm.rideTableStream and dm.rideIndexStream
-// from scratch. The caller clears storno, sets dm.askIncompleteTimes and starts the progress display; storno is
-// set when the user answered No or a fault was found (the fault has been shown). Nothing is done when there are
-// no duties (the streams keep what they hold).
+// from scratch. The caller clears storno, sets dutyFlags(dm).askIncompleteTimes and starts the progress display;
+// storno is set when the user answered No or a fault was found: the duties editor (when registered) then stands
+// on the faulty time row and the message has been shown. Nothing is done when there are no duties (the streams
+// keep what they hold).
 void checkTimeTable(TDataMod& dm, int dutyNumber);
-
-// "HH:MM" as stored to minutes (0..1440), -1 for an empty or malformed text; minutes to "HH:MM" (1440 as 00:00).
-int timeTextMinutes(std::string_view text);
-std::string minutesText(int minutes);
 
 // Registers the check with the data set file (called when the data module is made).
 void installTimeTableCheck(TDataMod& dm);

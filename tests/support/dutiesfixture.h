@@ -57,6 +57,13 @@ protected:
         for (const QVariant& v : params)
             q.addBindValue(v);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        if (!q.isSelect()) {
+            // The cursors learn of writes through the data module only.
+            for (kezo::dkezo::Table* t : dm.allTables())
+                if (t->isOpen())
+                    t->refresh();
+            return {};
+        }
         return q.next() ? q.value(0) : QVariant();
     }
 

@@ -170,7 +170,7 @@ TEST(RideStreams, FaultTimesAndSharedPositions)
     b.startRide();
     b.addTime(360);
     EXPECT_EQ(b.addTime(488), TimeTableBuilder::Fault::Sequence);
-    EXPECT_EQ(minutesText(b.previousTime()) + "," + minutesText(b.currentTime()), "06:00,08:08");
+    EXPECT_EQ(minutesToTimeText(b.previousTime()) + "," + minutesToTimeText(b.currentTime()), "06:00,08:08");
 
     TimeTableBuilder s;
     for (const int start : {360, 420}) {
@@ -183,28 +183,24 @@ TEST(RideStreams, FaultTimesAndSharedPositions)
     EXPECT_EQ(hexText(s.rideIndex()), "68 01 80 00 00 00 A4 01 80 00 00 00");
 }
 
-TEST(TimeText, Conversions)
-{
-    EXPECT_EQ(timeTextMinutes("07:05"), 425);
-    EXPECT_EQ(timeTextMinutes("00:00"), 0);
-    EXPECT_EQ(timeTextMinutes("24:00"), 1440);
-    for (const char* bad : {"", "7:05", "24:01", "07:60", "ab:cd", "07:055"})
-        EXPECT_EQ(timeTextMinutes(bad), -1) << bad;
-    EXPECT_EQ(minutesText(425), "07:05");
-    EXPECT_EQ(minutesText(1440), "00:00");
-    EXPECT_EQ(minutesText(1439), "23:59");
-}
-
 // ---- the check over the database ----
 
 class TimeTableCheck : public kezo::test::DutiesFixture {};
 
-struct FaultView : TimeTableFaultView {
-    std::vector<std::string> shown;
-    void showTimeTableFault(int duty, int porJ, int porZ) override
+struct EditorView : DutyEditorView {
+    TDataMod* dm = nullptr;
+    std::vector<std::string> shown; // where the tables stood when the editor was shown
+    bool isShown() const override { return false; }
+    void showEditor() override
     {
-        shown.push_back(std::to_string(duty) + "/" + std::to_string(porJ) + "/" + std::to_string(porZ));
+        shown.push_back(dm->TableSluzby.value("Sluzba").toString().toStdString() + "/" +
+                        dm->TableJizdy.value("PorJ").toString().toStdString() + "/" +
+                        dm->TableCasy.value("PorZ").toString().toStdString());
     }
+    bool dutyMaskDown() const override { return false; }
+    int dutyMaskNumber() const override { return 0; }
+    void focusDutyNumber() override {}
+    void focusTimesGrid() override { shown.back() += " focused"; }
 };
 
 TEST_F(TimeTableCheck, BuildsOneEntryPerRideInDutyAndRideOrder)
@@ -217,11 +213,11 @@ TEST_F(TimeTableCheck, BuildsOneEntryPerRideInDutyAndRideOrder)
     addRide(d1, 3, r, 1, {});
     addDuty(30); // no rides
     asker.replies = {Reply::Yes};
-    dm.askIncompleteTimes = true;
+    dutyFlags(dm).askIncompleteTimes = true;
     checkTimeTable(dm, -1);
     EXPECT_FALSE(dm.storno);
     EXPECT_EQ(asker.texts, std::vector<std::string>{"Incomplete time filling in duties!\rContinue?"});
-    EXPECT_FALSE(dm.askIncompleteTimes);
+    EXPECT_FALSE(dutyFlags(dm).askIncompleteTimes);
     EXPECT_EQ(hexText(dm.rideIndexStream), "2C 01 80 00 00 00 "  // duty 10 ride 1: 05:00, pair (5,0)
                                            "68 81 00 00 00 00 "  // ride 2: 06:00 incomplete, position 0
                                            "A0 85 00 00 00 00 "  // ride 3: no time rows
@@ -231,15 +227,16 @@ TEST_F(TimeTableCheck, BuildsOneEntryPerRideInDutyAndRideOrder)
 
 TEST_F(TimeTableCheck, FaultsPositionTheEditor)
 {
-    FaultView view;
-    setTimeTableFaultView(dm, &view);
+    EditorView view;
+    view.dm = &dm;
+    setDutyEditorView(dm, &view);
     const int r = addRoute(7, 3, {10, 11, 12});
     const int d = addDuty(42);
     addRide(d, 1, r, 1, {"06:00", "06:05", "06:10"});
     addRide(d, 2, r, 1, {"06:00", "08:08", "08:10"});
     checkTimeTable(dm, -1);
     EXPECT_TRUE(dm.storno);
-    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/2"});
+    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/2 focused"});
     EXPECT_EQ(asker.texts, std::vector<std::string>{"Incorrect time sequence!\r(06:00,  08:08)"});
 
     asker.texts.clear();
@@ -247,13 +244,13 @@ TEST_F(TimeTableCheck, FaultsPositionTheEditor)
     dm.storno = false;
     execSql("UPDATE casy SET Cas = '' WHERE IdeJizdy = (SELECT IdeJizdy FROM jizdy WHERE PorJ = 2) AND PorZ = 1");
     execSql("UPDATE casy SET Cas = '' WHERE IdeJizdy = (SELECT IdeJizdy FROM jizdy WHERE PorJ = 2) AND PorZ = 2");
-    dm.askIncompleteTimes = false;
+    dutyFlags(dm).askIncompleteTimes = false;
     checkTimeTable(dm, -1);
     EXPECT_TRUE(dm.storno);
-    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/3"});
+    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/3 focused"});
     EXPECT_EQ(asker.texts, std::vector<std::string>{
                                "Time on first stop isn't set.\rIn this case isn't possible to use other times in ride!"});
-    setTimeTableFaultView(dm, nullptr);
+    setDutyEditorView(dm, nullptr);
 }
 
 TEST_F(TimeTableCheck, NoStopsTheCheckAndOneDutyChecksOnlyIt)
@@ -263,10 +260,10 @@ TEST_F(TimeTableCheck, NoStopsTheCheckAndOneDutyChecksOnlyIt)
     addRide(d, 1, r, 1, {"06:00", ""});
     addRide(e, 1, r, 1, {"07:00", "07:01"});
     asker.replies = {Reply::No};
-    dm.askIncompleteTimes = true;
+    dutyFlags(dm).askIncompleteTimes = true;
     checkTimeTable(dm, -1);
     EXPECT_TRUE(dm.storno);
-    EXPECT_TRUE(dm.askIncompleteTimes);
+    EXPECT_TRUE(dutyFlags(dm).askIncompleteTimes);
 
     dm.storno = false;
     checkTimeTable(dm, 43);
