@@ -241,13 +241,19 @@ TEST_F(PreviewTest, DisplayTypesChooseTheFieldsThatRender)
     EXPECT_EQ(window(FieldLine)[0], "~~~~~~~~");
     EXPECT_TRUE(preview->DestState.Finished);
     EXPECT_TRUE(preview->StopState.Finished);
+    // a new destination restarts the stop with its own text
+    preview->ShowDestination("B\r", -1);
+    EXPECT_FALSE(preview->StopState.Finished);
+    EXPECT_EQ(preview->StopState.Text, "A\r");
+    EXPECT_EQ(preview->StopState.LastLine, 0);
+    EXPECT_EQ(window(FieldStop)[0], kBlank24);
 
     db->Config.DisplayType = DisplayLine;
     preview->ClearPixels();
     preview->ShowDestination("A\r", -1);
-    preview->ShowStop("A\r", -1); // a panel without a stop field ignores it
+    preview->ShowStop("W\r", -1); // a panel without a stop field ignores it
     preview->ShowLine("A\r", -1);
-    EXPECT_TRUE(preview->StopState.Finished);
+    EXPECT_EQ(preview->StopState.Text, "A\r");
     tick(5);
     EXPECT_EQ(window(FieldLine)[0], "..###...");
     EXPECT_FALSE(preview->DestState.Finished);
