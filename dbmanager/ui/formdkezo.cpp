@@ -544,6 +544,9 @@ bool TFormDKezo::closeTableForms()
     for (QWidget* w : std::as_const(m_tableWindows))
         if (w && !w->close())
             closed = false;
+    // The search dialog goes with them: its hits belong to the data they showed.
+    if (QWidget* search = findChild<QWidget*>(QStringLiteral("FormHledej"), Qt::FindDirectChildrenOnly))
+        search->close();
     return closed;
 }
 

@@ -263,6 +263,16 @@ void TFormHledej::changeEvent(QEvent* event)
         placeAtCorner();
 }
 
+void TFormHledej::hideEvent(QHideEvent* event)
+{
+    // The hits belong to the tables as they were: data read or typed meanwhile would make Find next show
+    // records that no longer match. The entries stay for Find.
+    m_run.clear();
+    m_counter->clear();
+    m_dalsi->hide();
+    QDialog::hideEvent(event);
+}
+
 void TFormHledej::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -134,9 +134,11 @@ TEST_F(SearchDialogTest, NamePatternWalksItsHitsInTheStopsWindow)
     EXPECT_FALSE(nextShown());
     EXPECT_EQ(shown, (QStringList{"Praha", "PRAHA", "praha"}));
 
-    // The same item keeps the entries, another one clears them.
+    // The same item keeps the entries, another one clears them. Closed, it forgets its hits.
+    dialog->findChild<QPushButton*>("ButtonZavrit")->click();
     find(stops, "MenuHledatJmeno");
     EXPECT_EQ(edit(2)->text(), "praha");
+    EXPECT_TRUE(counter().isEmpty());
     edit(2)->setText(QString::fromUtf8("čes%"));
     dialog->ButtonHledejClick();
     EXPECT_EQ(counter(), "1/1");
