@@ -36,7 +36,6 @@ constexpr int kDestinationNumberError = 558;
 constexpr int kConditionNumberError = 565;
 constexpr int kLineNumberError = 578;
 constexpr int kNotDefined = 579;
-constexpr int kUsedInDuties = 572;
 constexpr int kRouteNumberError = 580;
 constexpr int kIncorrectRoute = 581;
 constexpr int kTooManyRoutes = 582;
@@ -366,14 +365,11 @@ struct KeyedRoute {
     }
 };
 
-// Deletes the route through the routes table's rules. A route used in duties cannot go (an Overwrite remembered
-// for all meets it): its message, and the reading ends; what it stored before stays.
-void deleteRoute(TDataMod& dm, int key, const std::string& label)
+// Deletes the route through the routes table's rules: its trace goes with it; a route used in duties cannot go
+// (an Overwrite remembered for all meets it), its message is shown and the reading ends; what it stored before
+// stays.
+void deleteRoute(TDataMod& dm, int key)
 {
-    if (routeUsedInDuties(dm, key)) {
-        dm.asker().warn(rioFormat(kUsedInDuties, label));
-        abortSilently();
-    }
     if (!positionOnRoute(dm, key))
         return;
     if (!dm.TableSmery.deleteRecord())
@@ -383,7 +379,7 @@ void deleteRoute(TDataMod& dm, int key, const std::string& label)
 void storeRoute(TDataMod& dm, const KeyedRoute& r, bool withCount)
 {
     if (r.replaceKey != 0)
-        deleteRoute(dm, r.replaceKey, labelOf(r.data.line, r.data.route, dm.maxLinka));
+        deleteRoute(dm, r.replaceKey);
     Table& sm = dm.TableSM1;
     if (sm.isEditing())
         sm.cancel();

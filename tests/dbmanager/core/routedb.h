@@ -44,7 +44,7 @@ protected:
             sql(QStringLiteral("INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (%1, %2, 'D%2')").arg(n - 10).arg(n));
         for (int n : {3, 17})
             sql(QStringLiteral("INSERT INTO podminky (Cislo, Popis, Podminka) VALUES (%1, 'c', 'PO')").arg(n));
-        sql("INSERT INTO Povely (Ide, Cislo, Jmeno) VALUES (5, 7, 'Seven')");
+        sql("INSERT INTO Povely (Ide, Cislo, Jmeno, P01) VALUES (5, 7, 'Seven', 'x')");
         refresh();
     }
     void sql(const QString& s)
@@ -139,6 +139,13 @@ protected:
             out.push_back(s);
         }
         return out;
+    }
+    // Trace rows stored beyond those of the routes (left behind by a deleted route).
+    int orphanRows()
+    {
+        QSqlQuery q(dm.database());
+        q.exec("SELECT COUNT(*) FROM trasy t WHERE NOT EXISTS (SELECT 1 FROM smery s WHERE s.IdeSmeru = t.IdeSmeru)");
+        return q.next() ? q.value(0).toInt() : -1;
     }
     QString path(const char* name) const { return dir.filePath(name); }
     void generate(const QString& file)

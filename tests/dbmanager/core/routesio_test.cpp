@@ -248,6 +248,21 @@ TEST_F(RoutesIoTest, SectionRoundTripThroughAZpd)
     EXPECT_EQ(test::readFile(path("b.zpd")), section);
 }
 
+TEST_F(RoutesIoTest, OpeningAWholeDataSetReadsTheRoutesAfterWhatTheyReferTo)
+{
+    addRoute(5, 1, "Centrum", 2, {"301 T2", "302 N Z3 O17 T2 V150 I7 Q4", "303 K T3 V32767"});
+    addRoute(1234, 2, "", 3, {"305"});
+    const std::vector<std::string> before = routes();
+    generate(path("whole.zpd"));
+    ASSERT_EQ(dm.generateResult, "\r");
+    dm.newDatabase();
+    dm.maxLinka = 999;
+    ASSERT_TRUE(openDataSetFile(dm, path("whole.zpd")));
+    EXPECT_EQ(routes(), before);
+    EXPECT_EQ(dm.maxLinka, 9999);
+    EXPECT_TRUE(check.lines.empty()) << check.lines.front();
+}
+
 // A route record: number, length word, body.
 std::string rec(int number, const std::string& body)
 {
@@ -292,6 +307,7 @@ TEST_F(RoutesIoTest, ReaderQuestionsAndWhatItPassesOver)
     check.answerForAll = true;
     ASSERT_TRUE(read(f, false));
     EXPECT_EQ(routes(), all);
+    EXPECT_EQ(orphanRows(), 0);
     EXPECT_EQ(check.lines.front(), "Route L005 S01 already exists!|");
     EXPECT_EQ(check.lines.size(), 6u); // the exists question once, the faults again
 }
@@ -534,6 +550,7 @@ TEST_F(RoutesIoTest, ImportAnswersAboutExistingRoutes)
     importText("e.sm", text);
     EXPECT_EQ(check.lines, std::vector<std::string>{"Route L005 S01 already exists!|(row 1)"});
     EXPECT_EQ(routes(), (std::vector<std::string>{"L5 S1 'new' C12: 301, 302,", "L5 S2 '' C12: 303,"}));
+    EXPECT_EQ(orphanRows(), 0);
     // Interrupt ends at once: the route being read is not stored, the ones before stay.
     check.answerForAll = false;
     dm.answerForAll(TableId::Smery, 0) = {};
