@@ -10,6 +10,7 @@
 #include "dbmanager/ui/formplatnost.h"
 #include "dbmanager/ui/formpodm.h"
 #include "dbmanager/ui/formpovel.h"
+#include "dbmanager/ui/formsmer.h"
 #include "dbmanager/ui/formvolby.h"
 #include "dbmanager/ui/singleinstance.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     createStaffWindows(window);
     createConditionWindows(window);
     createCommandGroupWindow(window);
+    createRouteWindow(window);
     createDutiesWindow(window);
     createPropertiesDialog(window);
     createOptionsDialog(window);

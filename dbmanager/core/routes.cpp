@@ -570,49 +570,6 @@ int deleteStopFromRides(TDataMod& dm, int key, int porZ)
     return n;
 }
 
-int insertStopIntoRides(TDataMod& dm, int key, int porZ)
-{
-    const QString casy = tableDef(TableId::Casy).name;
-    QSqlQuery q(dm.database());
-    const auto exec = [&](const QString& sql, const QVariantList& params) {
-        q.prepare(sql);
-        for (const QVariant& v : params)
-            q.addBindValue(v);
-        if (!q.exec())
-            throw DbError(q.lastError().text().toStdString());
-    };
-    TDataMod::Transaction tx(dm);
-    exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kezo_renumber (r INTEGER PRIMARY KEY, p INTEGER)"), {});
-    exec(QStringLiteral("DELETE FROM kezo_renumber"), {});
-    // Every time row of the route's rides with its place in its ride.
-    exec(QStringLiteral("INSERT INTO kezo_renumber SELECT c.rowid, ROW_NUMBER() OVER (PARTITION BY c.\"IdeJizdy\" "
-                        "ORDER BY c.\"PorZ\") FROM \"%1\" c JOIN \"%2\" j ON c.\"IdeJizdy\" = j.\"IdeJizdy\" "
-                        "WHERE j.\"IdeSmeru\" = ?")
-             .arg(casy, jizdy()),
-         {key});
-    // Through negative numbers, so no two rows of a ride meet on one position on the way.
-    exec(QStringLiteral("UPDATE \"%1\" SET \"PorZ\" = -(SELECT p FROM kezo_renumber WHERE r = \"%1\".rowid) "
-                        "WHERE rowid IN (SELECT r FROM kezo_renumber)")
-             .arg(casy),
-         {});
-    exec(QStringLiteral("UPDATE \"%1\" SET \"PorZ\" = CASE WHEN -\"PorZ\" >= ? THEN 1 - \"PorZ\" ELSE -\"PorZ\" END "
-                        "WHERE rowid IN (SELECT r FROM kezo_renumber)")
-             .arg(casy),
-         {porZ});
-    exec(QStringLiteral("INSERT INTO \"%1\" (\"IdeJizdy\", \"PorZ\") SELECT j.\"IdeJizdy\", MIN(?, COUNT(*) + 1) "
-                        "FROM \"%2\" j JOIN \"%1\" c ON c.\"IdeJizdy\" = j.\"IdeJizdy\" WHERE j.\"IdeSmeru\" = ? "
-                        "GROUP BY j.\"IdeJizdy\"")
-             .arg(casy, jizdy()),
-         {porZ, key});
-    const int rides = q.numRowsAffected();
-    exec(QStringLiteral("DELETE FROM kezo_renumber"), {});
-    tx.commit();
-    touched(dm, TableId::Casy);
-    if (dm.TableCasy.isOpen())
-        dm.TableCasy.refresh();
-    return rides;
-}
-
 bool insertTraceRow(TDataMod& dm, bool append)
 {
     Table& t = dm.TableTrasy;

@@ -112,7 +112,7 @@ void deleteAllRoutes(TDataMod& dm);
 bool insertTraceRow(TDataMod& dm, bool append);
 
 // Clipboard "ZPD_trasa": the block (4 + 40 n bytes) and the text form.
-inline constexpr const char* kTraceMimeType = "application/x-zpd-trasa";
+// The clipboard format name, used as the MIME type (with the text form as plain text beside it).
 inline constexpr const char* kTraceFormatName = "ZPD_trasa";
 struct ClipRow {
     int32_t stop = 0, atr = 0, z = 0, o = 0, tarif = -1, commandGroup = 0, vzd = -1, tarif2 = -1, x = -1, y = -1;
@@ -144,10 +144,6 @@ FieldEntry traceFieldEntry(const QString& field, const QString& text);
 bool setTraceFieldText(TDataMod& dm, Table& t, const QString& field, const QString& text);
 QString attributeLetters(int atr);
 
-// Adds time rows for a stop inserted at `porZ` into every ride of the route (one transaction): each ride's time
-// rows are numbered 1..n, those from porZ on move one down, and a row without time takes porZ. A ride without
-// time rows gets none. Returns the number of rides changed.
-int insertStopIntoRides(TDataMod& dm, int routeKey, int porZ);
 // Deletes the time row at `porZ` of every ride of the route (one transaction). Returns the rides changed.
 int deleteStopFromRides(TDataMod& dm, int routeKey, int porZ);
 

@@ -1,4 +1,5 @@
 #include "dbmanager/core/datamod.h"
+#include "dbmanager/core/duties.h"
 #include "dbmanager/core/routes.h"
 #include "support/scriptedasker.h"
 #include "support/scriptedcheck.h"
@@ -272,9 +273,9 @@ TEST_F(TraceTest, AStopInsertedIntoARouteUsedByRidesGetsAnEmptyTimeInEach)
     times(1, {{1, "07:00"}, {2, "07:05"}, {4, "07:10"}});
     times(2, {{1, "08:00"}, {2, "08:05"}, {4, "08:10"}});
     times(3, {});
-    EXPECT_EQ(insertStopIntoRides(dm, 1, 4), 2); // behind the last of three stops (renumbered 1..3)
+    EXPECT_EQ(insertRouteTimeRow(dm, 1, 4), 2); // behind the last of three stops (renumbered 1..3)
     EXPECT_EQ(timesOf(1), "1=07:00 2=07:05 3=07:10 4=");
-    EXPECT_EQ(insertStopIntoRides(dm, 1, 2), 2);
+    EXPECT_EQ(insertRouteTimeRow(dm, 1, 2), 2);
     EXPECT_EQ(timesOf(2), "1=08:00 2= 3=08:05 4=08:10 5=");
     EXPECT_EQ(timesOf(3), "");
 }

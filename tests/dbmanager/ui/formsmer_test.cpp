@@ -1,0 +1,245 @@
+#include "dbmanager/core/duties.h"
+#include "dbmanager/core/routes.h"
+#include "dbmanager/ui/formsmer.h"
+#include "support/scriptedasker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::dkezo;
+
+namespace {
+
+class RouteWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dm.setWorkDir(dir.filePath("#DB#"));
+        dm.setAsker(&asker);
+        dm.newDatabase();
+        for (int i = 1; i <= 20; ++i)
+            sql(QStringLiteral("INSERT INTO zastavky (Ide, Cislo, Jmeno) VALUES (%1, %2, 'Stop %2')").arg(100 + i).arg(i * 2));
+        sql("INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 1, 'Centre')");
+        sql("INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil) VALUES (1, 12, 1, 1), (2, 12, 2, 1), (3, 13, 1, 1)");
+        for (int r = 1; r <= 3; ++r)
+            for (int p = 1; p <= 3; ++p)
+                sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES (%1, %2, %3, 0, '0', 0)")
+                        .arg(r)
+                        .arg(p)
+                        .arg(100 + p));
+        dm.openAllTables();
+        dm.nextRouteKey = 4;
+    }
+    void sql(const QString& s)
+    {
+        QSqlQuery q(dm.database());
+        ASSERT_TRUE(q.exec(s)) << s.toStdString();
+    }
+    void rides(int count, int route = 1)
+    {
+        sql("INSERT OR IGNORE INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 1)");
+        for (int r = 1; r <= count; ++r) {
+            sql(QStringLiteral("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy) VALUES (1, %1, %2, %1)").arg(r).arg(route));
+            for (int p = 1; p <= 3; ++p)
+                sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (%1, %2, '0%2:00')").arg(r).arg(p));
+        }
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+    }
+    std::unique_ptr<TFormSmer> window()
+    {
+        TFormSmer::Services services;
+        services.openSearch = [this](int kind) { searches.push_back(kind); };
+        auto w = std::make_unique<TFormSmer>(dm, services);
+        w->chooseRecord = [this](const QString& caption, Table&, int& key, bool&, QChar first) {
+            pickerCalls.push_back(caption.toStdString() + "|" + QString(first).toStdString());
+            if (!nextChoice)
+                return false;
+            key = nextChoice;
+            return true;
+        };
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+    QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(name); }
+    bool enabled(TFormSmer* w, const char* name)
+    {
+        w->updateMenus();
+        return action(w, name)->isEnabled();
+    }
+    std::string timesOf(int ride)
+    {
+        QSqlQuery q(dm.database());
+        q.exec(QStringLiteral("SELECT PorZ, Cas FROM casy WHERE IdeJizdy = %1 ORDER BY PorZ").arg(ride));
+        std::string out;
+        while (q.next())
+            out += (out.empty() ? "" : " ") + q.value(0).toString().toStdString() + "=" + q.value(1).toString().toStdString();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedAsker asker;
+    TDataMod dm;
+    std::vector<int> searches;
+    std::vector<std::string> pickerCalls;
+    int nextChoice = 0;
+};
+
+TEST_F(RouteWindowTest, EightColumnsOrTenWithGps)
+{
+    auto w = window();
+    EXPECT_EQ(w->gridColumns(), QStringList({"ZST", "Atr", "Z", "O", "Tarif", "Tarif2", "POVEL", "Vzd"}));
+    dm.gps = true;
+    w->applyOptions();
+    EXPECT_EQ(w->gridColumns().size(), 10);
+    EXPECT_EQ(w->gridColumns().last(), "Y");
+    w->grab().save("/tmp/shots/formsmer.png");
+}
+
+TEST_F(RouteWindowTest, TypedKInAttributesOpensTheEditorWithFinalStop)
+{
+    auto w = window();
+    int seen = -1;
+    w->editAttributes = [&](int& atr) {
+        seen = atr;
+        return true;
+    };
+    w->grid()->setFocus();
+    w->setGridColumn("Atr");
+    QTest::keyClick(w->grid(), Qt::Key_K);
+    EXPECT_EQ(seen, kAtrFinal);
+    EXPECT_EQ(dm.TableTrasy.intValue("Atr"), kAtrFinal);
+    // The attribute dialog itself keeps only the two bits.
+    TFormSetAtr atr;
+    atr.setdata(0x70);
+    EXPECT_TRUE(atr.findChild<QCheckBox*>("k_atr")->isChecked());
+    EXPECT_TRUE(atr.findChild<QCheckBox*>("n_atr")->isChecked());
+    EXPECT_EQ(atr.getdata(), 0x50);
+}
+
+TEST_F(RouteWindowTest, StopInsertedBehindTheLastOfARouteUsedByThreeRides)
+{
+    rides(3);
+    auto w = window();
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1));
+    dm.TableTrasy.last();
+    nextChoice = 105;
+    w->MenuVlozitZastClick(true);
+    ASSERT_GE(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts[0], "L012 S01Route is used in duties.\rStill add stop into it?");
+    EXPECT_EQ(traceRowCount(dm, 1), 4);
+    EXPECT_EQ(dm.TableTrasy.intValue("PorZ"), 4);
+    EXPECT_EQ(dm.TableTrasy.intValue("Idezast"), 105);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(timesOf(r), "1=01:00 2=02:00 3=03:00 4=") << r;
+    // Before the first stop: every ride's times move with their stops.
+    dm.TableTrasy.first();
+    w->MenuVlozitZastClick(false);
+    EXPECT_EQ(timesOf(2), "1= 2=01:00 3=02:00 4=03:00 5=");
+}
+
+TEST_F(RouteWindowTest, ReadIsDisabledWhileDutiesExist)
+{
+    auto w = window();
+    EXPECT_TRUE(enabled(w.get(), "MenuNacist"));
+    EXPECT_TRUE(enabled(w.get(), "MenuSmazatVse"));
+    rides(1);
+    EXPECT_FALSE(enabled(w.get(), "MenuNacist"));
+    EXPECT_TRUE(enabled(w.get(), "MenuPridat"));
+    EXPECT_FALSE(enabled(w.get(), "MenuSmazatVse"));
+    EXPECT_FALSE(enabled(w.get(), "MenuSmazatSmer")); // the current route is used
+    EXPECT_FALSE(enabled(w.get(), "MenuOtocitTrasu"));
+    EXPECT_TRUE(enabled(w.get(), "MenuCopy"));
+    EXPECT_TRUE(enabled(w.get(), "MenuHledatSmer"));
+    w->findChild<QLineEdit*>("Edit1")->setText("13");
+    w->SpeedButtonMASKAClick(true);
+    w->findChild<QToolButton*>("SpeedButtonMASKA")->setChecked(true);
+    EXPECT_FALSE(enabled(w.get(), "MenuHledatSmer"));
+}
+
+TEST_F(RouteWindowTest, LineDeleteKeepsTheRouteUsedInDuties)
+{
+    rides(1, 2);
+    auto w = window();
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1));
+    EXPECT_FALSE(enabled(w.get(), "MenuSmazatLinku"));
+    w->MenuSmazatLinkuClick();
+    EXPECT_EQ(asker.texts[0], "012Really delete all routes on line");
+    EXPECT_EQ(asker.texts[1], "Route L012 S02 is already used in duties.\rIt can't be deleted!");
+    EXPECT_EQ(asker.texts.size(), 2u); // no question per route
+    EXPECT_EQ(routeKey(dm, 12, 1), 0);
+    EXPECT_EQ(routeKey(dm, 12, 2), 2);
+    EXPECT_EQ(routeKey(dm, 13, 1), 3);
+    EXPECT_EQ(traceRowCount(dm, 1), 0);
+}
+
+TEST_F(RouteWindowTest, FourDigitLines)
+{
+    setMaxLinka(dm, 9999);
+    sql("UPDATE smery SET Linka = 1234 WHERE IdeSmeru = 1");
+    rides(1);
+    auto w = window();
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1));
+    auto* line = w->findChild<QLineEdit*>("DBEdit1");
+    EXPECT_EQ(line->text(), "1234");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Edit1")->maxLength(), 4);
+    nextChoice = 0;
+    w->setGridColumn("ZST");
+    w->DBGrid1EditButtonClick();
+    EXPECT_EQ(asker.texts.back(), "L1234 S01Route is used in duties.\rStill change stop in it?");
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 2));
+    EXPECT_EQ(line->text(), "0012");
+}
+
+TEST_F(RouteWindowTest, PasteOnlyAWellFormedTraceIntoARouteBeingEdited)
+{
+    auto w = window();
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1));
+    w->MenuCopyClick();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime->hasFormat("ZPD_trasa"));
+    EXPECT_EQ(mime->text().toStdString(), "\t2\t\t\t\t\tV0\t\r\n\t4\t\t\t\t\tV0\t\r\n\t6\t\t\t\t\tV0\t\r\n");
+    EXPECT_FALSE(enabled(w.get(), "MenuPaste")); // the route is not being edited
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 3));
+    ASSERT_TRUE(dm.TableSmery.edit());
+    EXPECT_TRUE(enabled(w.get(), "MenuPaste"));
+    auto* bad = new QMimeData;
+    bad->setData("ZPD_trasa", QByteArray("\x05\x00\x00\x00", 4));
+    QApplication::clipboard()->setMimeData(bad);
+    EXPECT_FALSE(enabled(w.get(), "MenuPaste"));
+}
+
+TEST_F(RouteWindowTest, StopPickerSearchesAsTyped)
+{
+    TFormSetZast picker(dm);
+    picker.prepare("Stop choice", dm.TableZast, 0, true, QChar());
+    picker.search("12");
+    EXPECT_EQ(dm.TableZast.intValue("Cislo"), 12);
+    picker.search("13"); // no stop 13: the next higher
+    EXPECT_EQ(dm.TableZast.intValue("Cislo"), 14);
+    picker.setOrder(false);
+    picker.search("stop 3");
+    EXPECT_EQ(dm.TableZast.stringValue("Jmeno"), "Stop 30");
+    // An empty table: nothing is shown.
+    int key = 0;
+    bool byNumber = false;
+    EXPECT_FALSE(picker.ChooseFromDataset("x", dm.TableHlasRev, key, byNumber, QChar()));
+}
+
+} // namespace
