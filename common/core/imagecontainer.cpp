@@ -1,5 +1,8 @@
 #include "common/core/imagecontainer.h"
 
+#include <QFile>
+#include <QString>
+
 #include <algorithm>
 
 namespace kezo {
@@ -149,6 +152,44 @@ bool ImageByteSource::nextLine()
     }
     m_recordAddress = rec.address;
     m_record = std::move(rec.data);
+    return true;
+}
+
+FontReadResult readImageFontSection(ImageByteSource& src, FontSet& fonts, CodeMap& keys,
+                                    const std::function<bool()>& stop)
+{
+    // The section's bytes for the common layout reader: as long as each follows the previous one.
+    class SectionBytes : public FontByteSource {
+    public:
+        explicit SectionBytes(ImageByteSource& s) : m_s(s) {}
+        bool more() override { return m_s.contiguous(); }
+        bool get(uint8_t& b) override { return m_s.get(b); }
+        uint8_t peek() override { return m_s.byte; }
+        uint64_t position() const override { return 0; }
+        uint64_t size() const override { return 0; }
+
+    private:
+        ImageByteSource& m_s;
+    } bytes(src);
+    FontReadOptions options;
+    options.keys = &keys;
+    options.keysAfterPerGlyph = true;
+    options.stop = stop;
+    return readFontLayouts(bytes, fonts, options);
+}
+
+bool readImageFile(const std::string& fileName, size_t maxSize, std::string& bytes, bool& tooLarge)
+{
+    tooLarge = false;
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > qint64(maxSize)) {
+        tooLarge = true;
+        return false;
+    }
+    const QByteArray b = file.readAll();
+    bytes.assign(b.constData(), size_t(b.size()));
     return true;
 }
 

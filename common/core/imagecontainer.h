@@ -2,10 +2,12 @@
 // The container side of the panel images of all three panel programs: a laid-out image (the configuration part
 // or header at address 0 and the blocks after it) written as Intel HEX or as plain binary with the same bytes at
 // the same offsets, and the byte stream the image readers take the bytes from.
+#include "common/core/fontfile.h"
 #include "common/core/intelhex.h"
 #include "common/core/itemlist.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -91,5 +93,14 @@ private:
     size_t m_index = 0;
     uint32_t m_last = 0;
 };
+
+// The font section at the byte source (both layouts, the key table after FF 00), as long as its bytes follow one
+// another; `keys` receives the table's entries, `stop` is asked after each glyph.
+FontReadResult readImageFontSection(ImageByteSource& src, FontSet& fonts, CodeMap& keys,
+                                    const std::function<bool()>& stop);
+
+// An image file read whole: false with `tooLarge` clear when it cannot be read, set when it is larger than
+// `maxSize` (no image comes near it, so it is no image).
+bool readImageFile(const std::string& fileName, size_t maxSize, std::string& bytes, bool& tooLarge);
 
 } // namespace kezo

@@ -468,22 +468,16 @@ bool isBinaryImageName(const std::string& fileName)
 
 bool PanelImageReader::ReadPanelImage(const std::string& fileName, ImageSection kind, bool append, bool binary)
 {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_host.hideProgress();
-        m_asker.error(FormatMsg(461, fileName));
-        return false;
-    }
     // The largest image is 128 KB; as Intel HEX with generous line ends it stays far below this.
-    constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
-    if (file.size() > kMaxFileSize) {
+    constexpr size_t kMaxFileSize = 8 * 1024 * 1024;
+    std::string bytes;
+    bool tooLarge = false;
+    if (!readImageFile(fileName, kMaxFileSize, bytes, tooLarge)) {
         m_host.hideProgress();
-        m_asker.error(FormatMsg(455, fileName));
+        m_asker.error(FormatMsg(tooLarge ? 455 : 461, fileName));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    return readImage(std::string_view(bytes.constData(), size_t(bytes.size())), fileName, kind, append, binary);
+    return readImage(bytes, fileName, kind, append, binary);
 }
 
 bool PanelImageReader::readImage(std::string_view bytes, const std::string& fileName, ImageSection kind, bool append,
@@ -629,24 +623,7 @@ bool PanelImageReader::readSection(Source& src, ImageSection kind, bool append)
 bool PanelImageReader::readFonts(Source& src)
 {
     m_db.ResetFonts(true);
-    // The section's bytes for the common layout reader: as long as each follows the previous one.
-    class SectionBytes : public FontByteSource {
-    public:
-        explicit SectionBytes(Source& s) : m_s(s) {}
-        bool more() override { return m_s.contiguous(); }
-        bool get(uint8_t& b) override { return m_s.get(b); }
-        uint8_t peek() override { return m_s.byte; }
-        uint64_t position() const override { return 0; }
-        uint64_t size() const override { return 0; }
-
-    private:
-        Source& m_s;
-    } bytes(src);
-    FontReadOptions options;
-    options.keys = &m_db.KeyTable;
-    options.keysAfterPerGlyph = true;
-    options.stop = [this] { return m_host.StopImport; };
-    if (!readFontLayouts(bytes, m_db.Fonts, options).ok())
+    if (!readImageFontSection(src, m_db.Fonts, m_db.KeyTable, [this] { return m_host.StopImport; }).ok())
         reportDamage(resText(454));
     return src.have;
 }

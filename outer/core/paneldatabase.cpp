@@ -63,20 +63,6 @@ PanelDatabase::PanelDatabase() : TbkTable(DefaultTbkTable()), Table230Codes(Defa
     UpdateCellSize(640);
 }
 
-ItemList& PanelDatabase::list(ItemKind kind)
-{
-    switch (kind) {
-    case ItemKind::Lines: return LINKY;
-    case ItemKind::Destinations: return CILE;
-    default: return ZASTAVKY;
-    }
-}
-
-const ItemList& PanelDatabase::list(ItemKind kind) const
-{
-    return const_cast<PanelDatabase*>(this)->list(kind);
-}
-
 void PanelDatabase::SetDefaults()
 {
     Config.SetDefaults();

@@ -10,6 +10,7 @@
 #include "common/core/fontset.h"
 #include "common/core/itemlist.h"
 #include "common/core/outerconfig.h"
+#include "common/core/outerimage.h"
 #include "common/core/panelcodes.h"
 
 #include <array>
@@ -32,28 +33,15 @@ const TAutoformatTable& BuiltinDefaultAFD();
 
 inline constexpr uint8_t kBlockGlyphCode = 251;
 
-class PanelDatabase {
+class PanelDatabase : public OuterPanelContent {
 public:
     // FormCreate without the settings and the window: defaults, block glyph, built-in KZ100 and KZ230 tables.
     PanelDatabase();
     PanelDatabase(const PanelDatabase&) = default;
     PanelDatabase& operator=(const PanelDatabase&) = default;
 
-    TOuterPanelConfig Config;
-
-    ItemList LINKY;
-    ItemList CILE;
-    ItemList ZASTAVKY;
-    // Lines, destinations or stops (ItemKind::Mim has no list here: it gives the stops).
-    ItemList& list(ItemKind kind);
-    const ItemList& list(ItemKind kind) const;
-
-    FontSet Fonts;      // 16 fonts x 256 glyphs of up to 28 rows
-    CodeMap KeyTable{}; // TCodeMap: the Windows character of each panel code, 0 = none
-    PanelCodeTable CodeTable;
-    PanelFormatStrings FormatStrings;
-    TAutoformatTable DatabaseAFC; // 32 rows, one-row texts
-    TAutoformatTable DatabaseAFD; // 16 rows used, two-row texts
+    // Config, the lists LINKY, CILE and ZASTAVKY, Fonts, KeyTable, CodeTable, FormatStrings, DatabaseAFC and
+    // DatabaseAFD: what the image carries (OuterPanelContent).
 
     // Program settings, not part of the image.
     TAutoformatTable DefaultAFC;

@@ -25,6 +25,8 @@ const StringTable& strings()
         {448, "Chyba v databázi zastávek"},
         {449, "Načteno pouze po číslo $"},
         {450, "Nejsou definovány žádné fonty!"},
+        {454, "Chyba v databázi fontů"},
+        {455, "Soubor $ je příliš velký"},
         {461, "Odepřen přístup k souboru $"},
         {466, "Nenalezen soubor $"},
         {TxtKz110Warning, "Upozornění pro panely KZ110:"},
