@@ -6,6 +6,7 @@
 #include "dbmanager/core/schema.h"
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formhledej.h"
 #include "dbmanager/ui/tablemodel.h"
 
 #include <QAction>
@@ -74,6 +75,7 @@ constexpr int kTooBigDuty = 645;
 constexpr int kSearchDuty = 201;
 constexpr int kSearchRoute = 202;
 constexpr int kSearchStop = 203;
+constexpr int kSearchGroup = 20;
 
 // Columns of the grids
 constexpr int kColPorJ = 0, kColKurz = 1, kColSmer = 2, kColRoute = 3;
@@ -462,6 +464,7 @@ TFormSluzby::TFormSluzby(TDataMod& dm, Services services, QWidget* parent)
     });
     m_rideListener = m_dm.TableJizdy.addListener([this](Table::Event) { showRideCounter(); });
     setDutyEditorView(dm, this);
+    setSearchTarget(dm, kSearchGroup, this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
     fillControls();
 }
@@ -470,6 +473,8 @@ TFormSluzby::~TFormSluzby()
 {
     if (dutyEditorView(m_dm) == this)
         setDutyEditorView(m_dm, nullptr);
+    if (searchTarget(m_dm, kSearchGroup) == this)
+        setSearchTarget(m_dm, kSearchGroup, nullptr);
     table().removeListener(m_listener);
     m_dm.TableJizdy.removeListener(m_rideListener);
     // The grids' models listen to the data module's tables, which outlive this window.
@@ -1124,6 +1129,19 @@ void TFormSluzby::focusTimesGrid()
     m_times->setCurrentIndex(m_timeModel->index(std::max(0, m_timeModel->currentRow()), kColCas));
 }
 
+bool TFormSluzby::showSearchHit(int kind, const SearchHit& hit)
+{
+    postDetails();
+    if (!endPendingEdit())
+        return false;
+    releaseMask();
+    dropDutySnapshot(m_dm);
+    bool shown = false;
+    guarded([&] { shown = positionOnSearchHit(m_dm, kind, hit); });
+    fillControls();
+    return shown;
+}
+
 // ---- creation ----------------------------------------------------------------------------------------------------
 
 void createDutiesWindow(TFormDKezo& main)
@@ -1136,5 +1154,6 @@ void createDutiesWindow(TFormDKezo& main)
         if (dm.TableSmery.isOpen() && !dm.TableSmery.isEditing() && !dm.TableTrasy.isEditing())
             positionOnRoute(dm, routeKey);
     };
+    connectSearch(services, main, kSearchGroup);
     main.registerTableWindow(QStringLiteral("MenuSluzby"), new TFormSluzby(dm, services, &main));
 }

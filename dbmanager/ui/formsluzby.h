@@ -4,6 +4,7 @@
 // (TFormSetSmer) with its line filter, over a routes cursor of its own.
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/duties.h"
+#include "dbmanager/core/search.h"
 #include "dbmanager/ui/tableform.h"
 
 #include <QDialog>
@@ -52,7 +53,7 @@ private:
     bool m_syncing = false;
 };
 
-class TFormSluzby : public TTableForm, public kezo::dkezo::DutyEditorView {
+class TFormSluzby : public TTableForm, public kezo::dkezo::DutyEditorView, public kezo::dkezo::SearchTarget {
     Q_OBJECT
 public:
     struct Services : TTableForm::Services {
@@ -92,6 +93,8 @@ public:
     int dutyMaskNumber() const override;
     void focusDutyNumber() override;
     void focusTimesGrid() override;
+    // SearchTarget: a found duty, ride or time row shown in the three grids.
+    bool showSearchHit(int kind, const kezo::dkezo::SearchHit& hit) override;
 
 protected:
     FileCommands fileCommands() const override;

@@ -301,3 +301,25 @@ TEST_F(DutiesWindowTest, Look)
         w->grab().save(out + "/formsluzby.png");
     EXPECT_EQ(w->windowTitle(), "Duties");
 }
+
+TEST_F(DutiesWindowTest, SearchHitReleasesTheMaskAndShowsTheTime)
+{
+    addDuty(1);
+    const int key = addDuty(2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(insertRide(dm, true));
+        ASSERT_TRUE(setRideRoute(dm, 1));
+    }
+    auto w = window();
+    w->findChild<QLineEdit*>("Edit1")->setText("1");
+    auto* mask = w->findChild<QToolButton*>("SpeedButtonMASKA");
+    mask->setChecked(true);
+    w->SpeedButtonMASKAClick();
+    ASSERT_EQ(dm.TableSluzby.recordCount(), 1);
+    EXPECT_TRUE(w->showSearchHit(203, SearchHit{key, 2, 3}));
+    EXPECT_FALSE(mask->isChecked());
+    EXPECT_EQ(dm.TableSluzby.intValue("IdeSluzby"), key);
+    EXPECT_EQ(dm.TableJizdy.intValue("PorJ"), 2);
+    EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 3);
+    EXPECT_EQ(w->findChild<QTableView*>("DBGrid2")->currentIndex().row(), 2);
+}
