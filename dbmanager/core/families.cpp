@@ -2,6 +2,7 @@
 #include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/duties.h"
+#include "dbmanager/core/dutiesio.h"
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/routecheck.h"
 #include "dbmanager/core/routes.h"
@@ -25,6 +26,7 @@ void installTableFamilies(TDataMod& dm)
     installRoutesIO(dm);
     installRouteCheck(dm);
     installTimeTableCheck(dm);
+    installDutiesIO(dm);
     installDataSetFile(dm);
 }
 

@@ -213,10 +213,9 @@ bool readImpl(TDataMod& dm, int selector, bool replacing)
     const Registry& reg = registry();
     // Everything the read changes is one unit: a damaged section takes back what was read before it.
     TDataMod::Transaction work(dm);
-    if (h.offsets[size_t(Section::RideTable)] != 0) {
-        const std::vector<uint8_t> ride = rideTableBytes(file, h);
-        dm.rideTableStream = QByteArray(reinterpret_cast<const char*>(ride.data()), qsizetype(ride.size()));
-    }
+    // A file without a ride table must not have its rides read from the one a check left behind.
+    const std::vector<uint8_t> ride = rideTableBytes(file, h);
+    dm.rideTableStream = QByteArray(reinterpret_cast<const char*>(ride.data()), qsizetype(ride.size()));
     try {
         if (selector != selAll) {
             Section s{};

@@ -4,6 +4,7 @@
 #include "dbmanager/core/dutystrings.h"
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/schema.h"
+#include "dbmanager/core/dutiesio.h"
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formhledej.h"
@@ -1150,6 +1151,7 @@ void createDutiesWindow(TFormDKezo& main)
     TFormSluzby::Services services;
     services.place = [&main] { return main.tableWindowPlace(); };
     services.checkTimeTable = [&dm](int dutyNumber) { checkTimeTable(dm, dutyNumber); };
+    services.exportText = [&dm] { exportDuties(dm); };
     services.showRoute = [&dm](int routeKey) {
         if (dm.TableSmery.isOpen() && !dm.TableSmery.isEditing() && !dm.TableTrasy.isEditing())
             positionOnRoute(dm, routeKey);
