@@ -175,10 +175,14 @@ void Preview::ShowStopAt(int index)
 
 void Preview::RestartFields()
 {
-    const std::string line = LineState.Text, dest = DestState.Text, stop = StopState.Text;
-    ShowLine(line, -1);
-    ShowDestination(dest, -1);
-    ShowStop(stop, -1);
+    // From the start of each text with the field's own window and preset: a restarted text draws as it did at
+    // first, not with the shift or window its end left behind.
+    for (TFieldState* f : {&LineState, &DestState, &StopState}) {
+        if (f == &StopState && !hasStopField())
+            continue;
+        const std::string text = f->Text;
+        startField(*f, text, f->LastLine);
+    }
 }
 
 void Preview::EmptyTexts()
@@ -227,7 +231,7 @@ void Preview::markOutside(const TFieldState& f)
 void Preview::hold(int kind)
 {
     field(kind).Suspended = true;
-    m_pickers[size_t(index(kind))] = false;
+    m_pickers[size_t(index(kind))] = PickerChange::Disabled;
     m_updatePickers = true;
 }
 
@@ -257,7 +261,7 @@ void Preview::resume(const TFieldState& rendering)
     const int type = displayType();
     auto release = [&](TFieldState& f) {
         f.Suspended = false;
-        m_pickers[size_t(index(f.Kind))] = true;
+        m_pickers[size_t(index(f.Kind))] = PickerChange::Enabled;
         if (!rendering.EditorView)
             restart(f, rendering);
     };
@@ -453,7 +457,6 @@ TickResult Preview::Timer1Timer(uint8_t displayType, uint8_t fwVersion)
     TickResult out;
     if (TimerBusy) {
         out.notices = m_notices;
-        out.pickersEnabled = m_pickers;
         return out;
     }
     TimerBusy = true;
@@ -461,6 +464,7 @@ TickResult Preview::Timer1Timer(uint8_t displayType, uint8_t fwVersion)
     m_tickDisplayType = displayType;
     m_tickFirmware = fwVersion;
     m_updatePickers = false;
+    m_pickers.fill(PickerChange::None);
     if (LineState.Countdown == 0 || DestState.Countdown == 0 || StopState.Countdown == 0) {
         constexpr int L = FieldLine, D = FieldDestination, S = FieldStop;
         static constexpr std::array<std::array<int, 3>, 5> order = {
@@ -478,7 +482,7 @@ TickResult Preview::Timer1Timer(uint8_t displayType, uint8_t fwVersion)
     out.repaint = RepaintRequest;
     RepaintRequest = false;
     out.notices = m_notices;
-    out.pickersEnabled = m_pickers;
+    out.pickers = m_pickers;
     out.updatePickers = m_updatePickers;
     m_inTick = false;
     TimerBusy = false;

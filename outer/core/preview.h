@@ -48,14 +48,18 @@ struct TFieldState {
     render::Window window() const { return {Bottom, Top, Left, Right}; }
 };
 
+// What a tick did to a picker's group box (LINKA, CÍL, ZASTÁVKA): ESC b and ESC w disable, resuming enables.
+enum class PickerChange : uint8_t { None, Disabled, Enabled };
+
 // What one tick tells the main window.
 struct TickResult {
     bool ran = false;     // false: a tick was still running; this one only counted down
     bool repaint = false; // paint the grid from DisplayPlane
     // Overflow notices PanelVAROVANI_L, PanelVAROVANI_C, PanelVAROVANI_Z.
     std::array<bool, kFieldCount> notices{};
-    // Picker group boxes LINKA, CÍL, ZASTÁVKA (ESC b and ESC w disable them, resuming enables them again).
-    std::array<bool, kFieldCount> pickersEnabled{};
+    // Picker group boxes LINKA, CÍL, ZASTÁVKA changed by this tick (the last change wins). Changes, not states:
+    // the configuration dialog enables and disables the group boxes too.
+    std::array<PickerChange, kFieldCount> pickers{};
     bool updatePickers = false; // the main window updates its pickers
 };
 
@@ -86,7 +90,7 @@ public:
     void ShowLineAt(int index);
     void ShowDestinationAt(int index);
     void ShowStopAt(int index);
-    // The three fields start their texts again (the fonts changed).
+    // The three fields start their texts again, due at the next tick (the fonts changed).
     void RestartFields();
     // "New": the three fields' texts become one CR.
     void EmptyTexts();
@@ -109,7 +113,6 @@ public:
     void RenderField(TFieldState& f);
 
     bool notice(int kind) const { return m_notices[size_t(index(kind))]; }
-    bool pickerEnabled(int kind) const { return m_pickers[size_t(index(kind))]; }
 
     int panelLength() const;
     int panelHeight() const;
@@ -135,7 +138,7 @@ private:
 
     PanelDatabase& m_db;
     std::array<bool, kFieldCount> m_notices{};
-    std::array<bool, kFieldCount> m_pickers{true, true, true};
+    std::array<PickerChange, kFieldCount> m_pickers{};
     bool m_updatePickers = false;
     // During a tick: the display type and firmware it was given.
     bool m_inTick = false;

@@ -49,10 +49,8 @@ void PreviewGrid::tick()
             m_notices[size_t(i)] = r.notices[size_t(i)];
             emit noticeChanged(kKinds[i], r.notices[size_t(i)]);
         }
-        if (r.pickersEnabled[size_t(i)] != m_pickers[size_t(i)]) {
-            m_pickers[size_t(i)] = r.pickersEnabled[size_t(i)];
-            emit pickerChanged(kKinds[i], r.pickersEnabled[size_t(i)]);
-        }
+        if (r.pickers[size_t(i)] != PickerChange::None)
+            emit pickerChanged(kKinds[i], r.pickers[size_t(i)] == PickerChange::Enabled);
     }
     if (r.updatePickers)
         emit pickersUpdated();

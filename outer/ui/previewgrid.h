@@ -40,7 +40,6 @@ private:
 
     Preview& m_preview;
     std::array<bool, kFieldCount> m_notices{};
-    std::array<bool, kFieldCount> m_pickers{true, true, true};
 };
 
 } // namespace kezo::outer

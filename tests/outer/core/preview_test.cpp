@@ -77,7 +77,7 @@ TEST_F(PreviewTest, StartsWithNoFieldAndReadyStates)
     // one CR: each field darkens its window and finishes
     EXPECT_EQ(window(FieldDestination), Rows(5, kBlank24));
     EXPECT_TRUE(preview->LineState.Finished);
-    EXPECT_EQ(r.pickersEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(r.pickers, (std::array<PickerChange, 3>{}));
 }
 
 TEST_F(PreviewTest, TwoLinesOfOnePageWithAShiftByteStayAtTheEnd)
@@ -92,6 +92,13 @@ TEST_F(PreviewTest, TwoLinesOfOnePageWithAShiftByteStayAtTheEnd)
     tick(3);
     EXPECT_TRUE(preview->DestState.Finished);
     EXPECT_EQ(window(FieldDestination), page);
+
+    // the font editor closed: the texts start again and the changed glyph shows
+    db->Fonts.setGlyph(0, 'A', glyphOf({"#.#", "#.#", "###"}));
+    preview->RestartFields();
+    tick();
+    EXPECT_FALSE(preview->DestState.Finished);
+    EXPECT_EQ(window(FieldDestination)[0], "..........#.#...........");
 }
 
 TEST_F(PreviewTest, VerticalTabRepeatsFromTheSecondLineOfThePageEveryInterval)
@@ -286,7 +293,7 @@ TEST_F(PreviewTest, EscBHoldsTheOtherFieldsUntilItsTextIsReplaced)
     EXPECT_TRUE(preview->LineState.Exclusive);
     EXPECT_TRUE(preview->DestState.Suspended);
     EXPECT_TRUE(preview->StopState.Suspended);
-    EXPECT_EQ(r.pickersEnabled, (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(r.pickers, (std::array<PickerChange, 3>{PickerChange::None, PickerChange::Disabled, PickerChange::Disabled}));
     EXPECT_TRUE(r.updatePickers);
 
     // a new destination text waits; the window keeps its last dots
@@ -301,7 +308,7 @@ TEST_F(PreviewTest, EscBHoldsTheOtherFieldsUntilItsTextIsReplaced)
     r = tick();
     EXPECT_FALSE(preview->DestState.Suspended);
     EXPECT_FALSE(preview->StopState.Suspended);
-    EXPECT_EQ(r.pickersEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(r.pickers, (std::array<PickerChange, 3>{PickerChange::None, PickerChange::Enabled, PickerChange::Enabled}));
     tick();
     EXPECT_EQ(window(FieldDestination)[0], "..........#.............");
 }
@@ -313,7 +320,7 @@ TEST_F(PreviewTest, EscWHoldsTheStopFieldUntilTheDestinationChanges)
     TickResult r = tick();
     EXPECT_TRUE(preview->DestState.HoldsStop);
     EXPECT_TRUE(preview->StopState.Suspended);
-    EXPECT_EQ(r.pickersEnabled, (std::array<bool, 3>{true, true, false}));
+    EXPECT_EQ(r.pickers, (std::array<PickerChange, 3>{PickerChange::None, PickerChange::None, PickerChange::Disabled}));
     preview->ShowStop("A\r", -1);
     tick(4);
     EXPECT_EQ(window(FieldStop)[0], kBlank24);
@@ -321,7 +328,7 @@ TEST_F(PreviewTest, EscWHoldsTheStopFieldUntilTheDestinationChanges)
     preview->ShowDestination("B\r", -1);
     r = tick();
     EXPECT_FALSE(preview->StopState.Suspended);
-    EXPECT_TRUE(r.pickersEnabled[2]);
+    EXPECT_EQ(r.pickers[2], PickerChange::Enabled);
     tick();
     EXPECT_EQ(window(FieldStop)[0], "..........###...........");
 }
@@ -392,7 +399,7 @@ TEST_F(PreviewTest, PrintRendersOnePageLikeThePreviewAndLeavesItAlone)
     preview->RenderStopForPrint("A\n\x1bo\x1b" "b\x1bw\r", -1, buffer);
     EXPECT_EQ(kezo::test::litCount(buffer), 0);
     EXPECT_FALSE(preview->LineState.Suspended);
-    EXPECT_TRUE(preview->pickerEnabled(FieldStop));
+    EXPECT_FALSE(preview->StopState.Suspended);
     preview->RenderStopForPrint("A\f\x1bxB\r", -1, buffer);
     EXPECT_EQ(window(FieldStop, &buffer)[1], "..........#.#...........");
 }
