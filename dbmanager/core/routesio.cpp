@@ -1244,6 +1244,8 @@ void writeRoutesSection(TDataMod& dm, ByteWriter& out)
 
 void readRoutesSection(TDataMod& dm, const SectionInput& in)
 {
+    // Four-digit lines stay while the table holds one (a read that adds to it), also when the file has none.
+    setMaxLinka(dm, anyLineAboveThreeDigits(dm) ? kMaxLineFourDigits : kMaxLineThreeDigits);
     if (in.filePos == 0)
         return;
     const Lookups lookups = loadLookups(dm);
@@ -1255,8 +1257,6 @@ void readRoutesSection(TDataMod& dm, const SectionInput& in)
     dm.progress().progressStart(dm.operationTitle + "  -  " + rioText(kRoutesTitle));
     dm.checkDialog().setCheckCaption(dm.operationTitle);
     dm.answerForAll(TableId::Smery, 0) = {};
-    // Four-digit lines stay while the table holds one (a read that adds to it).
-    setMaxLinka(dm, anyLineAboveThreeDigits(dm) ? kMaxLineFourDigits : kMaxLineThreeDigits);
     RoutesSectionReader reader{dm, in, lookups, rioFormat(kDamagedSection, in.fileName.toStdString()), dm.gps};
     reader.run();
 }

@@ -365,6 +365,13 @@ TEST_F(RoutesIoTest, FourDigitLinesStayWhileTheTableHoldsOne)
     EXPECT_FALSE(read(bad, true));
     EXPECT_EQ(dm.maxLinka, 999);
     EXPECT_EQ(routes(), std::vector<std::string>{"L5 S1 '' C12: 301,"});
+    // A file without routes read in place of four-digit ones leaves three digits.
+    ASSERT_TRUE(read(wide, false));
+    ASSERT_EQ(dm.maxLinka, 9999);
+    DataSetBuilder none = DataSetBuilder::zpd("", "");
+    ASSERT_TRUE(test::writeFile(path("none.zpd"), none.finish()));
+    ASSERT_TRUE(read(path("none.zpd"), true));
+    EXPECT_EQ(dm.maxLinka, 999);
 }
 
 TEST_F(RoutesIoTest, ReadEmptiesOnlyOnceTheFileCheckedOut)
