@@ -384,7 +384,7 @@ void installRules(TDataMod& dm)
         if (!v || !v->routeEditsHaveFocus() || !routeUsedInDuties(*d, r.intValue("IdeSmeru")))
             return;
         v->setRouteEditsReadOnly(true);
-        if (d->asker().ask(routeText(kYesNoRouteUsed), Buttons::YesNo, Severity::Warning) == Reply::Yes)
+        if (d->asker().ask(routeFormat(kYesNoRouteUsed, ""), Buttons::YesNo, Severity::Warning) == Reply::Yes)
             v->setRouteEditsReadOnly(false);
     };
     dm.TableSmery.beforeDelete = [d](Table& r) {

@@ -533,14 +533,15 @@ void TFormSmer::buildUi()
     grid->setColumnStretch(6, 1);
     top->addLayout(grid);
     connect(choice, &QPushButton::clicked, this, &TFormSmer::Button1Click);
-    connect(m_line, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (beginTyping())
-            storeTyped("Linka", t.isEmpty() ? QVariant() : QVariant(t.toInt()));
-    });
-    connect(m_route, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (beginTyping())
-            storeTyped("Smer", t.isEmpty() ? QVariant() : QVariant(t.toInt()));
-    });
+    // A route used in duties asks first; answered No, the edits turn read-only and the typed key is dropped.
+    const auto typedNumber = [this](const char* field, const QString& t) {
+        if (beginTyping() && !m_editsReadOnly)
+            storeTyped(field, t.isEmpty() ? QVariant() : QVariant(t.toInt()));
+        else
+            fillControls();
+    };
+    connect(m_line, &QLineEdit::textEdited, this, [typedNumber](const QString& t) { typedNumber("Linka", t); });
+    connect(m_route, &QLineEdit::textEdited, this, [typedNumber](const QString& t) { typedNumber("Smer", t); });
     connect(m_characteristic, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (beginTyping())
             storeTyped("CH", t);
@@ -984,8 +985,11 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
         int stop = 0;
         const bool chosen = chooseRecord(q(229), m_dm.TableZast, stop, m_stopByNumber, m_typedKey);
         m_typedKey = QChar();
-        if (!chosen)
-            return; // the new row stays for the user to fill or cancel
+        if (!chosen) {
+            // The grid shows stored rows only: a row left in insert mode could be neither seen nor filled.
+            t.cancel();
+            return;
+        }
         t.setValue("Idezast", stop);
         t.setValue("IdePovelu", 0);
         t.setValue("Vzd", QStringLiteral("0"));

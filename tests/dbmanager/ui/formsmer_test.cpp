@@ -154,6 +154,45 @@ TEST_F(RouteWindowTest, StopInsertedBehindTheLastOfARouteUsedByThreeRides)
     EXPECT_EQ(timesOf(2), "1= 2=01:00 3=02:00 4=03:00 5=");
 }
 
+TEST_F(RouteWindowTest, NavigatorCancelBringsTheTraceBackAndNextDropsTheCopy)
+{
+    auto w = window();
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 2));
+    dm.TableTrasy.last();
+    nextChoice = 110;
+    w->MenuVlozitZastClick(true);
+    w->MenuVlozitZastClick(false);
+    EXPECT_EQ(traceRowCount(dm, 2), 5);
+    auto* cancel = w->findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(8);
+    cancel->click();
+    EXPECT_EQ(traceRowCount(dm, 2), 3);
+    EXPECT_EQ(dm.TableSmery.intValue("IdeSmeru"), 2);
+    EXPECT_FALSE(dm.TableSmery.isEditing());
+    // Nothing chosen: no row is left behind.
+    nextChoice = 0;
+    w->MenuVlozitZastClick(true);
+    EXPECT_FALSE(dm.TableTrasy.isEditing());
+    EXPECT_EQ(traceRowCount(dm, 2), 3);
+}
+
+TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
+{
+    rides(1, 2);
+    auto w = window();
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 2));
+    auto* line = w->findChild<QLineEdit*>("DBEdit1");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    line->setFocus();
+    ASSERT_TRUE(line->hasFocus());
+    asker.replies.push_back(Reply::No);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_5);
+    ASSERT_FALSE(asker.texts.empty());
+    EXPECT_EQ(asker.texts.back(), "Směr je použit ve službách.\rPřesto změnit linku resp. číslo směru?");
+    EXPECT_TRUE(line->isReadOnly());
+    EXPECT_EQ(dm.TableSmery.intValue("Linka"), 12);
+}
+
 TEST_F(RouteWindowTest, ReadIsDisabledWhileDutiesExist)
 {
     auto w = window();
