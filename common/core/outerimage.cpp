@@ -362,8 +362,8 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
     const bool cut = options.cutDestinationEquivalents;
     auto destinations = [&] { return recordSection("CIL", db.CILE, zC ? 4 : 3, cut, zC ? 63 : 25); };
     auto stopPointer = [&](uint32_t a) {
-        if (a < kBank)
-            slot(55, a);
+        if (a < kBank || profile.stops16InEveryBank)
+            slot(55, a % kBank);
         if (!c.typeU() && (profile.stops24EveryW || c.FwVersion >= Fw308)) {
             img.header[66] = uint8_t(a >> 8);
             img.header[67] = uint8_t(a);

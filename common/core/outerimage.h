@@ -64,6 +64,7 @@ struct OuterImageProfile {
     // Writing.
     bool stopsFirstWhenSmaller = true; // the order rule of stops and destinations; else destinations, then stops
     bool stops24EveryW = true;         // bytes 66-68 in every "W" part; else only from "3.08" on (0, 0, 0 below)
+    bool stops16InEveryBank = false;   // bytes 55-56 also for stops beyond the first bank (address within it)
     bool stopsBeyondBank0Refused = false; // stops beyond the first bank below "3.08": 435; else a KZ110 warning
     int kz110Warning = 0;                 // texts of the KZ110 warnings (0: the program has none)
     int kz110StopsBank = 0;

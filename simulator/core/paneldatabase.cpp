@@ -69,20 +69,8 @@ PanelDatabase::PanelDatabase(int address, int firmwareIndex, int height, int len
     Config.PanelLength = uint16_t(std::clamp(length, 1, kMaxPanelLength));
     Config.LineWindow = Config.DestWindow = Config.StopWindow = FieldWindow{0, 0, 0, 0};
     KeyTable = DefaultKeyTable(PanelFamily::Outer);
-    AFC.clear();
-    AFD.clear();
     ResetConfiguration();
     Config.DisplayType = displayTypeFromCommands(Config.IbisCommands);
-}
-
-ItemList& PanelDatabase::list(ItemKind kind)
-{
-    return kind == ItemKind::Lines ? LINKY : kind == ItemKind::Destinations ? CILE : ZASTAVKY;
-}
-
-const ItemList& PanelDatabase::list(ItemKind kind) const
-{
-    return const_cast<PanelDatabase*>(this)->list(kind);
 }
 
 void PanelDatabase::ResetConfiguration()
@@ -94,8 +82,8 @@ void PanelDatabase::ResetConfiguration()
     CodeTable.Name.clear();
     FormatStrings.Name.clear();
     for (int r = 0; r < kAfdRows; ++r) {
-        AFC.Rows[size_t(r)] = kEmptyRow;
-        AFD.Rows[size_t(r)] = kEmptyRow;
+        DatabaseAFC.Rows[size_t(r)] = kEmptyRow;
+        DatabaseAFD.Rows[size_t(r)] = kEmptyRow;
     }
     IsNew = true;
 }

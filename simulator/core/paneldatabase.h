@@ -4,12 +4,8 @@
 // tables, the panel's code table and format strings, the data-version coding table, the block glyph and the
 // document state of the window. The fonts alone are 1 MB: keep it on the heap.
 #include "common/core/asker.h"
-#include "common/core/autoformat.h"
 #include "common/core/devicecodetable.h"
-#include "common/core/fontset.h"
-#include "common/core/itemlist.h"
-#include "common/core/outerconfig.h"
-#include "common/core/panelcodes.h"
+#include "common/core/outerimage.h"
 #include "simulator/core/panelslots.h"
 
 #include <array>
@@ -40,7 +36,7 @@ bool isStopKey(std::string_view key);
 // The data-version coding table: Windows-1250 characters 128-255 to the Kamenický code, "d" where there is none.
 const DeviceCodeTable& kezTbkTable();
 
-class PanelDatabase {
+class PanelDatabase : public OuterPanelContent {
 public:
     // A new panel at `address` of the given firmware index and size (TForm210.FormCreate's database part): empty
     // fonts and lists, the built-in key table, block glyph 15/251, configuration reset.
@@ -48,16 +44,8 @@ public:
     PanelDatabase(const PanelDatabase&) = default;
     PanelDatabase& operator=(const PanelDatabase&) = default;
 
-    TOuterPanelConfig Config;
-    ItemList LINKY;
-    ItemList CILE;
-    ItemList ZASTAVKY;
-    FontSet Fonts;
-    CodeMap KeyTable{};
-    TAutoformatTable AFC;
-    TAutoformatTable AFD;
-    PanelCodeTable CodeTable;
-    PanelFormatStrings FormatStrings;
+    // The image's content (OuterPanelContent): Config, LINKY, CILE, ZASTAVKY, Fonts, KeyTable, CodeTable,
+    // FormatStrings, DatabaseAFC (TForm210.AFC) and DatabaseAFD (TForm210.AFD).
     uint8_t BlockFont = 15;
     uint8_t BlockCode = kBlockCode;
 
@@ -71,9 +59,6 @@ public:
     int firmwareIndex() const { return Config.firmwareIndex(); }
     bool typeU() const { return Config.typeU(); }
     bool fourDigitDestinations() const { return Config.fourDigitDestinations(); }
-    // Lines, destinations or stops.
-    ItemList& list(ItemKind kind);
-    const ItemList& list(ItemKind kind) const;
 
     // Command flags cleared except zN, Properties 0xF1, no code-table or format-string name, rows 0-15 of both
     // autoformat tables empty, IsNew set.

@@ -33,6 +33,12 @@ IbisBoxPlaces ibisBoxPlaces(const std::vector<IbisListen>& panels)
     return places;
 }
 
+PanelSet::PanelSet(FrameHost& host, Asker& asker) : m_host(host), m_asker(asker)
+{
+    std::error_code ec;
+    LastDir = std::filesystem::current_path(ec).string();
+}
+
 int PanelSet::panelCount() const
 {
     int n = 0;
@@ -251,6 +257,8 @@ std::optional<std::string> PanelSet::setFileBytes(std::string* badPath) const
             s.Top = s.Panel->top();
             s.Left = s.Panel->left();
             path = s.Panel->imagePath();
+        } else if (s.Kind == SlotPanel) {
+            path = s.FileName; // a loading set's panel whose window is not made yet
         }
         if (path.find('\r') != std::string::npos) {
             if (badPath)

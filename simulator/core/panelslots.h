@@ -104,7 +104,8 @@ struct VuzMenuState {
 
 class PanelSet {
 public:
-    PanelSet(FrameHost& host, Asker& asker) : m_host(host), m_asker(asker) {}
+    // LastDir starts at the current folder.
+    PanelSet(FrameHost& host, Asker& asker);
 
     const SlotArray& panelSlots() const { return m_slots; }
     const TPanelSlot& slot(int n) const { return m_slots.at(size_t(n)); }

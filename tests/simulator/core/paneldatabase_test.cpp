@@ -37,7 +37,7 @@ TEST(KezPanelDatabase, NewPanelTakesItsSlotAndStartsReset)
     EXPECT_FALSE(db->Modified);
     EXPECT_TRUE(db->FileName.empty());
     EXPECT_EQ(db->KeyTable, DefaultKeyTable(PanelFamily::Outer)) << "a new panel starts with the built-in keys";
-    EXPECT_TRUE(db->AFC.firstRowEmpty() && db->AFD.firstRowEmpty());
+    EXPECT_TRUE(db->DatabaseAFC.firstRowEmpty() && db->DatabaseAFD.firstRowEmpty());
     EXPECT_TRUE(PanelDatabase(0, 0, 8, 8).typeU());
 }
 
@@ -48,16 +48,16 @@ TEST(KezPanelDatabase, ResetConfigurationKeepsZnAndEmptiesNamesAndAutoformat)
     db->Config.Properties = 0x09;
     db->CodeTable.Name = "kody";
     db->FormatStrings.Name = "fs";
-    db->AFC.Rows[3] = {1, 2, 3};
-    db->AFC.Rows[20] = {4, 5, 6};
-    db->AFD.Rows[0] = {1, 1, 1};
+    db->DatabaseAFC.Rows[3] = {1, 2, 3};
+    db->DatabaseAFC.Rows[20] = {4, 5, 6};
+    db->DatabaseAFD.Rows[0] = {1, 1, 1};
     db->IsNew = false;
     db->ResetConfiguration();
     EXPECT_EQ(db->Config.IbisCommands, commands({OuterCommand::zN}));
     EXPECT_EQ(db->Config.Properties, 0xF1);
     EXPECT_TRUE(db->CodeTable.Name.empty() && db->FormatStrings.Name.empty());
-    EXPECT_TRUE(db->AFC.Rows[3].empty() && db->AFD.Rows[0].empty());
-    EXPECT_EQ(db->AFC.Rows[20], (AutoformatRow{4, 5, 6})) << "rows 16-31 stay";
+    EXPECT_TRUE(db->DatabaseAFC.Rows[3].empty() && db->DatabaseAFD.Rows[0].empty());
+    EXPECT_EQ(db->DatabaseAFC.Rows[20], (AutoformatRow{4, 5, 6})) << "rows 16-31 stay";
     EXPECT_TRUE(db->IsNew);
 }
 

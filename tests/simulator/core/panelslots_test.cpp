@@ -166,6 +166,7 @@ TEST_F(SlotTable, LoadOpensOnePanelPerTickAndWaitsForItsImage)
     EXPECT_TRUE(set.Loading);
     EXPECT_TRUE(frame.timerRunning);
     EXPECT_FALSE(set.menuState().nacist);
+    EXPECT_EQ(set.setFileBytes(), bytes) << "a set saved while loading keeps the paths of unopened panels";
 
     set.tick();
     ASSERT_EQ(frame.created, std::vector<int>{0});
