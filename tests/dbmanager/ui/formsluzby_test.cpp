@@ -300,6 +300,14 @@ TEST_F(DutiesWindowTest, Look)
     if (!out.isEmpty())
         w->grab().save(out + "/formsluzby.png");
     EXPECT_EQ(w->windowTitle(), "Duties");
+    TFormSetSmer& picker = w->routePicker();
+    picker.prepare(2);
+    picker.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    if (!out.isEmpty())
+        picker.grab().save(out + "/formsetsmer.png");
+    EXPECT_EQ(picker.windowTitle(), "Route choice");
+    picker.hide();
 }
 
 TEST_F(DutiesWindowTest, SearchHitReleasesTheMaskAndShowsTheTime)
