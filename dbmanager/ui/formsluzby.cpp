@@ -620,10 +620,8 @@ void TFormSluzby::buildMenus()
     m_menuSoubor = addTableMenu("MenuSoubor", q(kDuties));
     m_nacist = addMenuItem(m_menuSoubor, "MenuNacist", q(70), [this] { readClick(false); });
     m_pridat = addMenuItem(m_menuSoubor, "MenuPridat", q(71), [this] { readClick(true); });
-    m_ulozitJako = addMenuItem(m_menuSoubor, "MenuUlozitJako", q(kSaveAs), [this] {
-        releaseMask();
-        MenuUlozitJakoClick();
-    });
+    // With the mask down, Save as writes the masked duty alone.
+    m_ulozitJako = addMenuItem(m_menuSoubor, "MenuUlozitJako", q(kSaveAs), [this] { MenuUlozitJakoClick(); });
     QMenu* smazat = addTableMenu("MenuSmazat", q(kDelete));
     m_smazatJizdu = addMenuItem(smazat, "MenuSmazatJizdu", q(kDeleteRide), [this] { MenuSmazatJizduClick(); });
     m_smazatCasy = addMenuItem(smazat, "MenuSmazatCasy", q(kDeleteTimes), [this] { MenuSmazatCasyClick(); });
