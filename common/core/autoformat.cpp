@@ -1,5 +1,9 @@
 #include "common/core/autoformat.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 
@@ -134,6 +138,38 @@ void readAutoformatBytes(std::span<const uint8_t> bytes, AutoformatFile kind, Au
     }
     if (pos < bytes.size())
         readPart(bytes, pos, afd);
+}
+
+AutoformatSave saveAutoformatFile(const std::string& path, AutoformatFile kind, const AutoformatGrid& afc,
+                                  const AutoformatGrid& afd)
+{
+    if ((kind != AutoformatFile::Afd && !gridValid(afc)) || (kind != AutoformatFile::Afc && !gridValid(afd)))
+        return AutoformatSave::Invalid;
+    const std::vector<uint8_t> bytes = autoformatFileBytes(kind, afc, afd);
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
+        !file.commit()) {
+        file.cancelWriting();
+        return AutoformatSave::Failed;
+    }
+    return AutoformatSave::Saved;
+}
+
+bool loadAutoformatFile(const std::string& path, AutoformatFile kind, AutoformatGrid& afc, AutoformatGrid& afd)
+{
+    if (kind != AutoformatFile::Afd)
+        afc = emptyGrid(kAfcRows);
+    if (kind != AutoformatFile::Afc)
+        afd = emptyGrid(kAfdRows);
+    QFile file(QString::fromStdString(path));
+    // A file larger than two full parts is no autoformat file; what its start holds is read as the rest is.
+    constexpr qint64 kMaxSize = 4096;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray b = file.read(kMaxSize);
+    readAutoformatBytes(std::span(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())), kind, afc, afd);
+    return true;
 }
 
 AutoformatMenuState autoformatMenuState(const AutoformatGrid& afc, const AutoformatGrid& afd)

@@ -77,6 +77,15 @@ std::vector<uint8_t> autoformatFileBytes(AutoformatFile kind, const AutoformatGr
 void readAutoformatBytes(std::span<const uint8_t> bytes, AutoformatFile kind, AutoformatGrid& afc,
                          AutoformatGrid& afd);
 
+// "Uložit jako": the grids the file carries are checked as NASTAV checks them (Invalid: nothing written), then
+// the file is written through QSaveFile (Failed: a previous file stays).
+enum class AutoformatSave { Saved, Invalid, Failed };
+AutoformatSave saveAutoformatFile(const std::string& path, AutoformatFile kind, const AutoformatGrid& afc,
+                                  const AutoformatGrid& afd);
+// "Načíst": the grids the file carries are emptied, then read. False when the file cannot be read (they stay
+// empty).
+bool loadAutoformatFile(const std::string& path, AutoformatFile kind, AutoformatGrid& afc, AutoformatGrid& afd);
+
 // The pop-up menu's items by the font cells of the first rows.
 struct AutoformatMenuState {
     bool saveAs = false, clearAfc = false, clearAfd = false, clearBoth = false;

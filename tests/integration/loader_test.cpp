@@ -5,6 +5,7 @@
 #include "common/core/bytes.h"
 #include "loader/core/flashload.h"
 #include "loader/core/rig.h"
+#include "outer/core/panelimage.h"
 #include "support/testutil.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,35 @@ TEST_F(LoaderRoad, StopsFromDkezoEndInThePanelFlashByteForByte)
             EXPECT_TRUE(std::equal(image.begin(), image.end(), l.panel->flash.begin()));
         }
     }
+}
+
+TEST_F(LoaderRoad, OuterPanelImageOfGkezo0EndsInThePanelFlash)
+{
+    // gKEZO0's database: a glyph, a line, destinations and stops enough to reach the second bank.
+    auto db = std::make_unique<outer::PanelDatabase>();
+    Glyph g;
+    g.reset(4, 19);
+    db->Fonts.setGlyph(3, 'A', g);
+    db->LINKY.insert("0012", "Linka\r");
+    db->CILE.insert("0100", "Cíl\r");
+    for (int i = 0; i < 300; ++i)
+        db->ZASTAVKY.insert(itemKey(i), std::string(240, char('a' + i % 26)) + "\r");
+    db->Config.FwVersion = Fw308;
+    test::ScriptedAsker asker;
+    const std::string hex = path("outer.hex");
+    ASSERT_TRUE(outer::WritePanelImage(*db, hex, ImageContainer::IntelHex, asker));
+    const std::vector<uint8_t> image = hexImageBytes(test::readFile(QString::fromStdString(hex)));
+    ASSERT_GT(image.size(), 0x10000u);
+    ASSERT_EQ(image[0], 'W');
+
+    Load l;
+    setUpPanel(l, kPanels[1], 'W');
+    EXPECT_EQ(l.loader.loadFileIntoPanel(kAddress, QString::fromStdString(hex), ld::DataFile), ld::code::Ok);
+    QThread::msleep(100);
+    auto lock = l.rig->line.lock();
+    EXPECT_TRUE(l.rig->prompts.shown.empty()) << l.rig->prompts.shown.front().text;
+    ASSERT_GE(l.panel->flash.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), l.panel->flash.begin()));
 }
 
 // A panel whose program is older than the image refuses it: nothing is erased or written.

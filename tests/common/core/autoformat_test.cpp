@@ -1,5 +1,8 @@
 #include "common/core/autoformat.h"
 
+#include "support/testutil.h"
+
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kezo;
@@ -96,4 +99,25 @@ TEST(AutoformatGridRules, ValidationStoringAndMenu)
     const AutoformatMenuState afdOnly = autoformatMenuState(emptyGrid(32), grid(16, {{1, 1, 1}}));
     EXPECT_TRUE(afdOnly.saveAs && afdOnly.clearAfd && afdOnly.clearBoth);
     EXPECT_FALSE(afdOnly.clearAfc);
+}
+
+TEST(AutoformatFile, SaveChecksAsNastavAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("t.afm").toStdString();
+    ASSERT_TRUE(test::writeFile(QString::fromStdString(path), std::string("old")));
+    const AutoformatGrid bad = grid(kAfcRows, {{16, 1, 1}});
+    const AutoformatGrid good = grid(kAfdRows, {{3, 2, 0}});
+    EXPECT_EQ(saveAutoformatFile(path, AutoformatFile::Afm, bad, good), AutoformatSave::Invalid);
+    EXPECT_EQ(test::readFile(QString::fromStdString(path)), "old");
+    // An .afd file carries only the two-row grid: the one-row grid is not its business.
+    EXPECT_EQ(saveAutoformatFile(path, AutoformatFile::Afd, bad, good), AutoformatSave::Saved);
+    AutoformatGrid c = grid(kAfcRows, {{1, 1, 1}}), d;
+    EXPECT_TRUE(loadAutoformatFile(path, AutoformatFile::Afd, c, d));
+    EXPECT_EQ(d, good);
+    EXPECT_EQ(c[0], (AutoformatGridRow{1, 1, 1}));
+    EXPECT_EQ(saveAutoformatFile(dir.filePath("no/dir.afm").toStdString(), AutoformatFile::Afm, good, good),
+              AutoformatSave::Failed);
+    EXPECT_FALSE(loadAutoformatFile(dir.filePath("none.afm").toStdString(), AutoformatFile::Afm, c, d));
+    EXPECT_EQ(c, emptyGrid(kAfcRows));
 }
