@@ -1,8 +1,11 @@
 #include "outer/ui/previewgrid.h"
 
+#include "outer/core/panelimage.h"
 #include "support/dotfont.h"
+#include "support/scriptedasker.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,6 +17,31 @@ using namespace kezo::outer;
 using kezo::test::glyphOf;
 
 namespace {
+
+// Grabs the grid and compares every cell with the preview's display plane; gives the number of lit dots.
+int expectGridShowsDisplayPlane(PreviewGrid& grid, const QString& pngSuffix)
+{
+    grid.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QImage img = grid.grab().toImage();
+    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG")) // a look at the grid as the user sees it
+        img.save(qEnvironmentVariable("KEZO_GRAB_PNG") + pngSuffix);
+    const int cell = grid.cellSize();
+    const Preview& preview = grid.preview();
+    int lit = 0;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.columns(); ++c) {
+            // grid row 0 is the panel's top row
+            const uint8_t v = preview.DisplayPlane.at(kPlaneRows - preview.panelHeight() + r, c);
+            EXPECT_EQ(grid.shownDot(c, r), v);
+            EXPECT_EQ(img.pixelColor(c * cell + cell / 2, r * cell + cell / 2), grid.colourOf(v)) << c << "," << r;
+            if (v == DotGrid::Lit) {
+                ++lit;
+                EXPECT_LT(img.pixelColor(c * cell, r * cell).red(), 64) << "round dot";
+            }
+        }
+    return lit;
+}
 
 class PreviewGridTest : public ::testing::Test {
 protected:
@@ -54,22 +82,7 @@ TEST_F(PreviewGridTest, GrabShowsTheDotsTheCoreComputed)
     grid->tick();
     EXPECT_EQ(grid->size(), QSize(40 * 6, 17 * 6));
     EXPECT_EQ(grid->timer()->interval(), 100);
-    grid->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
-    const QImage img = grid->grab().toImage();
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG")) // a look at the grid as the user sees it
-        img.save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-gkezo0-preview.png"));
-    int lit = 0;
-    for (int r = 0; r < 17; ++r)
-        for (int c = 0; c < 40; ++c) {
-            const uint8_t v = preview.DisplayPlane.at(12 + r, c); // grid row 0 = panel row 16 = plane row 12
-            ASSERT_EQ(grid->shownDot(c, r), v);
-            ASSERT_EQ(img.pixelColor(c * 6 + 3, r * 6 + 3), grid->colourOf(v)) << c << "," << r;
-            if (v == DotGrid::Lit) {
-                ++lit;
-                EXPECT_LT(img.pixelColor(c * 6, r * 6).red(), 64) << "round dot";
-            }
-        }
+    const int lit = expectGridShowsDisplayPlane(*grid, QStringLiteral("-gkezo0-preview.png"));
     EXPECT_EQ(lit, 2 * 10 + 14 + 18 + 15 + 16 + 16 + 14);
     EXPECT_EQ(grid->colourOf(DotGrid::Lit), QColor(255, 255, 0));
     // the shift of 1 leaves the top row dark
@@ -92,4 +105,34 @@ TEST_F(PreviewGridTest, ReportsNoticesAndPickers)
     ASSERT_GE(pickers.count(), 1);
     EXPECT_EQ(pickers.at(0).at(0).toInt(), int(FieldDestination));
     EXPECT_FALSE(pickers.at(0).at(1).toBool());
+}
+
+TEST_F(PreviewGridTest, AnImageWrittenAndOpenedAgainPlaysTheSameDots)
+{
+    db->LINKY.insert("0011", "11\r");
+    db->CILE.insert("0001", "KEZO\r");
+    db->ZASTAVKY.insert("0002", "OK\r");
+    db->Config.set(OuterCommand::zD, true);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("panel.hex")).toStdString();
+    test::ScriptedAsker asker;
+    ASSERT_TRUE(WritePanelImage(*db, path, ImageContainer::IntelHex, asker));
+    auto opened = std::make_unique<PanelDatabase>();
+    ProgressHost host;
+    StandardOuterImportEditors editors(*opened, imageProfile(), asker, host);
+    ASSERT_TRUE(openPanelDatabase(*opened, path, false, editors, host, asker));
+    opened->CellSize = 6;
+    EXPECT_EQ(opened->Config.DisplayType, db->Config.DisplayType);
+
+    Preview shown(*opened);
+    PreviewGrid openedGrid(shown);
+    for (Preview* p : {&preview, &shown}) {
+        p->ShowLineAt(0);
+        p->ShowDestinationAt(0);
+        p->ShowStopAt(0);
+    }
+    grid->tick();
+    openedGrid.tick();
+    EXPECT_EQ(shown.DisplayPlane, preview.DisplayPlane);
+    EXPECT_EQ(expectGridShowsDisplayPlane(openedGrid, QStringLiteral("-gkezo0-opened.png")), 113);
 }
