@@ -207,6 +207,12 @@ void TFormHledej::closeUnlessGroup(int group)
         close();
 }
 
+void TFormHledej::switchUnlessGroup(int kind)
+{
+    if (isVisible() && searchGroup(m_kind) != searchGroup(kind))
+        OpenSearch(kind);
+}
+
 void TFormHledej::ButtonHledejClick()
 {
     if (m_dm.working || !isSearchKind(m_kind))
@@ -300,7 +306,7 @@ TFormHledej* createSearchDialog(TFormDKezo& main)
     return dialog;
 }
 
-void connectSearch(TTableForm::Services& services, QWidget& main, int group)
+void connectSearch(TTableForm::Services& services, QWidget& main, int group, int switchToKind)
 {
     QPointer<TFormHledej> dialog = main.findChild<TFormHledej*>(QStringLiteral("FormHledej"));
     if (!dialog)
@@ -309,8 +315,12 @@ void connectSearch(TTableForm::Services& services, QWidget& main, int group)
         if (dialog)
             dialog->OpenSearch(kind);
     };
-    services.closeForeignSearch = [dialog, group] {
-        if (dialog)
+    services.closeForeignSearch = [dialog, group, switchToKind] {
+        if (!dialog)
+            return;
+        if (switchToKind)
+            dialog->switchUnlessGroup(switchToKind);
+        else
             dialog->closeUnlessGroup(group);
     };
     services.closeSearch = [dialog] {

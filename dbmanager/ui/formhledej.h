@@ -32,6 +32,8 @@ public:
     int SearchKind() const { return m_kind; }
     // Closes the dialog when it is shown for a group (kind / 10) other than `group`.
     void closeUnlessGroup(int group);
+    // Opens it for `kind` when it is shown for another group.
+    void switchUnlessGroup(int kind);
 
     // The buttons
     void ButtonHledejClick();
@@ -70,6 +72,6 @@ class TFormDKezo;
 // Creates the search dialog at program start (a hidden child of the main window); before the table windows.
 TFormHledej* createSearchDialog(TFormDKezo& main);
 // The search service of a table window whose kinds are of `group` (kind / 10): opens the dialog, closes it when
-// the window is activated while it is open for another group, and when the window closes. Left empty when the
-// main window has no search dialog.
-void connectSearch(TTableForm::Services& services, QWidget& main, int group);
+// the window is activated while it is open for another group (or, with `switchToKind`, switches it to that kind
+// of the window), and closes it when the window closes. Left empty when the main window has no search dialog.
+void connectSearch(TTableForm::Services& services, QWidget& main, int group, int switchToKind = 0);

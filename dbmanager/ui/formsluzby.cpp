@@ -1154,6 +1154,7 @@ void createDutiesWindow(TFormDKezo& main)
         if (dm.TableSmery.isOpen() && !dm.TableSmery.isEditing() && !dm.TableTrasy.isEditing())
             positionOnRoute(dm, routeKey);
     };
-    connectSearch(services, main, kSearchGroup);
+    // A search dialog open for another window turns to the duties when this window is activated.
+    connectSearch(services, main, kSearchGroup, kSearchDuty);
     main.registerTableWindow(QStringLiteral("MenuSluzby"), new TFormSluzby(dm, services, &main));
 }

@@ -6,6 +6,7 @@
 #include "dbmanager/ui/formpodm.h"
 #include "dbmanager/ui/formpovel.h"
 #include "dbmanager/ui/formstaff.h"
+#include "dbmanager/ui/formsluzby.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ protected:
         createStaffWindows(*main);
         createConditionWindows(*main);
         createCommandGroupWindow(*main);
+        createDutiesWindow(*main);
         main->show();
         main->menuNovyClick();
         const char* stops[] = {"Praha", "PRAHA", "praha", "České Brody", "O'Hara"};
@@ -245,4 +247,40 @@ TEST_F(SearchDialogTest, RoutesAndDutiesArrangementsAndTheStopInARoute)
     EXPECT_EQ(edit(2)->maxLength(), 4);
     EXPECT_EQ(edit(2)->y(), edit(4)->y()); // line beside the route number, below the duty
     EXPECT_GT(edit(2)->y(), edit(1)->y());
+}
+
+TEST_F(SearchDialogTest, DutiesWindowFindsTheTimeRowOfAStopAndTakesTheDialogOver)
+{
+    exec("INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil) VALUES (1, 12, 1, 0)");
+    exec("INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (1, 1, 5), (1, 2, 4)");
+    exec("INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 100), (2, 200)");
+    exec("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy) VALUES (2, 1, 1, 7), (2, 2, 1, 8)");
+    exec("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (7, 1, '08:00'), (7, 2, '08:05'), (8, 1, '09:00'), "
+         "(8, 2, '09:05')");
+    refresh();
+    QMainWindow* duties = open("MenuSluzby", "FormSluzby");
+    find(duties, "MenuHledatZastavku");
+    EXPECT_EQ(dialog->SearchKind(), 203);
+    EXPECT_TRUE(dialog->findChild<QGroupBox*>("RadioGroup2")->isVisible());
+    type(3, "40");
+    enter(3);
+    EXPECT_EQ(counter(), "1/2");
+    EXPECT_EQ(dm.TableSluzby.intValue("Sluzba"), 200);
+    EXPECT_EQ(dm.TableJizdy.intValue("IdeJizdy"), 7);
+    EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 2);
+    dialog->ButtonDALSIClick();
+    EXPECT_EQ(dm.TableJizdy.intValue("IdeJizdy"), 8);
+    EXPECT_EQ(dm.TableCasy.stringValue("Cas"), "09:05");
+
+    // Open for the stops window, the dialog turns to the duties when their window is activated.
+    QMainWindow* stops = open("MenuZastavky", "FormZast");
+    find(stops, "MenuHledatCislo");
+    EXPECT_EQ(dialog->SearchKind(), 1);
+    duties->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(duties));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->SearchKind() == 201; }, 2000));
+    EXPECT_TRUE(dialog->isVisible());
+    type(1, "100");
+    enter(1);
+    EXPECT_EQ(dm.TableSluzby.intValue("IdeSluzby"), 1);
 }
