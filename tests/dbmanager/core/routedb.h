@@ -124,7 +124,7 @@ protected:
                     s += " O" + std::to_string(st.o);
                 if (!st.tarif.empty())
                     s += " T" + st.tarif;
-                if (st.vzd != "0")
+                if (!st.vzd.empty() && st.vzd != "0") // no distance reads back as 0
                     s += " V" + st.vzd;
                 if (st.commandGroup)
                     s += " I" + std::to_string(st.commandGroup);

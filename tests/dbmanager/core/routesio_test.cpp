@@ -1,3 +1,4 @@
+#include "dbmanager/core/routecheck.h"
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/routesio.h"
 #include "dbmanager/core/datamod.h"
@@ -261,6 +262,68 @@ TEST_F(RoutesIoTest, OpeningAWholeDataSetReadsTheRoutesAfterWhatTheyReferTo)
     EXPECT_EQ(routes(), before);
     EXPECT_EQ(dm.maxLinka, 9999);
     EXPECT_TRUE(check.lines.empty()) << check.lines.front();
+}
+
+TEST_F(RoutesIoTest, ARouteBuiltCopiedAndReversedPassesAndTravelsUnchanged)
+{
+    Table& r = dm.TableSmery;
+    Table& t = dm.TableTrasy;
+    auto newRoute = [&](int number, int destKey) {
+        ASSERT_TRUE(r.append());
+        r.setValue("Linka", 5);
+        r.setValue("Smer", number);
+        r.setValue("Idecil", destKey);
+        r.setValue("CH", "Centrum");
+        ASSERT_TRUE(r.post());
+    };
+    auto settle = [&] {
+        if (t.isEditing())
+            ASSERT_TRUE(t.post());
+        if (r.isEditing())
+            ASSERT_TRUE(r.post());
+    };
+    // Built stop by stop as in the editor: the route's first row comes without a stop and is filled in.
+    newRoute(1, 2);
+    t.first();
+    ASSERT_TRUE(t.edit());
+    t.setValue("Idezast", 1);
+    t.setValue("Tarif", "1");
+    ASSERT_TRUE(t.post());
+    for (int k = 2; k <= 4; ++k) {
+        ASSERT_TRUE(insertTraceRow(dm, true));
+        t.setValue("Idezast", k);
+        t.setValue("Tarif", k < 4 ? "1" : "2");
+        t.setValue("Vzd", QString::number(100 * k));
+        t.setValue("Z", k == 3 ? 3 : 0);
+        t.setValue("IdePovelu", k == 2 ? 5 : 0);
+        t.setValue("Atr", k == 4 ? 64 : 0);
+        ASSERT_TRUE(t.post());
+    }
+    settle();
+    // Copied into route 2 and reversed there.
+    const std::vector<ClipRow> clip = currentTraceClip(dm);
+    newRoute(2, 3);
+    ASSERT_TRUE(pasteTrace(dm, clip));
+    reverseTrace(dm);
+    settle();
+
+    dm.storno = false;
+    checkRoutes(dm, -1);
+    EXPECT_FALSE(dm.storno);
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    const std::vector<std::string> built = routes();
+    ASSERT_EQ(built, (std::vector<std::string>{"L5 S1 'Centrum' C12: 301 T1, 302 T1 V200 I7, 303 Z3 T1 V300, 304 A64 T2 V400,",
+                                               "L5 S2 'Centrum' C13: 304 T2, 303 Z3 T1 V400, 302 T1 V300 I7, 301 T1 V200,"}));
+    generate(path("built.zpd"));
+    ASSERT_EQ(dm.generateResult, "\r");
+    ASSERT_TRUE(read(path("built.zpd"), true));
+    EXPECT_EQ(routes(), built);
+    for (const char* name : {"built.sm", "built.txt"}) {
+        exportTo(path(name));
+        import(path(name), true);
+        EXPECT_EQ(routes(), built) << name;
+    }
+    EXPECT_TRUE(check.lines.empty());
 }
 
 // A route record: number, length word, body.
