@@ -447,3 +447,74 @@ TEST_F(KezImage, RandomBytesAndLinesNeverFault)
         (void)importImageSection(*db, path("r.hex"), OuterSection::Lines, true, host, asker);
     }
 }
+
+TEST_F(KezImage, DestinationsBeyondTheFirstBankAreRefused)
+{
+    // Only the stops carry a bank; destinations beginning in bank 1 would be sought in bank 0.
+    Db db = std::make_unique<PanelDatabase>(2, 5, 16, 112);
+    db->Config.set(OuterCommand::z, true);
+    db->Fonts.setGlyph(0, 65, glyph({0x7C, 0x12}));
+    db->CILE.insert("0001", "A\r");
+    db->LINKY.insert("0001", "x\r");
+    OuterWriteOptions options;
+    const OuterImageLayout probe = layoutOuterImage(*db, kezImageProfile(), options);
+    ASSERT_TRUE(probe.ok());
+    const uint32_t lines = uint32_t(probe.header[23]) << 8 | probe.header[24];
+    db->LINKY.clear();
+    db->LINKY.insert("0001", std::string(0x10000 - lines - 7, 'x') + "\r");
+    put("keep.hex", "old");
+    EXPECT_FALSE(savePanelImage(*db, path("keep.hex"), asker));
+    EXPECT_EQ(asker.texts.back(), "Přetečení adresy tabulky");
+    EXPECT_EQ(kezo::test::readFile(dir.filePath("keep.hex")), "old");
+}
+
+TEST_F(KezImage, DamagedSectionsOfAnImport)
+{
+    const std::string file = path("s.hex");
+    // The lines' address points into the gap behind their name: 419 naming the file, the destinations behind it
+    // are still imported; an open of the same image is refused.
+    std::vector<std::string> l = splitLines(kSmallW);
+    l[0] = record(0, 0, {0x57, 0, 15, 0, 27, 0, 15, 28, 111, 5, 0, 0xF1, 0, 0xE1, 1, 0, 10, 0xE2, 1, 0, 20, 0, 0x80,
+                         0x01, 0x50, 0x01, 0xA0, 0, 0x4F, 0, 0, 'V'});
+    put("s.hex", joinLinesCrLf(l));
+    Db db = smallW();
+    db->CILE.clear();
+    EXPECT_TRUE(importImageSection(*db, file, OuterSection::Destinations3, false, host, asker));
+    EXPECT_TRUE(db->CILE.contains("0012"));
+    Db opened = std::make_unique<PanelDatabase>(0, 1, 16, 112);
+    asker.texts.clear();
+    EXPECT_FALSE(openPanelDatabase(*opened, file, host, asker));
+    EXPECT_EQ(asker.texts.front(), "Chyba v souboru " + file);
+
+    // A code table that ends before its 128 bytes: 428, the panel keeps no code-table name.
+    db = smallW();
+    db->CodeTable.Name = "kt";
+    db->CodeTable.Codes.fill(0x41);
+    save(*db, "s.hex");
+    l = splitLines(kezo::test::readFile(dir.filePath("s.hex")));
+    ASSERT_EQ(l[4].substr(0, 9), ":20008000") << "name at 0060, the 128 bytes from 0080";
+    l.erase(l.begin() + 7); // the records of 00E0
+    put("s.hex", joinLinesCrLf(l));
+    db->CodeTable.Name = "before";
+    asker.texts.clear();
+    EXPECT_TRUE(importImageSection(*db, file, OuterSection::CodeTable, false, host, asker));
+    EXPECT_EQ(asker.texts.front(), "Chybná velikost kódové tabulky");
+    EXPECT_TRUE(db->CodeTable.Name.empty());
+
+    // A format-string record whose number is no digit: 451 and the last string read.
+    db = smallW();
+    db->FormatStrings.Name = "fs";
+    db->FormatStrings.Strings[1] = "ab";
+    db->FormatStrings.Strings[2] = "c";
+    save(*db, "s.hex");
+    l = splitLines(kezo::test::readFile(dir.filePath("s.hex")));
+    ASSERT_EQ(l[4].substr(0, 9), ":07008000");
+    l[4] = record(0, 0x80, {'1', 2, 'a', 'b', 'x', 1, 'c'});
+    put("s.hex", joinLinesCrLf(l));
+    asker.texts.clear();
+    PanelFormatStrings dialog;
+    EXPECT_TRUE(importImageSection(*db, file, OuterSection::FormatStrings, true, host, asker, {nullptr, &dialog}));
+    EXPECT_EQ(asker.texts.front(), "Chyba formatovacích stringů\rNačteno pouze po číslo 1");
+    EXPECT_EQ(dialog.Strings[1], "ab");
+    EXPECT_EQ(db->FormatStrings.Strings[2], "c") << "the dialog flag leaves the panel's strings";
+}
