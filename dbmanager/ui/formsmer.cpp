@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -247,6 +248,8 @@ TFormSetZast::TFormSetZast(TDataMod& dm, QWidget* parent) : QDialog(parent), m_d
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->installEventFilter(this);
     m_grid->setMinimumSize(360, 300);
     layout->addWidget(m_grid);
@@ -264,8 +267,9 @@ TFormSetZast::TFormSetZast(TDataMod& dm, QWidget* parent) : QDialog(parent), m_d
     connect(m_grid, &QTableView::doubleClicked, this, &TFormSetZast::choose);
     connect(m_sortButton, &QToolButton::clicked, this, [this](bool down) { setOrder(down); });
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_edit->hasFocus() || m_searching)
-            search(t);
+        m_searching = true;
+        search(t);
+        m_searching = false;
     });
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         m_first = QChar();
@@ -293,7 +297,7 @@ void TFormSetZast::prepare(const QString& caption, Table& table, int key, bool b
         connect(m_model, &TableModel::currentRowChanged, this, [this](int row) {
             if (row >= 0)
                 m_grid->selectRow(row);
-            if (!m_edit->hasFocus())
+            if (!m_edit->hasFocus() && !m_searching)
                 showCurrent();
         });
         connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -392,7 +396,11 @@ void TFormSetZast::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_edit->setFocus();
-    m_edit->end(false);
+    // After the activation's select-all: the caret after the text, ready for the next character.
+    QTimer::singleShot(0, this, [this] {
+        m_edit->deselect();
+        m_edit->end(false);
+    });
 }
 
 bool TFormSetZast::eventFilter(QObject* watched, QEvent* event)

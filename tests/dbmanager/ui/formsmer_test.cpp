@@ -282,3 +282,24 @@ TEST_F(RouteWindowTest, StopPickerSearchesAsTyped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RouteWindowTest, PickerLooksLikeAList)
+{
+    TFormSetZast picker(dm);
+    picker.prepare("Stop choice", dm.TableZast, 105, false, QChar('S'));
+    // The first character stays what the search text starts with.
+    EXPECT_EQ(picker.findChild<QLineEdit*>("Edit1")->text(), "S");
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    picker.grab().save("/tmp/shots/setzast.png");
+    TFormSetAtr atr;
+    atr.setdata(kAtrFinal);
+    atr.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&atr));
+    atr.grab().save("/tmp/shots/setatr.png");
+    EXPECT_EQ(dm.TableZast.stringValue("Jmeno"), "Stop 10");
+}
+
+} // namespace
