@@ -1,6 +1,8 @@
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/duties.h"
+#include "dbmanager/core/routecheck.h"
 #include "dbmanager/core/routes.h"
+#include "routedb.h"
 #include "support/scriptedasker.h"
 #include "support/scriptedcheck.h"
 
@@ -459,6 +461,70 @@ TEST_F(RoutesTest, FourDigitLinesFollowMaxLinka)
     EXPECT_TRUE(dm.TableSmery.valueError("Linka", 1234).isEmpty());
     setMaxLinka(dm, 999);
     EXPECT_FALSE(dm.TableSmery.valueError("Linka", 1234).isEmpty());
+}
+
+} // namespace
+
+// ---- a route from the editor's rules to a data set and a text file ------------------------------------------------
+
+
+namespace {
+
+class RouteJourney : public test::RoutesDb {};
+
+TEST_F(RouteJourney, BuiltCopiedAndReversedRouteTravelsUnchanged)
+{
+    dm.openAllTables();
+    Table& r = dm.TableSmery;
+    Table& t = dm.TableTrasy;
+    // Built as the editor builds it: a new route, then its stops one by one.
+    ASSERT_TRUE(r.append());
+    r.setValue("Linka", 7);
+    r.setValue("Smer", 1);
+    r.setValue("Idecil", 2);
+    r.setValue("CH", "Centrum");
+    ASSERT_TRUE(r.post());
+    ASSERT_TRUE(t.locate("PorZ", 1));
+    ASSERT_TRUE(t.edit());
+    t.setValue("Idezast", 1);
+    t.setValue("Vzd", "0");
+    ASSERT_TRUE(t.post());
+    for (int stop : {2, 3, 4}) {
+        ASSERT_TRUE(insertTraceRow(dm, true));
+        t.setValue("Idezast", stop);
+        t.setValue("Vzd", QString::number(100 * stop));
+        t.setValue("Tarif2", "4");
+        ASSERT_TRUE(t.post());
+    }
+    ASSERT_TRUE(r.post());
+    // Copied into route 2, which is then reversed.
+    const std::vector<ClipRow> clip = currentTraceClip(dm);
+    ASSERT_TRUE(r.append());
+    r.setValue("Linka", 7);
+    r.setValue("Smer", 2);
+    r.setValue("Idecil", 3);
+    ASSERT_TRUE(pasteTrace(dm, decodeTraceBlock(encodeTraceBlock(clip)).value()));
+    ASSERT_TRUE(r.post());
+    ASSERT_TRUE(positionOnRoute(dm, routeKey(dm, 7, 2)));
+    reverseTrace(dm);
+    ASSERT_TRUE(r.post());
+    const std::vector<std::string> before = routes();
+    ASSERT_EQ(before.size(), 2u);
+    dm.storno = false;
+    checkRoutes(dm, -1);
+    EXPECT_FALSE(dm.storno) << (asker.texts.empty() ? "" : asker.texts.back());
+    // Through a data set and back.
+    generate(path("j.zpd"));
+    ASSERT_EQ(dm.generateResult, "\r") << (asker.texts.empty() ? "" : asker.texts.back());
+    ASSERT_TRUE(read(path("j.zpd"), true));
+    EXPECT_EQ(routes(), before);
+    // Through both text forms and back.
+    for (const char* name : {"j.sm", "j.txt"}) {
+        exportTo(path(name));
+        deleteAllRoutes(dm);
+        import(path(name));
+        EXPECT_EQ(routes(), before) << name;
+    }
 }
 
 } // namespace
