@@ -842,6 +842,7 @@ void installDuties(TDataMod& dm)
         if (!state(*d).flags.bulkDelete)
             saveDutySnapshot(*d);
         t.setValue("PorJ", state(*d).flags.newRidePorJ);
+        t.setValue("Kurz", 0); // a course left empty is 0, as the grid stores an empty entry
     };
     dm.TableJizdy.beforeEdit = [d](Table&) {
         if (!state(*d).flags.bulkDelete)

@@ -1,10 +1,13 @@
 #include "dbmanager/core/duties.h"
+#include "dbmanager/core/dutiesio.h"
+#include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsluzby.h"
 #include "dbmanager/ui/tablemodel.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -56,6 +59,7 @@ protected:
         TFormSluzby::Services services;
         services.openSearch = [this](int kind) { searched = kind; };
         services.checkTimeTable = [this](int number) { checked = number; };
+        services.exportText = [this] { exportDuties(dm); };
         auto w = std::make_unique<TFormSluzby>(dm, services);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -330,4 +334,106 @@ TEST_F(DutiesWindowTest, SearchHitReleasesTheMaskAndShowsTheTime)
     EXPECT_EQ(dm.TableJizdy.intValue("PorJ"), 2);
     EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 3);
     EXPECT_EQ(w->findChild<QTableView*>("DBGrid2")->currentIndex().row(), 2);
+}
+
+TEST_F(DutiesWindowTest, TimeTableCheckStandsOnTheFaultyTime)
+{
+    addDuty(1);
+    const int faulty = addDuty(2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(insertRide(dm, true));
+        ASSERT_TRUE(setRideRoute(dm, 1));
+    }
+    // Ride 2 of duty 2: 06:00, then 08:08 (128 minutes).
+    sql(QStringLiteral("UPDATE casy SET Cas = '06:00' WHERE PorZ = 1 AND IdeJizdy = %1")
+            .arg(dm.TableJizdy.intValue("IdeJizdy")));
+    sql(QStringLiteral("UPDATE casy SET Cas = '08:08' WHERE PorZ = 2 AND IdeJizdy = %1")
+            .arg(dm.TableJizdy.intValue("IdeJizdy")));
+    dm.TableSluzby.first();
+    TFormSluzby::Services services;
+    services.checkTimeTable = [this](int number) { checkTimeTable(dm, number); };
+    TFormSluzby w(dm, services);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.MenuKontrolaJizdClick();
+    ASSERT_FALSE(asker.texts.empty());
+    EXPECT_NE(asker.texts.back().find("Incorrect time sequence!"), std::string::npos) << asker.texts.back();
+    EXPECT_NE(asker.texts.back().find("(06:00,  08:08)"), std::string::npos) << asker.texts.back();
+    EXPECT_EQ(dm.TableSluzby.intValue("IdeSluzby"), faulty);
+    EXPECT_EQ(dm.TableJizdy.intValue("PorJ"), 2);
+    EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 2);
+    EXPECT_EQ(&w.navigatorTable(), &dm.TableCasy);
+    auto* times = w.findChild<QTableView*>("DBGrid2");
+    EXPECT_EQ(times->currentIndex().row(), 1);
+    EXPECT_EQ(times->currentIndex().column(), 1);
+    EXPECT_FALSE(dm.working);
+}
+
+TEST_F(DutiesWindowTest, TypedDutiesTravelThroughZpdAndBothTextFormsReadReplacesAddKeeps)
+{
+    // Typed in the window: duty 5 with two rides and times.
+    auto w = window();
+    w->MenuVlozitSluzbuClick();
+    QTest::keyClicks(w->findChild<QLineEdit*>("DBEdit1"), "5");
+    w->NavigatorClick(7);
+    pickRoute(1);
+    w->MenuVlozitSmerClick(true);
+    pickRoute(2);
+    w->MenuVlozitSmerClick(true);
+    activate(w.get());
+    dm.TableJizdy.first();
+    for (auto [porZ, time] : {std::pair{1, "6:00"}, std::pair{2, "6:05"}}) {
+        ASSERT_TRUE(dm.TableCasy.locate("PorZ", porZ));
+        ASSERT_TRUE(setTimeText(dm, time));
+        ASSERT_TRUE(dm.TableCasy.post());
+    }
+    auto dump = [this] {
+        std::string out;
+        QSqlQuery q(dm.database());
+        q.exec("SELECT s.Sluzba, j.PorJ, j.IdeSmeru, j.Kurz, c.PorZ, c.Cas FROM sluzby s JOIN jizdy j ON "
+               "j.IdeSluzby = s.IdeSluzby JOIN casy c ON c.IdeJizdy = j.IdeJizdy ORDER BY 1, 2, 5");
+        while (q.next()) {
+            for (int i = 0; i < 6; ++i)
+                out += q.value(i).toString().toStdString() + (i < 5 ? "," : " ");
+        }
+        return out;
+    };
+    const std::string typed = dump();
+    ASSERT_FALSE(typed.empty());
+    for (const char* name : {"d.zpd", "d.jr", "d.txt"}) {
+        const QString file = dir.filePath(name);
+        const bool zpd = QString(name).endsWith(".zpd");
+        if (zpd) {
+            // The whole data set, the time-table check included.
+            dm.fileName = file;
+            dm.fileType = 3;
+            dm.runOperation(selAll, [&](int s) { dm.generateDatabaseFile(s); });
+        } else {
+            w->chooseSaveFile = [&](const QString&, const QStringList&, QString& f, int& filter) {
+                f = file;
+                filter = QString(name).endsWith(".txt") ? 1 : 0;
+                return true;
+            };
+            w->MenuUlozitJakoClick();
+        }
+        ASSERT_TRUE(QFile::exists(file)) << name;
+        // Another duty, then Read: only the file's duties are left.
+        addDuty(9);
+        w->chooseOpenFile = [&](const QString&, const QStringList&, QString& f, int& filter) {
+            f = file;
+            filter = zpd ? 0 : QString(name).endsWith(".txt") ? 2 : 1;
+            return true;
+        };
+        action(w.get(), "MenuNacist")->trigger();
+        EXPECT_EQ(dump(), typed) << name;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sluzby"), 1) << name;
+        // Add keeps what is there: duty 9 stays beside the file's duty 5.
+        addDuty(9);
+        asker.replies.push_back(Reply::Yes);
+        action(w.get(), "MenuPridat")->trigger();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sluzby"), 2) << name;
+        dm.TableSluzby.locate("Sluzba", 9);
+        ASSERT_TRUE(deleteCurrentDuty(dm));
+        EXPECT_EQ(dump(), typed) << name;
+    }
 }
