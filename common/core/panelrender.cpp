@@ -228,7 +228,8 @@ void LineComposer::drawGlyph(const kezo::Glyph& g, int spacing, int shift)
         if (!m_first)
             m_x = std::min(m_x + std::max(0, spacing), kColumnLimit);
         m_first = false;
-        const int h = g.effectiveHeight();
+        // Height 0 counts as 7 only for the column width; such a glyph takes its room but draws no row.
+        const int h = g.height();
         const int b = g.bytesPerColumn();
         const auto& rec = g.record();
         const int rows = std::min(h, kRows - shift); // rows beyond 28 are left out

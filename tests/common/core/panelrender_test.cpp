@@ -147,6 +147,12 @@ TEST(LineComposer, ShiftRowsBottomClipAndPlaneEdges)
     EXPECT_EQ(line.smallest(), 0);
     EXPECT_EQ(line.lowest(), 4);
     EXPECT_EQ(line.width(), 1);
+    Glyph flat = glyphOf({"##"}); // a record of height 0: one byte a column, no row drawn
+    flat.record()[1] = 0;
+    line.drawGlyph(flat, 1, 1);
+    EXPECT_EQ(line.width(), 4);
+    EXPECT_EQ(line.lowest(), 4);
+    EXPECT_EQ(line.dots().at(1, 2), DotDark);
 
     DotPlane clipped(224, DotNoField), open(224, DotNoField);
     const Window w{25, 28, 0, 0}; // four rows: plane rows 0-3
