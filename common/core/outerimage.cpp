@@ -589,6 +589,7 @@ bool OuterImageReader::readImage(std::string_view bytes, const std::string& file
     m_fileName = fileName;
     m_damaged = false;
     m_lastBank = 0;
+    m_ask = kind != OuterSection::All;
     ImageByteSource src(bytes, binary, m_host, m_profile.banks);
     bool result = true;
     try {
@@ -708,7 +709,7 @@ bool OuterImageReader::readRecords(ImageByteSource& src, OuterSection kind, bool
     m_editors.beginImport(ik);
     if (!second)
         list.clear();
-    const bool ask = second;
+    const bool ask = m_ask;
     const bool destination = ik == ItemKind::Destinations;
     const size_t keyLength = (kind == OuterSection::Lines || kind == OuterSection::Destinations3) ? 3 : 4;
     const int errorId = ik == ItemKind::Lines ? 446 : destination ? 447 : 448;

@@ -198,6 +198,7 @@ private:
     OuterConfigBuffer m_config{};
     std::array<uint32_t, kOuterSectionKinds> m_addresses{};
     uint8_t m_type = 0;
+    bool m_ask = false; // single-section imports ask before replacing
     bool m_damaged = false;
     uint32_t m_lastBank = 0;
     std::string m_fileName;

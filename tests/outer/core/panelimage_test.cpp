@@ -571,3 +571,40 @@ TEST(OuterImage, SectionImportsAndTheirQuestions)
     EXPECT_EQ(afc.Rows[0], (AutoformatRow{5, 1, 2}));
     EXPECT_TRUE(db->DatabaseAFC.firstRowEmpty());
 }
+
+TEST(OuterImage, NamesFromTheirSlotAndDataFromThePointer)
+{
+    auto db = sampleDb();
+    db->CodeTable.Name = std::string(32, 'N'); // fills its slot: neither an 0xFF nor a gap ends it
+    db->CodeTable.Codes.fill(0x55);
+    db->CodeTable.Codes[0] = 0xFF;             // the data start with what the binary filling uses
+    db->Config.set(OuterCommand::aA, true);
+    for (int i = 0; i < kAfdRows; ++i)
+        db->DatabaseAFD.Rows[size_t(i)] = {uint8_t(i % 16), 1, 2};
+    test::ScriptedAsker asker;
+    const Written w = writeBoth(*db, asker);
+    for (bool binary : {false, true}) {
+        const Opened o = openBytes(binary ? asString(w.bin) : w.hex, binary);
+        ASSERT_TRUE(o.ok);
+        EXPECT_EQ(o.db->CodeTable, db->CodeTable) << binary;
+        EXPECT_EQ(o.db->DatabaseAFD, db->DatabaseAFD) << binary;
+    }
+    // An AFD section of 20 rows (written by another tool): the rows beyond 16 are skipped.
+    std::string bin = asString(w.bin);
+    const uint32_t afd = uint32_t(uint8_t(bin[59]) << 8 | uint8_t(bin[60]));
+    ASSERT_EQ(uint8_t(bin[afd + 48]), 0xFF);
+    bin[afd + 48] = char(0xE1);
+    for (int i = 0; i < 4; ++i)
+        bin.insert(afd + 49 + 3 * i, std::string("\x01\x02\xE1", 3));
+    bin.insert(afd + 61, std::string("\x01\x02", 2)); // the twentieth row, then the old end byte
+    auto into = newDb();
+    ProgressHost host;
+    StandardOuterImportEditors editors(*into, imageProfile(), asker, host);
+    OuterImageReader reader(*into, editors, host, asker, imageProfile());
+    TAutoformatTable rows;
+    reader.dialogAfd = &rows;
+    asker.texts.clear();
+    EXPECT_TRUE(reader.readImage(bin, "x.bin", OuterSection::AFD, true, true));
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_EQ(rows.usedRows(kAfcRows), kAfdRows);
+}
