@@ -128,9 +128,11 @@ struct City {
     }
 };
 
+// Built once per size and dropped before the application ends (the databases need it).
+std::map<int, std::unique_ptr<City>> cities;
+
 City& city(int rides)
 {
-    static std::map<int, std::unique_ptr<City>> cities;
     auto& c = cities[rides];
     if (!c) {
         c = std::make_unique<City>(rides);
@@ -232,5 +234,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    cities.clear();
     return 0;
 }
