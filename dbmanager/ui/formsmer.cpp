@@ -25,6 +25,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -122,10 +126,36 @@ private:
     TDataMod& m_dm;
 };
 
-// The in-cell editor keeps to the column's characters.
+// The in-cell editor keeps to the column's characters; the current cell of a column with a picker shows the
+// picker's "..." button.
 class TraceDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TraceDelegate(QTableView* view, std::function<void()> ellipsis)
+        : QStyledItemDelegate(view), m_view(view), m_ellipsis(std::move(ellipsis))
+    {
+    }
+    static QRect buttonRect(const QRect& cell) { return QRect(cell.right() - cell.height() + 1, cell.top(), cell.height(), cell.height()); }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!hasButton(index))
+            return;
+        QStyleOptionButton button;
+        button.rect = buttonRect(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled;
+        m_view->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_view);
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && hasButton(index) &&
+            buttonRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            m_ellipsis();
+            return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
@@ -138,6 +168,11 @@ public:
     }
 
 protected:
+    bool hasButton(const QModelIndex& index) const
+    {
+        return index.isValid() && index == m_view->currentIndex() &&
+               isEllipsis(static_cast<const TableModel*>(index.model())->columns()[index.column()]);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* edit = qobject_cast<QLineEdit*>(watched);
@@ -155,6 +190,10 @@ protected:
         }
         return QStyledItemDelegate::eventFilter(watched, event);
     }
+
+private:
+    QTableView* m_view;
+    std::function<void()> m_ellipsis;
 };
 
 } // namespace
@@ -567,19 +606,23 @@ void TFormSmer::buildUi()
     m_model->setHeaders(titles);
     m_model->onError = [this](const QString& e) { asker().error(e.toStdString()); };
     m_grid->setModel(m_model);
-    m_grid->setItemDelegate(new TraceDelegate(m_grid));
+    m_grid->setItemDelegate(new TraceDelegate(m_grid, [this] { DBGrid1EditButtonClick(); }));
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     m_grid->installEventFilter(this);
     m_grid->setFixedHeight(300);
+    // The cursor's row with the column the user stands in (a reread of the trace keeps it).
     connect(m_model, &TableModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && m_grid->currentIndex().row() != row)
-            m_grid->setCurrentIndex(m_model->index(row, std::max(0, m_grid->currentIndex().column())));
+        if (row >= 0 && m_grid->currentIndex() != m_model->index(row, m_gridColumn))
+            m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid() && m_model->currentRow() != i.row())
+        if (!i.isValid())
+            return;
+        m_gridColumn = i.column();
+        if (m_model->currentRow() != i.row())
             m_model->setCurrentRow(i.row());
     });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -904,7 +947,8 @@ void TFormSmer::setGridColumn(const QString& field)
 {
     const int column = int(m_model->columns().indexOf(field));
     const int row = std::max(0, m_model->currentRow());
-    m_grid->setCurrentIndex(m_model->index(row, std::max(0, column)));
+    m_gridColumn = std::max(0, column);
+    m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
 }
 
 void TFormSmer::DBGrid1EditButtonClick()

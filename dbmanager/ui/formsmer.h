@@ -167,6 +167,7 @@ private:
     bool m_editsReadOnly = false; // the route-used question or a route check made them so
     bool m_operation = false;     // an operation writes the tables
     bool m_gpsColumns = true;
+    int m_gridColumn = 0;
     bool m_destinationByNumber = false, m_stopByNumber = false, m_groupByNumber = true;
     QChar m_typedKey;
     int m_listener = 0, m_traceListener = 0;

@@ -115,9 +115,10 @@ TEST_F(RouteWindowTest, EightColumnsOrTenWithGps)
 TEST_F(RouteWindowTest, TypedKInAttributesOpensTheEditorWithFinalStop)
 {
     auto w = window();
-    int seen = -1;
+    int seen = -1, calls = 0;
     w->editAttributes = [&](int& atr) {
         seen = atr;
+        ++calls;
         return true;
     };
     w->grid()->setFocus();
@@ -125,6 +126,12 @@ TEST_F(RouteWindowTest, TypedKInAttributesOpensTheEditorWithFinalStop)
     QTest::keyClick(w->grid(), Qt::Key_K);
     EXPECT_EQ(seen, kAtrFinal);
     EXPECT_EQ(dm.TableTrasy.intValue("Atr"), kAtrFinal);
+    // The current cell's "..." button runs the picker too.
+    const QRect cell = w->grid()->visualRect(w->grid()->currentIndex());
+    QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(seen, kAtrFinal); // the attributes as stored, no typed key
+    w->grab().save("/tmp/shots/formsmer-atr.png");
     // The attribute dialog itself keeps only the two bits.
     TFormSetAtr atr;
     atr.setdata(0x70);
