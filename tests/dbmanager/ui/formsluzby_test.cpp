@@ -336,7 +336,16 @@ TEST_F(DutiesWindowTest, SearchHitReleasesTheMaskAndShowsTheTime)
     EXPECT_EQ(w->findChild<QTableView*>("DBGrid2")->currentIndex().row(), 2);
 }
 
-TEST_F(DutiesWindowTest, TimeTableCheckStandsOnTheFaultyTime)
+// The check's faults leave the window on the faulty time row of the faulty ride, the times grid focused.
+struct CheckFault {
+    const char* first;
+    const char* second;
+    const char* message;
+};
+
+class DutiesCheckTest : public DutiesWindowTest, public ::testing::WithParamInterface<CheckFault> {};
+
+TEST_P(DutiesCheckTest, StandsOnTheFaultyTime)
 {
     addDuty(1);
     const int faulty = addDuty(2);
@@ -344,11 +353,9 @@ TEST_F(DutiesWindowTest, TimeTableCheckStandsOnTheFaultyTime)
         ASSERT_TRUE(insertRide(dm, true));
         ASSERT_TRUE(setRideRoute(dm, 1));
     }
-    // Ride 2 of duty 2: 06:00, then 08:08 (128 minutes).
-    sql(QStringLiteral("UPDATE casy SET Cas = '06:00' WHERE PorZ = 1 AND IdeJizdy = %1")
-            .arg(dm.TableJizdy.intValue("IdeJizdy")));
-    sql(QStringLiteral("UPDATE casy SET Cas = '08:08' WHERE PorZ = 2 AND IdeJizdy = %1")
-            .arg(dm.TableJizdy.intValue("IdeJizdy")));
+    const int ride = dm.TableJizdy.intValue("IdeJizdy");
+    sql(QStringLiteral("UPDATE casy SET Cas = %1 WHERE PorZ = 1 AND IdeJizdy = %2").arg(GetParam().first).arg(ride));
+    sql(QStringLiteral("UPDATE casy SET Cas = %1 WHERE PorZ = 2 AND IdeJizdy = %2").arg(GetParam().second).arg(ride));
     dm.TableSluzby.first();
     TFormSluzby::Services services;
     services.checkTimeTable = [this](int number) { checkTimeTable(dm, number); };
@@ -357,8 +364,9 @@ TEST_F(DutiesWindowTest, TimeTableCheckStandsOnTheFaultyTime)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.MenuKontrolaJizdClick();
     ASSERT_FALSE(asker.texts.empty());
-    EXPECT_NE(asker.texts.back().find("Incorrect time sequence!"), std::string::npos) << asker.texts.back();
-    EXPECT_NE(asker.texts.back().find("(06:00,  08:08)"), std::string::npos) << asker.texts.back();
+    EXPECT_NE(asker.texts.back().find(GetParam().message), std::string::npos) << asker.texts.back();
+    EXPECT_TRUE(dm.storno);
+    EXPECT_FALSE(dm.working);
     EXPECT_EQ(dm.TableSluzby.intValue("IdeSluzby"), faulty);
     EXPECT_EQ(dm.TableJizdy.intValue("PorJ"), 2);
     EXPECT_EQ(dm.TableCasy.intValue("PorZ"), 2);
@@ -366,8 +374,12 @@ TEST_F(DutiesWindowTest, TimeTableCheckStandsOnTheFaultyTime)
     auto* times = w.findChild<QTableView*>("DBGrid2");
     EXPECT_EQ(times->currentIndex().row(), 1);
     EXPECT_EQ(times->currentIndex().column(), 1);
-    EXPECT_FALSE(dm.working);
 }
+
+INSTANTIATE_TEST_SUITE_P(Duties, DutiesCheckTest,
+                         ::testing::Values(CheckFault{"'06:00'", "'08:08'", "Incorrect time sequence!\r(06:00,  08:08)"},
+                                           CheckFault{"NULL", "'06:05'", "Time on first stop isn't set."}),
+                         [](const auto& info) { return info.index == 0 ? "Sequence606" : "FirstStop633"; });
 
 TEST_F(DutiesWindowTest, TypedDutiesTravelThroughZpdAndBothTextFormsReadReplacesAddKeeps)
 {
