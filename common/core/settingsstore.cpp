@@ -8,8 +8,18 @@ namespace kezo {
 QSettingsStore::QSettingsStore(std::string_view program)
     : m_own(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kezo"),
                                         QString::fromUtf8(program.data(), qsizetype(program.size())))),
-      m_settings(m_own.get())
+      m_settings(m_own.get()), m_program(program)
 {
+}
+
+void QSettingsStore::removeMachineKey()
+{
+    if (m_program.empty())
+        return;
+    QSettings machine(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Kezo"),
+                      QString::fromStdString(m_program));
+    if (machine.isWritable() && !machine.allKeys().isEmpty())
+        machine.clear();
 }
 
 QSettingsStore::QSettingsStore(QSettings& settings) : m_settings(&settings) {}

@@ -19,6 +19,8 @@ public:
     // Binary values (a registry REG_BINARY); a store without its own form keeps them as text values.
     virtual std::optional<std::string> bytes(const std::string& key) const { return value(key); }
     virtual void setBytes(const std::string& key, const std::string& bytes) { setValue(key, bytes); }
+    // The same key in machine scope is deleted before a program writes its settings (where it can be).
+    virtual void removeMachineKey() {}
 };
 
 // QSettings("Kezo", program) in user scope, or any QSettings given.
@@ -31,8 +33,11 @@ public:
     void setValue(const std::string& key, const std::string& value) override;
     std::optional<std::string> bytes(const std::string& key) const override;
     void setBytes(const std::string& key, const std::string& bytes) override;
+    // Only for the program's own settings, and only where the machine-scope file may be written.
+    void removeMachineKey() override;
 
 private:
+    std::string m_program;
     std::unique_ptr<QSettings> m_own;
     QSettings* m_settings;
 };

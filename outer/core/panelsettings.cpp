@@ -88,6 +88,7 @@ void readPanelSettings(PanelDatabase& db, const SettingsStore& store, RecentFile
 
 void writePanelSettings(const PanelDatabase& db, SettingsStore& store, const RecentFiles& recent)
 {
+    store.removeMachineKey();
     std::string af;
     putRows(af, db.DefaultAFC, kAfcRows);
     putRows(af, db.DefaultAFD, kAfdRows);

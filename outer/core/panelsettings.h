@@ -20,7 +20,7 @@ inline constexpr size_t kAutoformatValueSize = 144;
 // reported as damaged ("Chyba v souboru $"); both keep the built-in table and an empty path. A file that exists
 // but cannot be opened is passed over silently. An "Autoformat" value of another size is ignored.
 void readPanelSettings(PanelDatabase& db, const SettingsStore& store, RecentFiles& recent, Asker& asker);
-// Destruction steps 2-4.
+// Destruction steps 1-4: the machine-scope key removed where it can be, then the values written.
 void writePanelSettings(const PanelDatabase& db, SettingsStore& store, const RecentFiles& recent);
 
 } // namespace kezo::outer

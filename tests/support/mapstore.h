@@ -15,6 +15,8 @@ struct MapStore : SettingsStore {
         return it == values.end() ? std::nullopt : std::optional(it->second);
     }
     void setValue(const std::string& key, const std::string& value) override { values[key] = value; }
+    void removeMachineKey() override { machineKeyRemoved = true; }
+    bool machineKeyRemoved = false;
 };
 
 } // namespace kezo::test

@@ -175,6 +175,7 @@ TEST(OuterSettings, EmptyStoreAndParams)
     MapStore out;
     writePanelSettings(*db, out, recent);
     EXPECT_EQ(out.values["Params"], "194");
+    EXPECT_TRUE(out.machineKeyRemoved);
     EXPECT_EQ(out.values["Autoformat"].size(), kAutoformatValueSize);
     EXPECT_EQ(out.values["CodeTableTBK"], "");
     EXPECT_EQ(out.values["CodeTable230"], "");

@@ -608,3 +608,28 @@ TEST(OuterImage, NamesFromTheirSlotAndDataFromThePointer)
     EXPECT_TRUE(asker.texts.empty());
     EXPECT_EQ(rows.usedRows(kAfcRows), kAfdRows);
 }
+
+TEST(OuterImage, SixtyFourBytePartsAreNormalised)
+{
+    auto db = sampleDb();
+    db->Config.set(OuterCommand::zD, true);
+    db->Config.PanelNumber = 5;
+    db->ZASTAVKY.insert("0004", "S\r");
+    test::ScriptedAsker asker;
+    std::string v = asString(writeBoth(*db, asker).bin);
+    v[0] = 'V'; // bytes 64-79 now lie outside the part
+    const Opened fromV = openBytes(v, true);
+    ASSERT_TRUE(fromV.ok);
+    EXPECT_EQ(fromV.db->ZASTAVKY.count(), 1); // the 16-bit stops pointer
+    EXPECT_EQ(fromV.db->Config.PanelNumber, 0);
+    EXPECT_FALSE(fromV.db->FlagF);
+
+    // A "U" image written with stops: their pointer is not read.
+    db->Config.FwVersion = Fw16;
+    const Opened fromU = openBytes(asString(writeBoth(*db, asker).bin), true);
+    ASSERT_TRUE(fromU.ok);
+    EXPECT_EQ(fromU.db->ZASTAVKY.count(), 0);
+    EXPECT_EQ(fromU.db->LINKY.count(), 1);
+    EXPECT_EQ(fromU.db->Config.FwVersion, Fw16);
+    EXPECT_EQ(fromU.db->Config.StopWindow, (FieldWindow{0, 0, 0, 0}));
+}
