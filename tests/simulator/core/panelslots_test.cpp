@@ -1,4 +1,5 @@
 #include "fakeframe.h"
+#include "simulator/core/ibisboxes.h"
 #include "simulator/core/panelsetfile.h"
 #include "simulator/core/strings.h"
 #include "support/scriptedasker.h"
@@ -293,4 +294,41 @@ TEST(KezStrings, AboutTextAndMessages)
     EXPECT_EQ(aboutText(), "KEZ   - program pro simulaci panelů na voze\r            s možností editace jejich databází"
                            "\r\r            verze programu: 0.02a");
     EXPECT_EQ(FormatMsg(423, "/a/b.kez"), "Soubor /a/b.kez již existuje. \rPřepsat ho?");
+}
+
+TEST(IbisValueBoxes, TypingEnterLeavingAndWhatPanelsRead)
+{
+    IbisValues v;
+    EXPECT_EQ(v.text(BoxL), "000");
+    EXPECT_EQ(v.text(BoxZC), "0000");
+
+    // "7" then leaving the box: the old value comes back.
+    EXPECT_EQ(v.key(BoxL, '7', ""), IbisValues::Key::Pass);
+    EXPECT_TRUE(v.Typing);
+    int line = -1, destination = -1, stop = -1;
+    IbisListen listen;
+    listen.l = listen.lA = listen.zD = true;
+    EXPECT_FALSE(v.read(listen, line, destination, stop)) << "nothing is read while typing";
+    EXPECT_EQ(v.leave(BoxL), "000");
+    EXPECT_FALSE(v.Typing);
+
+    // "7" then Enter: the value is 7; leaving shows "007".
+    v.key(BoxL, '7', "");
+    EXPECT_EQ(v.key(BoxL, '\r', "7"), IbisValues::Key::Swallow);
+    EXPECT_FALSE(v.Typing);
+    EXPECT_EQ(v.value(BoxL), 7);
+    EXPECT_EQ(v.leave(BoxL), "007");
+
+    EXPECT_EQ(v.key(BoxZD, 'a', "12"), IbisValues::Key::Swallow) << "letters are ignored";
+    EXPECT_EQ(v.key(BoxZD, '\b', "12"), IbisValues::Key::Pass);
+    EXPECT_FALSE(v.Typing);
+    v.key(BoxZD, '\r', "");
+    EXPECT_EQ(v.value(BoxZD), 0) << "Enter in an empty box keeps the value";
+
+    EXPECT_EQ(v.upDown(BoxLA, 1234), "1234");
+    EXPECT_EQ(v.upDown(BoxZD, 42), "0042");
+    ASSERT_TRUE(v.read(listen, line, destination, stop));
+    EXPECT_EQ(line, 1234) << "lA is read after l and wins";
+    EXPECT_EQ(destination, -1) << "a value the panel does not listen to stays";
+    EXPECT_EQ(stop, 42);
 }
