@@ -1,8 +1,10 @@
 #include "dbmanager/core/properties.h"
 #include "dbmanager/ui/formdkezo.h"
+#include "dbmanager/ui/formsmer.h"
 #include "dbmanager/ui/formvolby.h"
 #include "support/scriptedasker.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -254,4 +256,24 @@ TEST_F(OptionsDialogTest, OptionsSurviveARestart)
     EXPECT_TRUE(child<QRadioButton>(d.get(), "RadioButtonhW2")->isChecked());
     EXPECT_TRUE(child<QCheckBox>(d.get(), "CheckBox1")->isChecked());
     EXPECT_EQ(child<QLineEdit>(d.get(), "EditTBK")->text(), file);
+}
+
+TEST_F(OptionsDialogTest, GpsShowsAndHidesTheOpenRoutesEditorsColumnsAtOnce)
+{
+    createRouteWindow(*main);
+    main->show();
+    main->menuNovyClick();
+    main->findChild<QAction*>("MenuSmery")->trigger();
+    auto* routes = main->findChild<TFormSmer*>("FormSmer");
+    ASSERT_TRUE(routes && QTest::qWaitForWindowExposed(routes));
+    ASSERT_FALSE(dm.gps);
+    const qsizetype without = routes->gridColumns().size();
+    for (bool gps : {true, false}) {
+        auto d = dialog();
+        click(d.get(), "CheckBox1");
+        click(d.get(), "ButtonVYBER");
+        EXPECT_EQ(dm.gps, gps);
+        EXPECT_EQ(routes->gridColumns().size(), without + (gps ? 2 : 0));
+        EXPECT_EQ(routes->gridColumns().contains("Y"), gps);
+    }
 }
