@@ -856,7 +856,13 @@ void TFormSluzby::focusMoved(QWidget* now)
 {
     if (!now || now->window() != this)
         return;
-    if (m_rides->isAncestorOf(now) || now == m_rides)
+    const bool inRides = m_rides->isAncestorOf(now) || now == m_rides;
+    // Leaving the rides grid drops a new ride nothing was given to yet (no route, no course).
+    Table& j = m_dm.TableJizdy;
+    if (!inRides && m_navTable == &j && j.state() == Table::State::Insert && j.intValue("IdeSmeru") == 0
+        && j.intValue("Kurz") == 0)
+        j.cancel();
+    if (inRides)
         bindNavigator(&m_dm.TableJizdy);
     else if (m_times->isAncestorOf(now) || now == m_times) {
         bindNavigator(&m_dm.TableCasy);

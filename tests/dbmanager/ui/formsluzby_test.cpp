@@ -449,3 +449,22 @@ TEST_F(DutiesWindowTest, TypedDutiesTravelThroughZpdAndBothTextFormsReadReplaces
         EXPECT_EQ(dump(), typed) << name;
     }
 }
+
+TEST_F(DutiesWindowTest, NewRideWithoutRouteStaysUntilTheGridIsLeft)
+{
+    addDuty(1);
+    auto w = window();
+    test::onModal("FormSetSmer", [](QWidget* picker) {
+        QTest::mouseClick(picker->findChild<QPushButton*>("Button2"), Qt::LeftButton); // no route chosen
+    });
+    w->MenuVlozitSmerClick(true);
+    activate(w.get());
+    EXPECT_EQ(dm.TableJizdy.state(), Table::State::Insert);
+    auto* rides = w->findChild<QTableView*>("DBGrid1");
+    EXPECT_EQ(rides->model()->rowCount(), 1);
+    rides->setFocus();
+    w->findChild<QLineEdit*>("DBEdit1")->setFocus();
+    EXPECT_EQ(dm.TableJizdy.state(), Table::State::Browse);
+    EXPECT_EQ(rides->model()->rowCount(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 0);
+}
