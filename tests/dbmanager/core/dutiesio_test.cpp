@@ -355,3 +355,55 @@ TEST_F(DutiesIO, HundredthRideAndReadThatCannotOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Duties typed through the editor's commands pass the check and come back unchanged from a ZPD and both text forms.
+TEST_F(DutiesIO, TypedDutiesTravelThroughEveryFile)
+{
+    const int r = addRoute(12, 3, {10, 11, 12});
+    const int two = addRoute(12, 4, {12, 10}, 1, 0);
+    for (Table* t : dm.allTables())
+        if (t->isOpen())
+            t->refresh();
+    auto type = [&](int duty, std::vector<std::tuple<int, int, std::vector<const char*>>> rides) {
+        Table& d = dm.TableSluzby;
+        ASSERT_TRUE(d.append());
+        d.setValue("Sluzba", duty);
+        ASSERT_TRUE(d.post());
+        for (const auto& [route, course, times] : rides) {
+            ASSERT_TRUE(insertRide(dm, true));
+            dm.TableJizdy.setValue("Kurz", course);
+            ASSERT_TRUE(setRideRoute(dm, route));
+            for (size_t p = 0; p < times.size(); ++p) {
+                ASSERT_TRUE(dm.TableCasy.locate("PorZ", int(p + 1)));
+                ASSERT_TRUE(setTimeText(dm, filterTimeKeys(QString::fromLatin1(times[p]))));
+                ASSERT_TRUE(dm.TableCasy.post());
+            }
+        }
+    };
+    type(42, {{r, 2, {"7.05", "7:10", "7:12"}}, {two, 3, {"8:00", "8:00"}}, {r, 0, {"23:58", "", "0:03"}}});
+    type(7, {{two, 1, {"", ""}}});
+    const std::vector<std::string> typed = dutiesText();
+    ASSERT_EQ(typed, (std::vector<std::string>{"7: L12 S4 K1 - -;",
+                                               "42: L12 S3 K2 07:05 07:10 07:12; L12 S4 K3 08:00 08:00; "
+                                               "L12 S3 K0 23:58 - 00:03;"}));
+
+    dm.fileName = path("typed.zpd");
+    generateDatabaseFile(dm, selAll);
+    ASSERT_EQ(dm.generateResult, "\r");
+    ASSERT_TRUE(readDatabaseFileReplacing(dm, selDuties));
+    EXPECT_EQ(dutiesText(), typed);
+
+    for (const char* f : {"typed.jr", "typed.txt"}) {
+        dm.fileName = path(f);
+        exportDuties(dm);
+        deleteAllDuties(dm);
+        dm.fileName = path(f);
+        importDuties(dm);
+        EXPECT_EQ(dutiesText(), typed) << f;
+    }
+    EXPECT_EQ(check.lines, std::vector<std::string>{});
+}
+
+} // namespace
