@@ -241,6 +241,9 @@ bool PanelSet::closeQuery()
     Closing = true;
     LoadCursor = 1;
     Exiting = true;
+    for (TPanelSlot& s : m_slots)
+        if (s.Kind == SlotPanel && s.Panel)
+            s.Panel->frameClosing();
     m_host.startTimer();
     return false;
 }

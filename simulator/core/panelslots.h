@@ -44,6 +44,8 @@ public:
     virtual IbisListen listens() const = 0;
     // The pop-up menu taken away while a set was loading comes back.
     virtual void restorePopupMenu() = 0;
+    // The frame has begun to close: an image read or import under way stops (its host's StopImport).
+    virtual void frameClosing() = 0;
 };
 
 struct TPanelSlot {

@@ -16,6 +16,7 @@ struct FakePanel : PanelWindow {
     std::string path;
     IbisListen listen;
     bool popupRestored = false;
+    bool toldClosing = false;
 
     bool modified() const override { return isModified; }
     int top() const override { return t; }
@@ -29,6 +30,7 @@ struct FakePanel : PanelWindow {
     std::string imagePath() const override { return path; }
     IbisListen listens() const override { return listen; }
     void restorePopupMenu() override { popupRestored = true; }
+    void frameClosing() override { toldClosing = true; }
 };
 
 struct FakeFrame : FrameHost {

@@ -218,6 +218,7 @@ TEST_F(SlotTable, ExitAsksAboutModifiedPanelsThenTheSet)
     asker.replies = {Reply::No, Reply::Yes};
     EXPECT_FALSE(set.closeQuery());
     EXPECT_TRUE(set.Closing && set.Exiting && frame.timerRunning);
+    EXPECT_TRUE(frame.panel(1)->toldClosing && frame.panel(12)->toldClosing) << "their reads stop";
     EXPECT_EQ(set.LoadCursor, 1);
     set.tick();
     EXPECT_FALSE(frame.closed);
