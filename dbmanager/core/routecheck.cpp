@@ -103,10 +103,19 @@ public:
         const std::vector<Route> routes = loadRoutes(m_dm);
         if (routes.empty())
             return;
-        const QVariant remembered = smery.value("IdeSmeru");
-        // What the editor left pending is dropped, as closing the tables would.
+        // The check reads the stored rows: what the editor left pending is stored when the route is complete (line,
+        // route number and destination), else dropped, as closing the tables would.
+        const bool complete = !smery.value("Linka").toString().isEmpty() &&
+                              !smery.value("Smer").toString().isEmpty() && !smery.value("Idecil").toString().isEmpty();
+        if (complete && smery.isEditing()) {
+            if (m_dm.TableTrasy.isEditing() && !m_dm.TableTrasy.post())
+                m_dm.TableTrasy.cancel();
+            if (!smery.post())
+                smery.cancel();
+        }
         m_dm.TableTrasy.cancel();
         smery.cancel();
+        const QVariant remembered = smery.value("IdeSmeru");
 
         m_conditions = keys(m_dm, QStringLiteral("SELECT \"Cislo\" FROM \"%1\"").arg(name(TableId::Podm)));
         m_groups = keys(m_dm, QStringLiteral("SELECT \"Ide\" FROM \"%1\"").arg(name(TableId::Povely)));

@@ -219,6 +219,17 @@ TEST_F(RouteCheckTest, OneLineOnlyAndTheTableRestrictedToIt)
     (void)a;
 }
 
+TEST_F(RouteCheckTest, AnEditOfACompleteRouteIsStoredBeforeTheCheck)
+{
+    const int key = addRoute(5, 1, "old", 2, {"301"});
+    ASSERT_TRUE(positionOnRoute(dm, key));
+    ASSERT_TRUE(dm.TableSmery.edit());
+    dm.TableSmery.setValue("CH", "typed");
+    check();
+    EXPECT_FALSE(dm.storno);
+    EXPECT_EQ(routes(), std::vector<std::string>{"L5 S1 'typed' C12: 301,"});
+}
+
 TEST_F(RouteCheckTest, AFaultStopsTheGeneration)
 {
     addRoute(5, 1, "", 2, {"301 Z7"});
