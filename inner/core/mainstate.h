@@ -1,6 +1,7 @@
 #pragma once
 // Rules of gKEZO1's main window that need no window: recent files, save names, the save-changes rule,
 // which preview selectors a configuration enables, picker keys and command texts.
+#include "common/core/documentfiles.h"
 #include "inner/core/konf.h"
 
 #include <QString>
@@ -11,26 +12,14 @@
 
 namespace kezo::inner {
 
-// FN1..FN5, newest first; empty entries allowed.
-using RecentPaths = std::array<QString, 5>;
-
-// Puts `current` first: its entries are removed, gaps closed, the rest shifted down (the fifth dropped).
-// Nothing happens for an empty name.
-void updateRecentFiles(RecentPaths& fn, const QString& current);
-// Takes entry i (1-5) out and moves the later entries up; returns it.
-QString takeRecentFile(RecentPaths& fn, int i);
-// 1-5 when `file` is in the list, else 0.
-int findRecentFile(const RecentPaths& fn, const QString& file);
-// Menu caption of entry i: "&i:   " + path.
-QString recentFileCaption(int i, const QString& path);
-
-// Save As: filter 1 appends ".hex" unless the name has it (any case), filter 2 ".bin".
-QString saveAsFileName(const QString& chosen, int filterIndex);
-// Save writes binary for ".bin" names (any case) and Intel HEX otherwise.
-bool isBinaryImageName(const QString& name);
-
-// The save-changes question is asked whenever the document or its fonts carry unsaved changes.
-inline bool needsSaveQuestion(bool modified, bool fontsModified) { return modified || fontsModified; }
+using kezo::findRecentFile;
+using kezo::isBinaryImageName;
+using kezo::needsSaveQuestion;
+using kezo::recentFileCaption;
+using kezo::RecentPaths;
+using kezo::saveAsFileName;
+using kezo::takeRecentFile;
+using kezo::updateRecentFiles;
 
 // The picker text of a number: lines "%3.3d"; destinations "%3.3d" or "%4.4d"; stops "%4.4d" and "XXXX";
 // special information "%4.4d".

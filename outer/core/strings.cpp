@@ -5,9 +5,22 @@ namespace kezo::outer {
 const StringTable& strings()
 {
     static const StringTable table{
+        {321, "Přepsat"},
+        {322, "Přeskočit"},
+        {323, "Storno"},
+        {324, "Přepsat vše"},
+        {325, "Přeskočit vše"},
+        {400, "Cíl $ neexistuje"},
+        {401, "Zastávka $ neexistuje"},
         {403, "Cíl $ již existuje! |Přepsat ho?"},
         {405, "Zastávka $ již existuje! |Přepsat ji?"},
         {406, "Linka $ již existuje! |Přepsat ji?"},
+        {407, "Skutečně vymazat zastávku $ ?"},
+        {408, "Skutečně vymazat cíl $ ?"},
+        {409, "Skutečně vymazat linku $ ?"},
+        {410, "Skutečně vymazat všechny zastávky?"},
+        {411, "Skutečně vymazat všechny cíle?"},
+        {412, "Skutečně vymazat všechny linky?"},
         {415, "Čtení za koncem souboru"},
         {416, "Chybný formát souboru"},
         {417, "Chyba kontrolního součtu"},
@@ -37,6 +50,20 @@ const StringTable& strings()
         {TxtFontsIn, "Vstup fontů"},
         {TxtDatabaseIn, "Vstup databáze"},
         {TxtDatabaseOut, "Výstup databáze"},
+        {TxtSaveChanges, "Uložit změny v databázi panelu do souboru?"},
+        {TxtSaveEquivalents, "Uložit změny v ekvivalentech do souboru?"},
+        {TxtFileMissing, "Soubor $ neexistuje"},
+        {TxtPanelDatabase, "databáze panelu"},
+        {TxtBinaryData, "binární data"},
+        {TxtOpenTitle, "Otevřít"},
+        {TxtSaveAsTitle, "Uložit jako"},
+        {TxtOnlyExisting, "Jen existující"},
+        {TxtLine, "LINKA"},
+        {TxtDestination, "CÍL"},
+        {TxtStop, "ZASTÁVKA"},
+        {TxtAbout1, "program pro přípravu, prohlížení a editaci"},
+        {TxtAbout2, "dat vnějších panelů linky a cíle"},
+        {TxtVersion, "verze programu:"},
     };
     return table;
 }

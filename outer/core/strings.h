@@ -28,6 +28,21 @@ enum Text : int {
     TxtFontsIn = 475,         // progress "Vstup fontů"
     TxtDatabaseIn = 476,      // progress "Vstup databáze"
     TxtDatabaseOut = 477,     // progress "Výstup databáze"
+    // main window
+    TxtSaveChanges = 480,
+    TxtSaveEquivalents = 481,
+    TxtFileMissing = 482,
+    TxtPanelDatabase = 483,
+    TxtBinaryData = 484,
+    TxtOpenTitle = 485,
+    TxtSaveAsTitle = 486,
+    TxtOnlyExisting = 487,
+    TxtLine = 488,
+    TxtDestination = 489,
+    TxtStop = 490,
+    TxtAbout1 = 491,
+    TxtAbout2 = 492,
+    TxtVersion = 493,
 };
 
 // An error carrying a string-table text (RaiseResError).

@@ -1,10 +1,1090 @@
 #include "outer/ui/formmain.h"
 
-#include "common/ui/notready.h"
+#include "common/core/fontfile.h"
+#include "common/core/panelcodes.h"
+#include "common/ui/formedfont.h"
+#include "common/ui/messages.h"
+#include "common/ui/overwritequestion.h"
+#include "common/ui/updown.h"
+#include "outer/core/panelimage.h"
+#include "outer/core/panelsettings.h"
+#include "outer/core/pickerkeys.h"
+#include "outer/core/strings.h"
+#include "outer/ui/previewgrid.h"
 
-TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent)
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kezo;
+using namespace kezo::outer;
+
+namespace {
+
+QString tr8(int id) { return QString::fromStdString(resText(id)); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string u8(const QString& s) { return s.toStdString(); }
+const std::array<ItemKind, 3> kKinds{ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops};
+
+// The box of a picker: digits (and X in the destination box) set NumberTyped, Enter takes the number.
+class PickerKeys : public QObject {
+public:
+    PickerKeys(QObject* parent, bool destination, std::function<void()> typed, std::function<void()> enter)
+        : QObject(parent), m_destination(destination), m_typed(std::move(typed)), m_enter(std::move(enter))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            m_enter();
+            return true;
+        }
+        const QString t = k->text();
+        if (t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left ||
+            k->key() == Qt::Key_Right || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
+            return QObject::eventFilter(o, e);
+        const QChar c = t.at(0);
+        if (c.isDigit() || (m_destination && (c == QLatin1Char('x') || c == QLatin1Char('X')))) {
+            m_typed();
+            if (c == QLatin1Char('x')) {
+                if (auto* edit = qobject_cast<QLineEdit*>(o))
+                    edit->insert(QStringLiteral("X"));
+                return true;
+            }
+            return QObject::eventFilter(o, e);
+        }
+        return true;
+    }
+
+private:
+    bool m_destination;
+    std::function<void()> m_typed;
+    std::function<void()> m_enter;
+};
+
+} // namespace
+
+// Progress of the readers and writers on the status bar; pending events run between steps.
+class TFormMAIN::Host : public ProgressHost {
+public:
+    explicit Host(TFormMAIN& w) : m_w(w) {}
+    void showProgress(std::string_view text) override { m_w.showProgress(QString::fromUtf8(text.data(), qsizetype(text.size()))); }
+    void setProgress(int position) override { m_w.setProgress(position); }
+    void hideProgress() override { m_w.hideProgress(); }
+
+private:
+    TFormMAIN& m_w;
+};
+
+// Questions go to whichever asker is set now (tests replace it after the editors were made).
+class TFormMAIN::ForwardAsker : public Asker {
+public:
+    explicit ForwardAsker(TFormMAIN& w) : m_w(w) {}
+    Reply ask(std::string_view text, Buttons buttons, Severity severity) override
+    {
+        return m_w.asker().ask(text, buttons, severity);
+    }
+    OverwriteReply askOverwrite(std::string_view text) override { return m_w.asker().askOverwrite(text); }
+
+private:
+    TFormMAIN& m_w;
+};
+
+TFormMAIN::TFormMAIN(QWidget* parent, SettingsStore* settings)
+    : QMainWindow(parent), m_db(std::make_unique<PanelDatabase>()), m_settings(settings)
 {
     setObjectName(QStringLiteral("FormMAIN"));
-    setWindowTitle(QStringLiteral("gKEZO0"));
-    kezo::showNotReadyYet(*this, QStringLiteral("Editor vnějších panelů gKEZO0 se připravuje, zatím v něm nelze pracovat."));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    m_ownAsker = std::make_unique<MessageBoxAsker>(QString::fromLatin1(kAppTitle), this);
+    m_ownAsker->setOverwriteDialog(overwriteQuestionDialog(
+        {tr8(321), tr8(322), tr8(323), tr8(324), tr8(325)}, OverwriteQuestion::Placement::ScreenCentre));
+    m_asker = m_ownAsker.get();
+    m_forwardAsker = std::make_unique<ForwardAsker>(*this);
+    m_host = std::make_unique<Host>(*this);
+    m_standIn = std::make_unique<StandInTextEditors>(*m_db, *m_forwardAsker);
+    m_editors = m_standIn.get();
+    FileDir = QDir::currentPath();
+    if (!m_settings) {
+        m_ownSettings = std::make_unique<QSettingsStore>(kAppTitle);
+        m_settings = m_ownSettings.get();
+    }
+    RecentPaths none;
+    outer::RecentFiles recent;
+    readPanelSettings(*m_db, *m_settings, recent, *m_forwardAsker);
+    for (size_t i = 0; i < recent.size(); ++i)
+        RecentFiles[i] = q(recent[i]);
+    m_preview = std::make_unique<Preview>(*m_db);
+    buildWindow();
+
+    FontProfile fp;
+    fp.rows = 28;
+    fp.fontEditOnChange = true;
+    fp.appTitle = QString::fromLatin1(kAppTitle);
+    fp.images = outerImageFontProfile();
+    fp.defaultKeys = DefaultKeyTable(PanelFamily::Outer);
+    fp.litColor = QColor(255, 255, 0);
+    fp.modified = [this] { setModified(); };
+    fp.afterLoad = [this] { m_db->UpdateBlockGlyphFont(); };
+    fp.closed = [this] {
+        updateFontNotice();
+        m_preview->RestartFields();
+    };
+    fp.folder = [this] { return FileDir; };
+    fp.setFolder = [this](const QString& dir) { FileDir = dir; };
+    fp.showProgress = [this](const QString& text) { showProgress(text); };
+    fp.setProgress = [this](int position) { setProgress(position); };
+    fp.hideProgress = [this] { hideProgress(); };
+    fp.readImageFonts = [this](const QString& file, bool binary) {
+        setBusy(true);
+        OuterImageReader reader(*m_db, *m_editors, *m_host, *m_forwardAsker, imageProfile());
+        const bool ok = reader.ReadPanelImage(u8(file), OuterSection::Fonts, false, binary);
+        setBusy(false);
+        return ok;
+    };
+    m_fontEditor = new TFormEdFONT(std::move(fp), this);
+    m_fontEditor->setTarget(&m_db->Fonts, &m_db->KeyTable);
+    m_fontEditor->setAsker(m_forwardAsker.get());
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(kPreviewTickMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { DrawGridP->tick(); });
+    m_timer->start();
+
+    setDocumentMenus(0);
+    ClearDatabase();
+    PanelP->hide();
+}
+
+TFormMAIN::~TFormMAIN()
+{
+    m_timer->stop();
+    outer::RecentFiles recent;
+    for (size_t i = 0; i < recent.size(); ++i)
+        recent[i] = u8(RecentFiles[i]);
+    writePanelSettings(*m_db, *m_settings, recent);
+}
+
+void TFormMAIN::setAsker(Asker* asker) { m_asker = asker ? asker : m_ownAsker.get(); }
+
+void TFormMAIN::setTextEditors(OuterTextEditors* editors) { m_editors = editors ? editors : m_standIn.get(); }
+
+void TFormMAIN::buildPicker(Picker& p, const char* suffix, int captionId, QLayout* into)
+{
+    const QString s = QString::fromLatin1(suffix);
+    p.box = new QGroupBox(QStringLiteral(" %1 ").arg(tr8(captionId)));
+    p.box->setObjectName(QStringLiteral("GroupBox") + s);
+    auto* lay = new QHBoxLayout(p.box);
+    p.combo = new QComboBox;
+    p.combo->setObjectName(QStringLiteral("ComboBox") + s);
+    p.combo->setMinimumContentsLength(p.kind == ItemKind::Lines ? 3 : 4);
+    p.combo->setInsertPolicy(QComboBox::NoInsert);
+    p.updown = new TUpDown;
+    p.updown->setObjectName(QStringLiteral("UpDown") + s);
+    p.updown->setRange(0, pickerMaximum(p.kind, false));
+    const char* check = p.kind == ItemKind::Lines ? "CheckBoxL" : p.kind == ItemKind::Destinations ? "CheckBoxC" : "CheckBoxZ";
+    p.only = new QCheckBox(tr8(TxtOnlyExisting));
+    p.only->setObjectName(QString::fromLatin1(check));
+    p.only->setChecked(true);
+    lay->addWidget(p.combo);
+    lay->addWidget(p.updown);
+    lay->addWidget(p.only);
+    into->addWidget(p.box);
+
+    const ItemKind kind = p.kind;
+    connect(p.combo, qOverload<int>(&QComboBox::activated), this, [this, kind](int i) { selectEntry(kind, i); });
+    p.updown->canChange = [this, kind] {
+        const Picker& pk = picker(kind);
+        if (pk.combo->currentText().isEmpty())
+            return false;
+        return storePendingPicker(kind);
+    };
+    connect(p.updown, &TUpDown::clicked, this, [this, kind](bool up) { stepUpDown(kind, up); });
+    connect(p.only, &QCheckBox::clicked, this, [this, kind](bool on) { setOnlyExisting(kind, on); });
+
+    // pop-up menu of the group box
+    static const char* const names[3][3] = {{"PopMenuEditLIN", "PopMenuVymazLIN", "PopMenuVymazVseLIN"},
+                                            {"PopMenuEditCIL", "PopMenuVymazCIL", "PopMenuVymazVseCIL"},
+                                            {"PopMenuEditZAST", "PopMenuVymazZAST", "PopMenuVymazVseZAST"}};
+    static const char* const captions[3][3] = {
+        {"&Editovat linku", "Vymazat je&dnu linku", "Vymazat &všechny linky"},
+        {"&Editovat cíl", "Vymazat je&den cíl", "Vymazat &všechny cíle"},
+        {"&Editovat zastávku", "Vymazat je&dnu zastávku", "Vymazat &všechny zastávky"}};
+    const auto k = size_t(kind);
+    p.popup = new QMenu(this);
+    p.popup->setObjectName(QStringLiteral("PopupMenu") + s);
+    p.edit = p.popup->addAction(QString::fromUtf8(captions[k][0]));
+    p.edit->setObjectName(QString::fromLatin1(names[k][0]));
+    p.del = p.popup->addAction(QString::fromUtf8(captions[k][1]));
+    p.del->setObjectName(QString::fromLatin1(names[k][1]));
+    p.delAll = p.popup->addAction(QString::fromUtf8(captions[k][2]));
+    p.delAll->setObjectName(QString::fromLatin1(names[k][2]));
+    connect(p.edit, &QAction::triggered, this, [this, kind] { m_editors->ShowEditor(kind); });
+    connect(p.del, &QAction::triggered, this, [this, kind] { deleteOne(kind); });
+    connect(p.delAll, &QAction::triggered, this, [this, kind] { deleteAll(kind); });
+    p.box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(p.box, &QWidget::customContextMenuRequested, this,
+            [this, kind](const QPoint& pos) { picker(kind).popup->popup(picker(kind).box->mapToGlobal(pos)); });
+    setComboEditable(p, false);
+}
+
+void TFormMAIN::setComboEditable(Picker& p, bool editable)
+{
+    if (p.combo->isEditable() == editable)
+        return;
+    const int index = p.combo->currentIndex();
+    const QSignalBlocker b(p.combo);
+    p.combo->setEditable(editable);
+    p.combo->setCurrentIndex(index);
+    if (editable) {
+        QLineEdit* edit = p.combo->lineEdit();
+        edit->setMaxLength(p.kind == ItemKind::Lines ? 3 : 4);
+        const ItemKind kind = p.kind;
+        edit->installEventFilter(new PickerKeys(
+            edit, kind == ItemKind::Destinations,
+            [this, kind] {
+                picker(kind).numberTyped = true;
+                if (kind == ItemKind::Destinations)
+                    picker(kind).del->setEnabled(false);
+            },
+            [this, kind] { typeNumber(kind, picker(kind).combo->currentText()); }));
+    }
+}
+
+void TFormMAIN::buildWindow()
+{
+    auto* file = menuBar()->addMenu(QStringLiteral("&Soubor"));
+    MenuSoubor = file;
+    file->setObjectName(QStringLiteral("MenuSoubor"));
+    auto add = [this](QMenu* m, const char* name, const char* text, auto slot) {
+        QAction* a = m->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    MenuNovy = add(file, "MenuNovy", "&Nový", [this] { MenuNovyClick(); });
+    MenuOtevri = add(file, "MenuOtevri", "&Otevřít ...", [this] { MenuOtevriClick(); });
+    MenuOtevritZnovu = file->addMenu(QStringLiteral("Otevřít zno&vu"));
+    MenuOtevritZnovu->setObjectName(QStringLiteral("MenuOtevritZnovu"));
+    for (int i = 0; i < 5; ++i) {
+        MenuFN[size_t(i)] = MenuOtevritZnovu->addAction(QString());
+        MenuFN[size_t(i)]->setObjectName(QStringLiteral("MenuFN%1").arg(i + 1));
+        connect(MenuFN[size_t(i)], &QAction::triggered, this, [this, i] { MenuFNClick(i + 1); });
+    }
+    connect(file, &QMenu::aboutToShow, this, [this] { updateRecentMenu(); });
+    MenuUloz = add(file, "MenuUloz", "&Uložit", [this] { Save(); });
+    MenuUlozJako = add(file, "MenuUlozJako", "Uložit j&ako ...", [this] { SaveAs(); });
+    MenuZavrit = add(file, "MenuZavrit", "&Zavřít", [this] { MenuZavritClick(); });
+    file->addSeparator();
+    MenuKonec = add(file, "MenuKonec", "&Konec", [this] { MenuKonecClick(); });
+
+    MenuRezim = menuBar()->addMenu(QStringLiteral("&Nástroje"));
+    MenuRezim->setObjectName(QStringLiteral("MenuRezim"));
+    MenuEdFONT = add(MenuRezim, "MenuEdFONT", "Editor &fontů", [this] { MenuEdFONTClick(); });
+    MenuEdLINKA = add(MenuRezim, "MenuEdLINKA", "Editor &linek", [this] {
+        if (!m_preview->LineState.Suspended)
+            m_editors->ShowEditor(ItemKind::Lines);
+    });
+    MenuEdCIL = add(MenuRezim, "MenuEdCIL", "Editor &cílů", [this] {
+        if (!m_preview->DestState.Suspended)
+            m_editors->ShowEditor(ItemKind::Destinations);
+    });
+    MenuEdZAST = add(MenuRezim, "MenuEdZAST", "Editor &zastávek", [this] {
+        if (!m_preview->StopState.Suspended)
+            m_editors->ShowEditor(ItemKind::Stops);
+    });
+    MenuRezim->addSeparator();
+    MenuKonfig = add(MenuRezim, "MenuKonfig", "&Konfigurace", [this] { MenuKonfigClick(); });
+    MenuVolby = add(MenuRezim, "MenuVolby", "&Nastavení", [] {});
+    MenuInfo = menuBar()->addMenu(QStringLiteral("&Info"));
+    MenuInfo->setObjectName(QStringLiteral("MenuInfo"));
+    MenuOprogramu = add(MenuInfo, "MenuOprogramu", "&O programu", [this] { MenuOprogramuClick(); });
+
+    Panel2 = new QWidget;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* main = new QVBoxLayout(Panel2);
+    Label2 = new QLabel;
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignRight);
+    main->addWidget(Label2);
+
+    PanelP = new QWidget;
+    PanelP->setObjectName(QStringLiteral("PanelP"));
+    auto* pv = new QVBoxLayout(PanelP);
+    pv->setContentsMargins(0, 0, 0, 0);
+    DrawGridP = new PreviewGrid(*m_preview);
+    DrawGridP->setObjectName(QStringLiteral("DrawGridP"));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("PanelLEM"));
+    scroll->setWidget(DrawGridP);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    pv->addWidget(scroll, 1);
+    main->addWidget(PanelP, 1);
+
+    auto notice = [](const char* name, const QString& text, const char* style) {
+        auto* l = new QLabel(text);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QString::fromLatin1(style));
+        l->hide();
+        return l;
+    };
+    const char* red = "background:#c00000;color:white;font-weight:bold;padding:3px";
+    const char* yellow = "background:#ffff00;color:black;font-weight:bold;padding:3px";
+    PanelFNT = notice("PanelFNT", tr8(450), red);
+    PanelHlasC = notice("PanelHlasC", QString(), red);
+    PanelHlasZ = notice("PanelHlasZ", QString(), red);
+    PanelVAROVANI[0] = notice("PanelVAROVANI_L", overflowNoticeText(FieldLine), yellow);
+    PanelVAROVANI[1] = notice("PanelVAROVANI_C", overflowNoticeText(FieldDestination), yellow);
+    PanelVAROVANI[2] = notice("PanelVAROVANI_Z", overflowNoticeText(FieldStop), yellow);
+    auto* notices = new QHBoxLayout;
+    for (QLabel* l : {PanelFNT, PanelHlasC, PanelHlasZ, PanelVAROVANI[0], PanelVAROVANI[1], PanelVAROVANI[2]})
+        notices->addWidget(l);
+    main->addLayout(notices);
+
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* pick = new QHBoxLayout(Panel1);
+    pick->setContentsMargins(0, 0, 0, 0);
+    m_pickers[0].kind = ItemKind::Lines;
+    m_pickers[1].kind = ItemKind::Destinations;
+    m_pickers[2].kind = ItemKind::Stops;
+    buildPicker(m_pickers[0], "LINKA", TxtLine, pick);
+    buildPicker(m_pickers[1], "CIL", TxtDestination, pick);
+    buildPicker(m_pickers[2], "ZAST", TxtStop, pick);
+    m_pickers[1].notice = PanelHlasC;
+    m_pickers[2].notice = PanelHlasZ;
+    main->addWidget(Panel1);
+    setCentralWidget(Panel2);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 3; ++i) {
+        StatusPanel[i] = new QLabel;
+        StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanel[i]->setMinimumWidth(120);
+        bar->addWidget(StatusPanel[i]);
+    }
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, ProgressHost::kProgressMax);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+    bar->addWidget(ProgressBar1, 1);
+
+    connect(DrawGridP, &PreviewGrid::noticeChanged, this,
+            [this](int kind, bool visible) { PanelVAROVANI[size_t(kind - 1)]->setVisible(visible); });
+    connect(DrawGridP, &PreviewGrid::pickerChanged, this,
+            [this](int kind, bool enabled) { m_pickers[size_t(kind - 1)].box->setEnabled(enabled); });
+    connect(DrawGridP, &PreviewGrid::pickersUpdated, this, [this] { UpdatePickerStates(); });
+    resize(760, 420);
+}
+
+ItemList& TFormMAIN::list(ItemKind kind) { return itemList(*m_db, kind); }
+bool TFormMAIN::fourDigit() const { return m_db->Config.on(OuterCommand::zC); }
+int TFormMAIN::current(ItemKind kind) const { return picker(kind).current; }
+bool TFormMAIN::exists(ItemKind kind) const { return picker(kind).exists; }
+QComboBox* TFormMAIN::combo(ItemKind kind) const { return picker(kind).combo; }
+TUpDown* TFormMAIN::upDown(ItemKind kind) const { return picker(kind).updown; }
+
+bool TFormMAIN::fontsModified() const { return m_fontEditor && m_fontEditor->FontsModified; }
+void TFormMAIN::setModified() { Modified = true; }
+
+// ---------------------------------------------------------------- progress
+
+void TFormMAIN::showProgress(const QString& text)
+{
+    m_savedStatus = StatusPanel[0]->text();
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    StatusPanel[0]->setText(text);
+    statusBar()->repaint();
+}
+
+void TFormMAIN::setProgress(int position)
+{
+    ProgressBar1->setValue(position);
+    QCoreApplication::processEvents();
+}
+
+void TFormMAIN::hideProgress()
+{
+    ProgressBar1->hide();
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    StatusPanel[0]->setText(m_savedStatus);
+    statusBar()->repaint();
+}
+
+void TFormMAIN::setBusy(bool busy)
+{
+    Busy = busy;
+    menuBar()->setEnabled(!busy);
+    Panel1->setEnabled(!busy);
+    if (m_fontEditor)
+        m_fontEditor->setEnabled(!busy);
+}
+
+void TFormMAIN::ShowItemCount(ItemKind kind)
+{
+    const int n = picker(kind).combo->count();
+    StatusPanel[size_t(kind)]->setText(n ? QString::number(n) : QString());
+}
+
+// ---------------------------------------------------------------- document
+
+void TFormMAIN::updateCaption()
+{
+    setWindowTitle(FileName.isEmpty() ? QString::fromLatin1(kAppTitle)
+                                      : QString::fromLatin1(kAppTitle) + QStringLiteral(" - ") + FileName);
+}
+
+void TFormMAIN::updateRecentMenu()
+{
+    MenuOtevritZnovu->setEnabled(!RecentFiles[0].isEmpty());
+    for (int i = 0; i < 5; ++i) {
+        const QString& f = RecentFiles[size_t(i)];
+        MenuFN[size_t(i)]->setVisible(!f.isEmpty());
+        MenuFN[size_t(i)]->setText(recentFileCaption(i + 1, f));
+    }
+}
+
+void TFormMAIN::UpdateRecentFiles() { updateRecentFiles(RecentFiles, FileName); }
+
+void TFormMAIN::setDocumentMenus(int state)
+{
+    MenuUloz->setEnabled(state == 2);
+    MenuUlozJako->setEnabled(state != 0);
+    MenuZavrit->setEnabled(state != 0);
+    MenuEdFONT->setEnabled(state != 0);
+    MenuKonfig->setEnabled(state != 0);
+}
+
+void TFormMAIN::updateFontNotice() { PanelFNT->setVisible(!m_db->hasGlyphs()); }
+
+void TFormMAIN::updateFlags()
+{
+    QString s;
+    if (m_db->FlagM)
+        s += QStringLiteral(" M");
+    if (m_db->FlagF)
+        s += QStringLiteral(" F");
+    if (m_db->FlagS)
+        s += QStringLiteral(" S");
+    Label2->setText(s);
+}
+
+bool TFormMAIN::storePending()
+{
+    if (!m_db->SaveWithoutConfirm)
+        return true;
+    for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops})
+        if (m_editors->Modified(k) && !m_editors->StoreRecord(k)) {
+            m_editors->ShowEditor(k);
+            return false;
+        }
+    return true;
+}
+
+bool TFormMAIN::storePendingPicker(ItemKind kind)
+{
+    if (!m_db->SaveWithoutConfirm || !m_editors->Modified(kind) || m_editors->StoreRecord(kind))
+        return true;
+    // the editor opens once the current event has been handled
+    QTimer::singleShot(0, this, [this, kind] { m_editors->ShowEditor(kind); });
+    return false;
+}
+
+bool TFormMAIN::documentQuestions()
+{
+    if (needsSaveQuestion(Modified, fontsModified())) {
+        switch (m_asker->ask(resText(TxtSaveChanges), Buttons::YesNoCancel, Severity::Question)) {
+        case Reply::Cancel:
+            return false;
+        case Reply::Yes:
+            // a cancelled or failed save keeps the data: the command stops
+            if (!SaveAs())
+                return false;
+            break;
+        default:
+            Modified = false;
+            if (m_fontEditor)
+                m_fontEditor->FontsModified = false;
+        }
+    }
+    if (EquivalentsModified && m_db->EquivalentsMode != 0) {
+        switch (m_asker->ask(resText(TxtSaveEquivalents), Buttons::YesNoCancel, Severity::Question)) {
+        case Reply::Cancel:
+            return false;
+        case Reply::Yes:
+            if (!m_editors->WriteEquivalents())
+                return false;
+            EquivalentsModified = false;
+            break;
+        default:
+            EquivalentsModified = false;
+        }
+    }
+    return true;
+}
+
+void TFormMAIN::ClearDatabase()
+{
+    clearDocument(*m_db);
+    for (Picker& p : m_pickers) {
+        {
+            const QSignalBlocker b(p.combo);
+            p.combo->clear();
+        }
+        p.only->setChecked(true);
+        setComboEditable(p, false);
+        p.box->setEnabled(false);
+        p.current = 0;
+        p.exists = true;
+        p.numberTyped = false;
+        p.updown->setPosition(0);
+        p.del->setEnabled(false);
+        p.delAll->setEnabled(false);
+        m_editors->ClearForm(p.kind);
+        m_editors->ClearModified(p.kind);
+        if (p.notice)
+            p.notice->hide();
+    }
+    UpdatePickerStates();
+    Modified = false;
+    EquivalentsModified = false;
+    MenuUloz->setEnabled(false);
+}
+
+void TFormMAIN::UpdatePickerStates()
+{
+    for (Picker& p : m_pickers) {
+        const bool on = p.box->isEnabled();
+        p.only->setEnabled(on);
+        p.editorMenu = p.kind == ItemKind::Lines ? MenuEdLINKA : p.kind == ItemKind::Destinations ? MenuEdCIL : MenuEdZAST;
+        p.editorMenu->setEnabled(on);
+    }
+}
+
+void TFormMAIN::MenuNovyClick()
+{
+    if (Busy || !storePending() || !documentQuestions())
+        return;
+    ClearDatabase();
+    m_db->SetDefaults();
+    m_fontEditor->setCurrent(0, 65);
+    m_fontEditor->FontsModified = false;
+    PanelP->show();
+    m_fontEditor->setModal(true);
+    m_fontEditor->exec();
+    m_fontEditor->setModal(false);
+    updateFontNotice();
+    if (m_db->hasGlyphs()) {
+        if (m_configDialog)
+            m_configDialog();
+        setDocumentMenus(1);
+        m_preview->EmptyTexts();
+        DrawGridP->applyGeometry();
+    }
+}
+
+void TFormMAIN::MenuOtevriClick()
+{
+    if (Busy || !storePending() || !documentQuestions())
+        return;
+    QString file;
+    int filter = 1;
+    if (m_openDialog) {
+        if (!m_openDialog(file, filter))
+            return;
+    } else {
+        const QString hex = tr8(TxtPanelDatabase) + QStringLiteral(" (*.hex)");
+        const QString bin = tr8(TxtBinaryData) + QStringLiteral(" (*.bin)");
+        QString selected;
+        file = QFileDialog::getOpenFileName(this, tr8(TxtOpenTitle), FileDir.isEmpty() ? QDir::currentPath() : FileDir,
+                                            hex + QStringLiteral(";;") + bin, &selected);
+        if (file.isEmpty())
+            return;
+    }
+    if (const int i = findRecentFile(RecentFiles, file)) {
+        openDocument(file, true, i);
+        return;
+    }
+    openDocument(file, false, 0);
+}
+
+void TFormMAIN::MenuFNClick(int tag)
+{
+    if (Busy || tag < 1 || tag > 5 || RecentFiles[size_t(tag) - 1].isEmpty() || !storePending() ||
+        !documentQuestions())
+        return;
+    const QString path = RecentFiles[size_t(tag) - 1]; // a copy: taking the entry moves the list
+    openDocument(path, true, tag);
+}
+
+void TFormMAIN::openDocument(QString file, bool fromRecent, int recentIndex)
+{
+    const RecentPaths before = RecentFiles;
+    if (fromRecent) {
+        takeRecentFile(RecentFiles, recentIndex);
+        if (!QFileInfo::exists(file)) {
+            m_asker->error(FormatMsg(TxtFileMissing, u8(file)));
+            return; // the entry stays removed
+        }
+    }
+    if (!OpenPanelDatabase(file)) {
+        // a refused image changes nothing, the recent files included
+        RecentFiles = before;
+        return;
+    }
+    if (!FileName.isEmpty() && FileName != file)
+        UpdateRecentFiles();
+    FileName = file;
+    updateCaption();
+}
+
+bool TFormMAIN::OpenPanelDatabase(const QString& file)
+{
+    const bool binary = isBinaryImageName(file);
+    DisplayDerivation display;
+    m_host->StopImport = false;
+    setBusy(true);
+    const bool ok = openPanelDatabase(*m_db, u8(file), binary, *m_editors, *m_host, *m_forwardAsker, &display);
+    setBusy(false);
+    hideProgress();
+    if (!ok) {
+        if (Closing)
+            close();
+        return false;
+    }
+    FileDir = QFileInfo(file).absolutePath();
+    BinaryFile = binary;
+    // the pickers follow the new lists
+    for (Picker& p : m_pickers) {
+        p.only->setChecked(true);
+        setComboEditable(p, false);
+        p.numberTyped = false;
+    }
+    m_editors->SetBlokGlyph(ItemKind::Destinations, !(m_db->Config.LineWindow[EdgeLeft] > m_db->Config.DestWindow[EdgeLeft]));
+    m_editors->SetBlokGlyph(ItemKind::Lines, m_db->Config.LineWindow[EdgeLeft] > m_db->Config.DestWindow[EdgeLeft]);
+    m_preview->LineState.EditorView = m_preview->DestState.EditorView = m_preview->StopState.EditorView = false;
+    m_preview->LineState.Suspended = display.lineSuspended;
+    m_preview->DestState.Suspended = display.destinationSuspended;
+    m_preview->StopState.Suspended = display.stopSuspended;
+    m_preview->ClearPixels();
+    applyPickers({display.linePicker, display.destinationPicker, display.stopPicker});
+    for (ItemKind k : kKinds) {
+        fillPicker(k);
+        ShowItemCount(k);
+        m_editors->EnableDataMenus(k, !list(k).empty());
+        m_editors->ClearModified(k);
+    }
+    updateFontNotice();
+    updateFlags();
+    DrawGridP->applyGeometry();
+    PanelP->show();
+    setDocumentMenus(2);
+    Modified = false;
+    EquivalentsModified = false;
+    m_fontEditor->FontsModified = false;
+    m_fontEditor->EnableDataMenus(m_db->hasGlyphs());
+    return true;
+}
+
+void TFormMAIN::applyPickers(const std::array<bool, 3>& enabled)
+{
+    for (size_t i = 0; i < 3; ++i) {
+        m_pickers[i].box->setEnabled(enabled[i]);
+        m_pickers[i].updown->setRange(0, pickerMaximum(m_pickers[i].kind, fourDigit()));
+    }
+    UpdatePickerStates();
+}
+
+void TFormMAIN::fillPicker(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    const ItemList& l = list(kind);
+    {
+        const QSignalBlocker b(p.combo);
+        p.combo->clear();
+        for (int i = 0; i < l.count(); ++i)
+            p.combo->addItem(q(pickerText(kind, l.key(i), fourDigit())));
+    }
+    if (l.empty()) {
+        p.current = 0;
+        p.updown->setPosition(0);
+        p.del->setEnabled(false);
+        p.delAll->setEnabled(false);
+        showEmptyField(kind);
+        return;
+    }
+    p.delAll->setEnabled(true);
+    showEntry(kind, 0);
+}
+
+void TFormMAIN::showEmptyField(ItemKind kind)
+{
+    if (kind == ItemKind::Lines)
+        m_preview->ShowLine("\r", -1);
+    else if (kind == ItemKind::Destinations)
+        m_preview->ShowDestination("\r", -1);
+    else
+        m_preview->ShowStop("\r", -1);
+    m_preview->field(int(kind) + 1).Number = -1;
+}
+
+void TFormMAIN::showInPreview(ItemKind kind, int index)
+{
+    if (kind == ItemKind::Lines)
+        m_preview->ShowLineAt(index);
+    else if (kind == ItemKind::Destinations)
+        m_preview->ShowDestinationAt(index);
+    else
+        m_preview->ShowStopAt(index);
+}
+
+// An existing entry becomes the picker's record.
+void TFormMAIN::showEntry(ItemKind kind, int index)
+{
+    Picker& p = picker(kind);
+    const ItemList& l = list(kind);
+    if (index < 0 || index >= l.count())
+        return;
+    {
+        const QSignalBlocker b(p.combo);
+        p.combo->setCurrentIndex(index);
+    }
+    const int number = pickerNumberOf(kind, u8(p.combo->itemText(index)), fourDigit());
+    p.updown->setPosition(number);
+    p.current = number;
+    p.exists = true;
+    if (kind == ItemKind::Destinations)
+        m_preview->ClearDestinationField();
+    m_editors->ShowRecord(kind, number, l.data(index));
+    showInPreview(kind, index);
+    m_preview->field(int(kind) + 1).Number = number;
+    if (p.notice)
+        p.notice->hide();
+    p.del->setEnabled(true);
+}
+
+void TFormMAIN::showByNumber(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    const bool four = fourDigit();
+    const int number = p.updown->position();
+    const QString key = q(pickerKeyOf(kind, number, four));
+    if (p.combo->isEditable() && (kind != ItemKind::Destinations || !p.only->isChecked())) {
+        const QSignalBlocker b(p.combo);
+        p.combo->setEditText(key);
+    }
+    const int i = p.combo->findText(key, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i >= 0) {
+        showEntry(kind, i);
+        return;
+    }
+    p.exists = false;
+    p.current = number;
+    p.del->setEnabled(false);
+    switch (kind) {
+    case ItemKind::Lines: {
+        std::string text = lineNumberText(u8(key)) + '\r';
+        m_preview->ShowLine(text, -1);
+        m_preview->LineState.Number = number;
+        m_editors->ClearForm(kind);
+        break;
+    }
+    case ItemKind::Destinations:
+        PanelHlasC->setText(q(FormatMsg(400, u8(key))));
+        PanelHlasC->show();
+        m_preview->ClearDestinationField();
+        showEmptyField(kind);
+        m_editors->ClearForm(kind);
+        break;
+    default:
+        PanelHlasZ->setText(q(FormatMsg(401, u8(key))));
+        PanelHlasZ->show();
+        showEmptyField(kind);
+        m_editors->ClearForm(kind);
+        break;
+    }
+}
+
+void TFormMAIN::selectEntry(ItemKind kind, int index)
+{
+    Picker& p = picker(kind);
+    if (Busy || index < 0 || p.combo->itemText(index).isEmpty() || p.numberTyped)
+        return;
+    if (!storePendingPicker(kind)) {
+        const QSignalBlocker b(p.combo);
+        p.combo->setCurrentIndex(list(kind).find(listKeyOf(kind, p.current, fourDigit())));
+        return;
+    }
+    showEntry(kind, index);
+    p.updown->setFocus();
+}
+
+void TFormMAIN::typeNumber(ItemKind kind, const QString& t)
+{
+    Picker& p = picker(kind);
+    p.numberTyped = false;
+    if (Busy || t.isEmpty())
+        return;
+    if (!storePendingPicker(kind))
+        return;
+    const int n = pickerNumberOf(kind, u8(t), fourDigit());
+    if (n < 0)
+        return;
+    p.updown->setPosition(n);
+    showByNumber(kind);
+    p.current = p.updown->position();
+    p.updown->setFocus();
+}
+
+void TFormMAIN::stepUpDown(ItemKind kind, bool up)
+{
+    Picker& p = picker(kind);
+    if (p.combo->currentText().isEmpty())
+        return;
+    if (p.numberTyped) {
+        p.numberTyped = false;
+        const int n = pickerNumberOf(kind, u8(p.combo->currentText()), fourDigit());
+        if (n >= 0)
+            p.updown->setPosition(n);
+    } else if (p.only->isChecked()) {
+        // the up-down walks the existing records
+        const int count = p.combo->count();
+        int i = p.combo->currentIndex();
+        i = i < 0 ? 0 : std::clamp(i + (up ? 1 : -1), 0, count - 1);
+        if (count > 0)
+            p.updown->setPosition(pickerNumberOf(kind, u8(p.combo->itemText(i)), fourDigit()));
+    }
+    showByNumber(kind);
+    p.current = p.updown->position();
+}
+
+void TFormMAIN::setOnlyExisting(ItemKind kind, bool on)
+{
+    Picker& p = picker(kind);
+    if (!storePendingPicker(kind)) {
+        const QSignalBlocker b(p.only);
+        p.only->setChecked(!on);
+        return;
+    }
+    if (on) {
+        if (p.numberTyped) {
+            p.numberTyped = false;
+            const int n = std::max(0, pickerNumberOf(kind, u8(p.combo->currentText()), fourDigit()));
+            p.updown->setPosition(n);
+        }
+        setComboEditable(p, false);
+        if (p.combo->count() > 0) {
+            const int key = p.combo->findText(q(pickerKeyOf(kind, p.updown->position(), fourDigit())),
+                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
+            showEntry(kind, key >= 0 ? key : std::max(0, p.combo->currentIndex()));
+        } else {
+            showEmptyField(kind);
+        }
+    } else {
+        setComboEditable(p, true);
+        if (p.combo->currentText().isEmpty()) {
+            p.updown->setPosition(0);
+            showByNumber(kind);
+        }
+    }
+    p.updown->setFocus();
+    p.current = p.updown->position();
+}
+
+void TFormMAIN::deleteOne(ItemKind kind)
+{
+    Picker& p = picker(kind);
+    const int i = p.combo->currentIndex();
+    if (Busy || i < 0 || p.combo->currentText() != p.combo->itemText(i))
+        return;
+    if (m_asker->ask(FormatMsg(deleteOneQuestion(kind), u8(p.combo->itemText(i))), Buttons::YesNo,
+                     Severity::Question) == Reply::No)
+        return;
+    {
+        const QSignalBlocker b(p.combo);
+        p.combo->removeItem(i);
+    }
+    list(kind).remove(i);
+    Modified = true;
+    ShowItemCount(kind);
+    if (p.combo->count() == 0) {
+        p.updown->setPosition(0);
+        p.current = 0;
+        p.del->setEnabled(false);
+        p.delAll->setEnabled(false);
+        showInPreview(kind, -1);
+        return;
+    }
+    showEntry(kind, std::min(i, p.combo->count() - 1));
+}
+
+void TFormMAIN::deleteAll(ItemKind kind)
+{
+    if (Busy || !m_editors->DeleteAll(kind))
+        return;
+    Modified = true;
+    fillPicker(kind);
+    ShowItemCount(kind);
+    m_editors->EnableDataMenus(kind, false);
+}
+
+bool TFormMAIN::writeImage(const QString& file, bool binary)
+{
+    setBusy(true);
+    const bool ok = WritePanelImage(*m_db, u8(file), binary ? ImageContainer::Binary : ImageContainer::IntelHex,
+                                    *m_forwardAsker);
+    setBusy(false);
+    return ok;
+}
+
+bool TFormMAIN::Save()
+{
+    if (Busy || !storePending())
+        return false;
+    if (FileName.isEmpty())
+        return SaveAs();
+    if (!writeImage(FileName, BinaryFile))
+        return false; // still modified, the old file stays
+    Modified = false;
+    m_fontEditor->FontsModified = false;
+    return true;
+}
+
+bool TFormMAIN::SaveAs()
+{
+    if (Busy || !storePending())
+        return false;
+    QString chosen;
+    int filter = 1;
+    if (m_saveDialog) {
+        if (!m_saveDialog(chosen, filter))
+            return false;
+    } else {
+        const QString hex = tr8(TxtPanelDatabase) + QStringLiteral(" (*.hex)");
+        const QString bin = tr8(TxtBinaryData) + QStringLiteral(" (*.bin)");
+        QString selected;
+        QFileDialog dialog(this, tr8(TxtSaveAsTitle), FileDir.isEmpty() ? QDir::currentPath() : FileDir);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({hex, bin});
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen = dialog.selectedFiles().first();
+        filter = dialog.selectedNameFilter() == bin ? 2 : 1;
+    }
+    const QString name = saveAsFileName(chosen, filter == 2 ? 2 : 1);
+    if (QFileInfo::exists(name) && !m_asker->confirm(FormatMsg(423, u8(name))))
+        return false;
+    const bool binary = filter == 2;
+    if (!writeImage(name, binary))
+        return false; // name, caption, recent files and flags stay as they were
+    if (name != FileName)
+        UpdateRecentFiles();
+    FileName = name;
+    FileDir = QFileInfo(name).absolutePath();
+    BinaryFile = binary;
+    Modified = false;
+    m_fontEditor->FontsModified = false;
+    updateCaption();
+    setDocumentMenus(2);
+    return true;
+}
+
+void TFormMAIN::MenuZavritClick()
+{
+    if (Busy || !storePending() || !documentQuestions())
+        return;
+    for (ItemKind k : {ItemKind::Destinations, ItemKind::Lines, ItemKind::Stops})
+        m_editors->CloseEditor(k);
+    m_fontEditor->CloseEdFONT();
+    UpdateRecentFiles();
+    FileName.clear();
+    ClearDatabase();
+    m_db->ResetFonts(true);
+    m_fontEditor->FontsModified = false;
+    for (Picker& p : m_pickers)
+        p.box->setEnabled(false);
+    UpdatePickerStates();
+    PanelP->hide();
+    PanelFNT->hide();
+    Label2->clear();
+    setDocumentMenus(0);
+    for (ItemKind k : kKinds)
+        ShowItemCount(k);
+    updateCaption();
+}
+
+void TFormMAIN::MenuKonecClick() { close(); }
+
+void TFormMAIN::closeEvent(QCloseEvent* e)
+{
+    if (Busy) {
+        // the reading stops at its next step; the window closes once it has
+        m_host->StopImport = true;
+        Closing = true;
+        e->ignore();
+        return;
+    }
+    if (!storePending()) {
+        e->ignore();
+        return;
+    }
+    Closing = true;
+    if (!documentQuestions()) {
+        Closing = false;
+        e->ignore();
+        return;
+    }
+    UpdateRecentFiles();
+    m_fontEditor->CloseEdFONT();
+    e->accept();
+}
+
+void TFormMAIN::MenuEdFONTClick()
+{
+    if (!Busy)
+        m_fontEditor->showEditor();
+}
+
+void TFormMAIN::MenuKonfigClick()
+{
+    if (!Busy && m_configDialog)
+        m_configDialog();
+}
+
+void TFormMAIN::MenuOprogramuClick()
+{
+    const QString text = QStringLiteral("  %1\r  %2\r  %3\r\r  %4 %5\r\r  %6")
+                             .arg(QString::fromLatin1(kAppTitle), tr8(TxtAbout1), tr8(TxtAbout2), tr8(TxtVersion),
+                                  QString::fromLatin1(kProgramVersion),
+                                  QStringLiteral("editor vnějších panelů sady KEZO"));
+    m_asker->inform(u8(text));
 }

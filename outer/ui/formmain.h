@@ -1,8 +1,188 @@
 #pragma once
+// gKEZO0's main window: the document (one outer-panel database), the file commands, the font editor, the three
+// pickers of line, destination and stop, and the preview they drive.
+#include "common/core/asker.h"
+#include "common/core/documentfiles.h"
+#include "common/core/itemlist.h"
+#include "common/core/settingsstore.h"
+#include "outer/core/paneldatabase.h"
+#include "outer/core/preview.h"
+#include "outer/core/texteditors.h"
+
 #include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class TFormEdFONT;
+class TUpDown;
+
+namespace kezo {
+class MessageBoxAsker;
+}
+namespace kezo::outer {
+class PreviewGrid;
+}
 
 class TFormMAIN : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFormMAIN(QWidget* parent = nullptr);
+    // `settings`: where the settings live (null: gKEZO0's own); read now, written when the window is destroyed.
+    explicit TFormMAIN(QWidget* parent = nullptr, kezo::SettingsStore* settings = nullptr);
+    ~TFormMAIN() override;
+
+    // --- message boxes, file dialogs and dialogs; tests replace them ---
+    kezo::Asker& asker() { return *m_asker; }
+    void setAsker(kezo::Asker* asker);
+    using FileDialog = std::function<bool(QString& file, int& filterIndex)>;
+    void setOpenDialog(FileDialog d) { m_openDialog = std::move(d); }
+    void setSaveDialog(FileDialog d) { m_saveDialog = std::move(d); }
+    // The configuration dialog (shown modally after "Nový" and from "Konfigurace").
+    void setConfigDialog(std::function<void()> d) { m_configDialog = std::move(d); }
+    // The text editors; the window's own stand-in until one is set.
+    void setTextEditors(kezo::outer::OuterTextEditors* editors);
+    kezo::outer::StandInTextEditors& standInEditors() { return *m_standIn; }
+
+    kezo::outer::PanelDatabase& database() { return *m_db; }
+    kezo::outer::Preview& preview() { return *m_preview; }
+    kezo::outer::PreviewGrid& previewGrid() { return *DrawGridP; }
+    TFormEdFONT& fontEditor() { return *m_fontEditor; }
+
+    // --- document ---
+    QString FileName;
+    QString FileDir;
+    kezo::RecentPaths RecentFiles;
+    bool BinaryFile = false;
+    bool Modified = false;
+    bool EquivalentsModified = false;
+    bool Closing = false;
+    bool Busy = false; // a file is being read or written
+    bool fontsModified() const;
+    void setModified();
+
+    // --- commands ---
+    void MenuNovyClick();
+    void MenuOtevriClick();
+    void MenuFNClick(int tag); // 1-5
+    bool Save();
+    bool SaveAs();
+    void MenuZavritClick();
+    void MenuKonecClick();
+    void MenuEdFONTClick();
+    void MenuKonfigClick();
+    void MenuOprogramuClick();
+    // Opens an image as the document, all or nothing; does not set FileName.
+    bool OpenPanelDatabase(const QString& file);
+
+    // --- pickers (kind: lines, destinations, stops) ---
+    void selectEntry(kezo::ItemKind kind, int index);      // choosing an entry of the combo
+    void typeNumber(kezo::ItemKind kind, const QString& t); // typing into the box and Enter
+    void stepUpDown(kezo::ItemKind kind, bool up);          // an arrow of the up-down
+    void setOnlyExisting(kezo::ItemKind kind, bool on);     // "Jen existující"
+    void deleteOne(kezo::ItemKind kind);
+    void deleteAll(kezo::ItemKind kind);
+    int current(kezo::ItemKind kind) const;
+    bool exists(kezo::ItemKind kind) const;
+    QComboBox* combo(kezo::ItemKind kind) const;
+    TUpDown* upDown(kezo::ItemKind kind) const;
+
+    void ClearDatabase();
+    void UpdatePickerStates();
+    void ShowItemCount(kezo::ItemKind kind);
+
+    // --- progress (ShowProgress / HideProgress) ---
+    void showProgress(const QString& text);
+    void setProgress(int position);
+    void hideProgress();
+
+    // Named components
+    QAction *MenuNovy, *MenuOtevri, *MenuUloz, *MenuUlozJako, *MenuZavrit, *MenuKonec;
+    QMenu *MenuSoubor, *MenuOtevritZnovu, *MenuRezim, *MenuInfo;
+    std::array<QAction*, 5> MenuFN{};
+    QAction *MenuEdFONT, *MenuEdLINKA, *MenuEdCIL, *MenuEdZAST, *MenuKonfig, *MenuVolby, *MenuOprogramu;
+    QWidget* Panel2;
+    QWidget* Panel1;
+    QWidget* PanelP;
+    QLabel* Label2;
+    QLabel *PanelHlasC, *PanelHlasZ, *PanelFNT;
+    std::array<QLabel*, 3> PanelVAROVANI{};
+    QLabel* StatusPanel[3];
+    QProgressBar* ProgressBar1;
+    kezo::outer::PreviewGrid* DrawGridP;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct Picker {
+        kezo::ItemKind kind;
+        QGroupBox* box = nullptr;
+        QComboBox* combo = nullptr;
+        TUpDown* updown = nullptr;
+        QCheckBox* only = nullptr;
+        QLabel* notice = nullptr;
+        QMenu* popup = nullptr;
+        QAction *edit = nullptr, *del = nullptr, *delAll = nullptr, *editorMenu = nullptr;
+        int current = 0;
+        bool exists = true;
+        bool numberTyped = false;
+    };
+    class Host;
+    class ForwardAsker;
+
+    void buildWindow();
+    void buildPicker(Picker& p, const char* suffix, int captionId, QLayout* into);
+    Picker& picker(kezo::ItemKind kind) { return m_pickers[size_t(kind)]; }
+    const Picker& picker(kezo::ItemKind kind) const { return m_pickers[size_t(kind)]; }
+    kezo::ItemList& list(kezo::ItemKind kind);
+    bool fourDigit() const;
+
+    bool storePending();               // pending-change rule for file commands
+    bool storePendingPicker(kezo::ItemKind kind);
+    bool documentQuestions();          // true: the command goes on
+    bool writeImage(const QString& file, bool binary);
+    void openDocument(QString file, bool fromRecent, int recentIndex);
+    void setDocumentMenus(int state);  // 0 none, 1 new, 2 file
+    void UpdateRecentFiles();
+    void updateRecentMenu();
+    void updateCaption();
+    void updateFontNotice();
+    void updateFlags();
+    void fillPicker(kezo::ItemKind kind);
+    void showByNumber(kezo::ItemKind kind);
+    void showEntry(kezo::ItemKind kind, int index);
+    void showInPreview(kezo::ItemKind kind, int index);
+    void showEmptyField(kezo::ItemKind kind);
+    void setComboEditable(Picker& p, bool editable);
+    void applyPickers(const std::array<bool, 3>& enabled);
+    void onTick();
+    void setBusy(bool busy);
+
+    std::unique_ptr<kezo::outer::PanelDatabase> m_db;
+    std::unique_ptr<kezo::outer::Preview> m_preview;
+    std::unique_ptr<kezo::SettingsStore> m_ownSettings;
+    kezo::SettingsStore* m_settings;
+    std::unique_ptr<kezo::MessageBoxAsker> m_ownAsker;
+    kezo::Asker* m_asker = nullptr;
+    std::unique_ptr<ForwardAsker> m_forwardAsker;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<kezo::outer::StandInTextEditors> m_standIn;
+    kezo::outer::OuterTextEditors* m_editors = nullptr;
+    TFormEdFONT* m_fontEditor = nullptr;
+    FileDialog m_openDialog;
+    FileDialog m_saveDialog;
+    std::function<void()> m_configDialog;
+    std::array<Picker, 3> m_pickers;
+    QTimer* m_timer = nullptr;
+    QString m_savedStatus;
 };
