@@ -1,5 +1,6 @@
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/duties.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 
 #include <QCoreApplication>
@@ -11,18 +12,6 @@ using namespace kezo;
 using namespace kezo::dkezo;
 
 namespace {
-
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 // ---- time entry and display ----
 

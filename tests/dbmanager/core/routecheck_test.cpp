@@ -1,5 +1,6 @@
 #include "dbmanager/core/routecheck.h"
 #include "routedb.h"
+#include "support/dkezofixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,18 +10,6 @@ using namespace kezo;
 using namespace kezo::dkezo;
 
 namespace {
-
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 // The routes editor as the check sees it: what it was told.
 struct EditorSpy : RouteEditorView {

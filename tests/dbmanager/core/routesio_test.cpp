@@ -3,6 +3,7 @@
 #include "dbmanager/core/routesio.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/zpdio.h"
+#include "support/dkezofixture.h"
 #include "support/scriptedasker.h"
 #include "support/scriptedcheck.h"
 #include "support/testutil.h"
@@ -17,18 +18,6 @@ using namespace kezo;
 using namespace kezo::dkezo;
 
 namespace {
-
-struct QtApp : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "dkezo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 std::string bytesOf(std::initializer_list<int> v)
 {

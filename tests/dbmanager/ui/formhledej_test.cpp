@@ -7,6 +7,7 @@
 #include "dbmanager/ui/formpovel.h"
 #include "dbmanager/ui/formstaff.h"
 #include "dbmanager/ui/formsluzby.h"
+#include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -34,13 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
-        QDir().mkpath(tmp.filePath("root"));
-        QSettings(tmp.filePath("dKEZO.ini"), QSettings::IniFormat).setValue("dKEZO/dirdb", tmp.filePath("root"));
-        TFormDKezo::Options options;
-        options.iniPath = tmp.filePath("dKEZO.ini");
-        options.defaultRoot = tmp.filePath("appdata");
-        main = std::make_unique<TFormDKezo>(dm, options);
+        main = std::make_unique<TFormDKezo>(dm, test::privateProgramOptions(tmp));
         main->setAsker(&asker);
         dialog = createSearchDialog(*main);
         createNamedListWindows(*main);

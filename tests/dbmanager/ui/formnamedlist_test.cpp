@@ -1,6 +1,7 @@
 #include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formnamedlist.h"
+#include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -302,13 +303,7 @@ TEST_F(NamedListWindowTest, ReadReplacesAddKeepsAndAMissingFileChangesNothing)
 TEST(NamedListInProgram, StopTypedInTheRunningProgramIsSavedAndOpensAgain)
 {
     QTemporaryDir tmp;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
-    const QString root = tmp.filePath("root");
-    QDir().mkpath(root);
-    QSettings(tmp.filePath("dKEZO.ini"), QSettings::IniFormat).setValue("dKEZO/dirdb", root);
-    TFormDKezo::Options options;
-    options.iniPath = tmp.filePath("dKEZO.ini");
-    options.defaultRoot = tmp.filePath("appdata");
+    const TFormDKezo::Options options = test::privateProgramOptions(tmp);
     test::ScriptedAsker asker;
     TDataMod dm;
     TFormDKezo main(dm, options);

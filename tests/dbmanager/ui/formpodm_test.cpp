@@ -2,6 +2,7 @@
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formpodm.h"
+#include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -311,11 +312,7 @@ class ConditionsMainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
-        QSettings(tmp.filePath("dKEZO.ini"), QSettings::IniFormat).setValue("dKEZO/dirdb", tmp.filePath("root"));
-        QDir().mkpath(tmp.filePath("root"));
-        options.iniPath = tmp.filePath("dKEZO.ini");
-        options.defaultRoot = tmp.filePath("appdata");
+        options = test::privateProgramOptions(tmp);
     }
     QTemporaryDir tmp;
     TFormDKezo::Options options;

@@ -2,6 +2,7 @@
 
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formvolby.h"
+#include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -145,13 +146,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
-        QDir().mkpath(tmp.filePath("root"));
-        QSettings(tmp.filePath("dKEZO.ini"), QSettings::IniFormat).setValue("dKEZO/dirdb", tmp.filePath("root"));
-        TFormDKezo::Options options;
-        options.iniPath = tmp.filePath("dKEZO.ini");
-        options.defaultRoot = tmp.filePath("appdata");
-        main = std::make_unique<TFormDKezo>(dm, options);
+        main = std::make_unique<TFormDKezo>(dm, test::privateProgramOptions(tmp));
         main->setAsker(&asker);
         createStaffWindows(*main);
         main->show();

@@ -2,6 +2,7 @@
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formsmer.h"
 #include "dbmanager/ui/formvolby.h"
+#include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -26,11 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("settings"));
-        QSettings(tmp.filePath("dKEZO.ini"), QSettings::IniFormat).setValue("dKEZO/dirdb", tmp.filePath("root"));
-        QDir().mkpath(tmp.filePath("root"));
-        options.iniPath = tmp.filePath("dKEZO.ini");
-        options.defaultRoot = tmp.filePath("appdata");
+        options = test::privateProgramOptions(tmp);
         options.panelEditorServer.clear();
         main = makeWindow();
     }
