@@ -322,3 +322,32 @@ TEST_F(FormMainTest, NewGoesThroughTheFontEditorToTheConfigurationAndKeepsTheCap
     EXPECT_EQ(w->FileName, nextSave + QStringLiteral(".hex"));
     EXPECT_TRUE(w->database().Fonts.codeHasGlyph('A'));
 }
+
+TEST_F(FormMainTest, PendingEditorChangesAndEquivalentsStopTheCommandWhenTheyCannotBeKept)
+{
+    open(image);
+    w->database().SaveWithoutConfirm = true;
+    StandInTextEditors& editors = w->standInEditors();
+    // a store that fails stops "Zavřít" and the picker stays
+    editors.setModified(ItemKind::Destinations, true);
+    editors.setStoreResult(false);
+    w->MenuZavritClick();
+    EXPECT_EQ(w->FileName, image);
+    EXPECT_FALSE(w->upDown(ItemKind::Destinations)->canChange());
+    // stored: the command goes on to the equivalents' question, whose failed write stops it as well
+    editors.setStoreResult(true);
+    w->database().EquivalentsMode = 1;
+    w->EquivalentsModified = true;
+    editors.setEquivalentsResult(false);
+    asker.texts.clear();
+    asker.replies = {Reply::Yes};
+    w->MenuZavritClick();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Uložit změny v ekvivalentech do souboru?"});
+    EXPECT_EQ(w->FileName, image);
+    EXPECT_TRUE(w->EquivalentsModified);
+    editors.setEquivalentsResult(true);
+    asker.replies = {Reply::Yes};
+    w->MenuZavritClick();
+    EXPECT_EQ(w->FileName, QString());
+    EXPECT_FALSE(w->EquivalentsModified);
+}
