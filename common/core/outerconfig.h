@@ -100,6 +100,16 @@ struct TOuterPanelConfig {
     bool hasDestinationField() const { return DisplayType >= DisplayDestination && DisplayType <= 4; }
     bool hasStopField() const { return DisplayType == DisplayDestinationStop || DisplayType == DisplayLineDestinationStop; }
 
+    // Window and preset of a display field: kind 2 the destination's, 3 the stop's, any other the line's.
+    const FieldWindow& fieldWindow(int kind) const
+    {
+        return kind == 2 ? DestWindow : kind == 3 ? StopWindow : LineWindow;
+    }
+    const TFieldPreset& fieldPreset(int kind) const
+    {
+        return kind == 2 ? DestPreset : kind == 3 ? StopPreset : LinePreset;
+    }
+
     bool operator==(const TOuterPanelConfig&) const = default;
 };
 

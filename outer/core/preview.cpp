@@ -54,23 +54,9 @@ TFieldState& Preview::field(int kind)
 int Preview::panelLength() const { return std::clamp(int(m_db.Config.PanelLength), 1, kPlaneColumns); }
 int Preview::panelHeight() const { return std::clamp(int(m_db.Config.PanelHeight), 1, kPlaneRows); }
 
-render::Window Preview::configuredWindow(int kind) const
-{
-    switch (kind) {
-    case FieldDestination: return windowOf(m_db.Config.DestWindow);
-    case FieldStop: return windowOf(m_db.Config.StopWindow);
-    default: return windowOf(m_db.Config.LineWindow);
-    }
-}
+render::Window Preview::configuredWindow(int kind) const { return windowOf(m_db.Config.fieldWindow(kind)); }
 
-const TFieldPreset& Preview::preset(int kind) const
-{
-    switch (kind) {
-    case FieldDestination: return m_db.Config.DestPreset;
-    case FieldStop: return m_db.Config.StopPreset;
-    default: return m_db.Config.LinePreset;
-    }
-}
+const TFieldPreset& Preview::preset(int kind) const { return m_db.Config.fieldPreset(kind); }
 
 int Preview::displayType() const { return m_inTick ? m_tickDisplayType : m_db.Config.DisplayType; }
 
