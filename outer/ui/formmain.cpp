@@ -675,11 +675,10 @@ bool TFormMAIN::OpenPanelDatabase(const QString& file)
     const bool ok = openPanelDatabase(*m_db, u8(file), binary, *m_editors, *m_host, *m_forwardAsker, &display);
     setBusy(false);
     hideProgress();
-    if (!ok) {
-        if (Closing)
-            close();
+    if (Closing) // Exit came while reading: the window closes once the reading has stopped
+        QTimer::singleShot(0, this, [this] { close(); });
+    if (!ok)
         return false;
-    }
     FileDir = QFileInfo(file).absolutePath();
     BinaryFile = binary;
     // the pickers follow the new lists

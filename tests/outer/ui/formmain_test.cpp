@@ -17,7 +17,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -350,4 +352,18 @@ TEST_F(FormMainTest, PendingEditorChangesAndEquivalentsStopTheCommandWhenTheyCan
     w->MenuZavritClick();
     EXPECT_EQ(w->FileName, QString());
     EXPECT_FALSE(w->EquivalentsModified);
+}
+
+TEST_F(FormMainTest, ExitDuringAReadStopsItAndThenCloses)
+{
+    bool commandsOffWhileReading = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        commandsOffWhileReading = w->Busy && !w->menuBar()->isEnabled();
+        w->close();
+    });
+    open(image);
+    EXPECT_TRUE(commandsOffWhileReading);
+    QTest::qWait(20);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->Busy);
 }
