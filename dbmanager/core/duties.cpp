@@ -4,6 +4,7 @@
 #include "dbmanager/core/dutystrings.h"
 #include "dbmanager/core/zpdio.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <map>
@@ -497,13 +498,42 @@ bool positionOnTime(TDataMod& dm, int dutyKey, int porJ, int porZ)
 
 // ---- time rows --------------------------------------------------------------------------------------------------
 
+namespace {
+
+// A key of 0, or one at or above the counter, takes the counter's key, which then advances.
+int takeRideKey(TDataMod& dm, int rideKey)
+{
+    const int key = rideKey > 0 && rideKey < dm.nextRideKey ? rideKey : dm.nextRideKey;
+    if (key == dm.nextRideKey)
+        ++dm.nextRideKey;
+    return key;
+}
+
+// What "casy.db" stores for a list element (kNoTime: NULL; 1440 and above: "00:00").
+const QVariant& storedTime(int m)
+{
+    static const std::vector<QVariant> texts = [] {
+        std::vector<QVariant> t(kMidnight);
+        for (int i = 0; i < kMidnight; ++i)
+            t[size_t(i)] = QString::fromStdString(minutesToTimeText(i));
+        return t;
+    }();
+    static const QVariant none;
+    return m == kNoTime ? none : texts[size_t(m >= kMidnight ? 0 : m)];
+}
+
+QString insertTimeSql()
+{
+    return QStringLiteral("INSERT INTO \"%1\" (\"IdeJizdy\", \"PorZ\", \"Cas\") VALUES (?, ?, ?)").arg(name(TableId::Casy));
+}
+
+} // namespace
+
 int writeRideTimes(TDataMod& dm, int routeKey, int rideKey, const TimeList& times)
 {
     if (routeKey == 0)
         return rideKey;
-    const int key = rideKey > 0 && rideKey < dm.nextRideKey ? rideKey : dm.nextRideKey;
-    if (key == dm.nextRideKey)
-        ++dm.nextRideKey;
+    const int key = takeRideKey(dm, rideKey);
     std::vector<int> positions;
     positions.reserve(64);
     QSqlQuery& trace = dm.TableSM2.query(
@@ -512,15 +542,63 @@ int writeRideTimes(TDataMod& dm, int routeKey, int rideKey, const TimeList& time
     while (trace.next())
         positions.push_back(trace.value(0).toInt());
     trace.finish();
-    const QString insert =
-        QStringLiteral("INSERT INTO \"%1\" (\"IdeJizdy\", \"PorZ\", \"Cas\") VALUES (?, ?, ?)").arg(name(TableId::Casy));
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const int m = i < times.size() ? times[i] : kNoTime;
-        const QVariant cas = m == kNoTime ? QVariant() : QVariant(QString::fromStdString(minutesToTimeText(m >= kMidnight ? 0 : m)));
-        dm.TableS3.query(insert, {key, positions[i], cas});
-    }
+    const QString insert = insertTimeSql();
+    for (size_t i = 0; i < positions.size(); ++i)
+        dm.TableS3.query(insert, {key, positions[i], storedTime(i < times.size() ? times[i] : kNoTime)});
     if (!positions.empty())
         touched(dm, TableId::Casy);
+    return key;
+}
+
+RideTimesWriter::RideTimesWriter(TDataMod& dm) : m_dm(dm) {}
+
+RideTimesWriter::~RideTimesWriter() = default;
+
+const std::vector<int>& RideTimesWriter::positions(int routeKey)
+{
+    const auto found = m_positions.find(routeKey);
+    if (found != m_positions.end())
+        return found->second;
+    std::vector<int> list;
+    QSqlQuery& trace = m_dm.TableSM2.query(
+        QStringLiteral("SELECT \"PorZ\" FROM \"%1\" WHERE \"IdeSmeru\" = ? ORDER BY \"PorZ\"").arg(name(TableId::Trasy)),
+        {routeKey});
+    while (trace.next())
+        list.push_back(trace.value(0).toInt());
+    trace.finish();
+    return m_positions.emplace(routeKey, std::move(list)).first->second;
+}
+
+int RideTimesWriter::write(int routeKey, int rideKey, const TimeList& times)
+{
+    if (routeKey == 0)
+        return rideKey;
+    const int key = takeRideKey(m_dm, rideKey);
+    const std::vector<int>& at = positions(routeKey);
+    if (at.empty())
+        return key;
+    if (!m_insert) {
+        m_insert = std::make_unique<QSqlQuery>(m_dm.database());
+        if (!m_insert->prepare(insertTimeSql())) {
+            const QString err = m_insert->lastError().text();
+            m_insert.reset();
+            throw DbError(err.toStdString());
+        }
+    }
+    QSqlQuery& q = *m_insert;
+    q.bindValue(0, key);
+    for (size_t i = 0; i < at.size(); ++i) {
+        q.bindValue(1, at[i]);
+        q.bindValue(2, storedTime(i < times.size() ? times[i] : kNoTime));
+        if (!q.exec()) {
+            const QString err = q.lastError().text();
+            if (err.contains("UNIQUE constraint", Qt::CaseInsensitive))
+                throw DbError(QStringLiteral("Key violation (%1).").arg(tableDef(TableId::Casy).fileName).toStdString());
+            throw DbError(err.toStdString());
+        }
+    }
+    // Per ride, as the single path does: a cursor reread in the middle of a read sees what was written so far.
+    touched(m_dm, TableId::Casy);
     return key;
 }
 

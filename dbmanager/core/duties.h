@@ -10,10 +10,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+class QSqlQuery;
 
 namespace kezo::dkezo {
 
@@ -85,6 +89,23 @@ bool positionOnTime(TDataMod& dm, int dutyKey, int porJ, int porZ);
 // 00:00); only appends. Route 0: nothing, the key comes back unchanged. A key of 0, or one at or above
 // nextRideKey, is replaced by nextRideKey, which then advances: a key is never handed out twice.
 int writeRideTimes(TDataMod& dm, int routeKey, int rideKey, const TimeList& times);
+// writeRideTimes for the readers and imports, which write thousands of rides inside their one transaction: each
+// route's trace positions are read once, on its first ride, and the insert is prepared once. Same keys, same rows,
+// same counter. The routes' traces must not change while it lives.
+class RideTimesWriter {
+public:
+    explicit RideTimesWriter(TDataMod& dm);
+    ~RideTimesWriter();
+    RideTimesWriter(const RideTimesWriter&) = delete;
+    RideTimesWriter& operator=(const RideTimesWriter&) = delete;
+    int write(int routeKey, int rideKey, const TimeList& times);
+
+private:
+    const std::vector<int>& positions(int routeKey);
+    TDataMod& m_dm;
+    std::unordered_map<int, std::vector<int>> m_positions;
+    std::unique_ptr<QSqlQuery> m_insert;
+};
 // Deletes every time row of the ride key (nothing when either key is 0).
 void deleteRideTimes(TDataMod& dm, int routeKey, int rideKey);
 // The ride's times as a list, in PorZ order (empty rows kNoTime).

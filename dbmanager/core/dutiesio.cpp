@@ -141,7 +141,7 @@ std::string routeText(TDataMod& dm, int line, int route)
 // Adds duties and rides through the data module's keys, with statements prepared once.
 class DutyStore {
 public:
-    explicit DutyStore(TDataMod& dm) : m_dm(dm) {}
+    explicit DutyStore(TDataMod& dm) : m_dm(dm), m_times(dm) {}
     ~DutyStore()
     {
         if (m_duties)
@@ -159,7 +159,7 @@ public:
     // The ride's time rows under a new key, then the ride.
     void addRide(int dutyKey, int porJ, int routeKey, const QVariant& course, const TimeList& times)
     {
-        const int rideKey = writeRideTimes(m_dm, routeKey, 0, times);
+        const int rideKey = m_times.write(routeKey, 0, times);
         m_dm.TableS2.query(QStringLiteral("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) "
                                           "VALUES (?, ?, ?, ?, ?)"),
                            {dutyKey, porJ, routeKey, rideKey, course});
@@ -168,6 +168,7 @@ public:
 
 private:
     TDataMod& m_dm;
+    RideTimesWriter m_times;
     long m_duties = 0, m_rides = 0;
 };
 

@@ -146,29 +146,51 @@ protected:
     TDataMod dm;
 };
 
-TEST_F(DutiesTest, WriteRideTimesKeys)
+// The editor's single ride and the readers' batch writer keep the same key rules and write the same rows.
+class RideTimesWrite : public DutiesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    int write(int route, int key, const TimeList& list)
+    {
+        return GetParam() ? batch.write(route, key, list) : writeRideTimes(dm, route, key, list);
+    }
+    RideTimesWriter batch{dm};
+};
+
+TEST_P(RideTimesWrite, KeysAndRows)
 {
     TimeList list = emptyTimeList();
     list[0] = 425;
     list[1] = 1440;
     dm.nextRideKey = 5;
     // Route 0: nothing, the key comes back unchanged.
-    EXPECT_EQ(writeRideTimes(dm, 0, 0, list), 0);
-    EXPECT_EQ(writeRideTimes(dm, 0, 3, list), 3);
+    EXPECT_EQ(write(0, 0, list), 0);
+    EXPECT_EQ(write(0, 3, list), 3);
     EXPECT_EQ(dm.nextRideKey, 5);
     // Key 0: a new key.
-    EXPECT_EQ(writeRideTimes(dm, 2, 0, list), 5);
+    EXPECT_EQ(write(2, 0, list), 5);
     EXPECT_EQ(dm.nextRideKey, 6);
     EXPECT_EQ(times(), "5/1=07:05 5/2=00:00 ");
     // A key below the counter is kept.
-    EXPECT_EQ(writeRideTimes(dm, 2, 3, emptyTimeList()), 3);
+    EXPECT_EQ(write(2, 3, emptyTimeList()), 3);
     EXPECT_EQ(dm.nextRideKey, 6);
     // A key at or above the counter takes the counter's key, which then advances: never one key twice.
-    EXPECT_EQ(writeRideTimes(dm, 2, 6, emptyTimeList()), 6);
-    EXPECT_EQ(writeRideTimes(dm, 2, 40, emptyTimeList()), 7);
+    EXPECT_EQ(write(2, 6, emptyTimeList()), 6);
+    EXPECT_EQ(write(2, 40, emptyTimeList()), 7);
     EXPECT_EQ(dm.nextRideKey, 8);
-    EXPECT_EQ(writeRideTimes(dm, 2, 0, emptyTimeList()), 8);
+    EXPECT_EQ(write(2, 0, emptyTimeList()), 8);
+    // Another route between rides of the same one; a route without trace stops takes a key and writes nothing.
+    list[3] = 600;
+    EXPECT_EQ(write(1, 0, list), 9);
+    EXPECT_EQ(write(9, 0, list), 10);
+    EXPECT_EQ(write(2, 0, list), 11);
+    EXPECT_EQ(dm.nextRideKey, 12);
+    EXPECT_EQ(times(), "3/1= 3/2= 5/1=07:05 5/2=00:00 6/1= 6/2= 7/1= 7/2= 8/1= 8/2= 9/1=07:05 9/2=00:00 9/3= "
+                       "9/4=10:00 11/1=07:05 11/2=00:00 ");
+    EXPECT_TRUE(dm.modified);
 }
+
+INSTANTIATE_TEST_SUITE_P(Duties, RideTimesWrite, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Batch" : "Single"; });
 
 TEST_F(DutiesTest, RideKeyCounterStartsAboveRidesAndTimes)
 {
