@@ -129,6 +129,164 @@ std::string TextModel::BuildFromText(TextPage page, std::string_view edit1, std:
     return TextToCode(page, row1, m_kind == TextKind::Stop ? std::string_view() : std::string_view(row2));
 }
 
+std::string AutoEquivalent(const PanelDatabase& db, std::string_view code, bool kz230)
+{
+    std::string out;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const auto b = uint8_t(code[i]);
+        if (b == VT || b == CR)
+            break;
+        if (b == LF) {
+            out += ' ';
+        } else if (b == ESC) {
+            if (i + 1 >= code.size())
+                break;
+            const char letter = code[++i];
+            if (std::string_view("adhlpsz").find(letter) != std::string_view::npos) {
+                if (i + 1 >= code.size())
+                    break;
+                ++i;
+            }
+        } else if (b != FF && b < 176) {
+            out += char(db.PanelCodeToAnsi(b));
+        }
+    }
+    const auto isTrimmed = [](char c) { return uint8_t(c) <= ' '; };
+    while (!out.empty() && isTrimmed(out.back()))
+        out.pop_back();
+    size_t start = 0;
+    while (start < out.size() && isTrimmed(out[start]))
+        ++start;
+    out.erase(0, start);
+    if (kz230)
+        return CutKz230Equivalent(db, out);
+    return out.substr(0, 12);
+}
+
+std::string CutKz230Equivalent(const PanelDatabase& db, std::string_view text)
+{
+    std::string_view kept = text.substr(0, 30);
+    int running = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const int width = db.Table230Codes.Widths[db.Code230Encode(uint8_t(kept[i]))];
+        if (running + width > 122)
+            return std::string(kept.substr(0, i));
+        running += width + (width != 0 ? 2 : 0);
+    }
+    return std::string(kept);
+}
+
+namespace {
+
+std::string rowStart(const otext::RowFormat& r, bool withShift)
+{
+    std::string s{char(FontBase + (r.Font & 0x0F)), char(SpacingBase + (r.Spacing & 0x0F))};
+    if (withShift)
+        s += char(ShiftBase + (r.Shift & 0x1F));
+    return s;
+}
+
+void take(otext::RowFormat& r, const AutoLayout& a)
+{
+    r.Font = a.Font;
+    r.Spacing = a.Spacing;
+    r.Shift = a.Shift;
+}
+
+std::string entry(std::string_view key, std::string_view record)
+{
+    return std::string(key) + "  " + std::string(record);
+}
+
+} // namespace
+
+void TextModel::appendImportedRows(std::string& code, std::string_view rows, const TAutoformatTable& table, int width)
+{
+    size_t pos = 0;
+    while (pos < rows.size()) {
+        const size_t lf = std::min(rows.find(char(LF), pos), rows.size());
+        const std::string_view part = rows.substr(pos, lf - pos);
+        take(Row1, AutoformatRow(table, part, width, m_db.Config.PanelHeight));
+        code += char(LF) + rowStart(Row1, false);
+        code += part;
+        pos = lf + 1;
+    }
+}
+
+void TextModel::layoutImported(const FieldWindow& w, std::string_view row1, std::string_view row2,
+                               const TAutoformatTable& oneRow)
+{
+    const int width = w[EdgeRight] - w[EdgeLeft] + 1;
+    const int height = fieldHeight(w);
+    if (row2.empty()) {
+        take(Row1, AutoformatRow(oneRow, row1, width, height));
+        return;
+    }
+    const int half = fieldCentre(w);
+    take(Row1, AutoformatRow(m_db.DefaultAFD, row1, width, height));
+    Row1.Shift = 0;
+    take(Row2, AutoformatRow(m_db.DefaultAFD2, row2, width, height - half));
+    Row2.Shift = uint8_t(half + Row2.Shift);
+}
+
+std::string TextModel::AddImportedStop(std::string_view key, std::string_view firstRow, std::string_view equivalent,
+                                       std::string_view furtherRows)
+{
+    const TextField f = field();
+    const int height = m_db.Config.PanelHeight;
+    std::string row(firstRow);
+    m_db.MapString(row);
+    take(Row1, AutoformatRow(m_db.DefaultAFD2, row, f.width(), height));
+    std::string code = row.empty() ? std::string() : rowStart(Row1, false) + row;
+    std::string rest(furtherRows);
+    m_db.MapString(rest);
+    appendImportedRows(code, rest, m_db.DefaultAFD2, f.width());
+    if (!rest.empty())
+        code += char(VT);
+    code += char(CR);
+    std::string record = code;
+    if (equivalent != AutoEquivalent(m_db, code, false))
+        record += equivalent;
+    return entry(key, record);
+}
+
+std::string TextModel::AddImportedDestination(std::string_view key, std::string_view firstRow,
+                                              std::string_view secondRow)
+{
+    std::string row1(firstRow);
+    m_db.MapString(row1);
+    // Pages are split before the characters are mapped, so that a "|" always separates them.
+    std::string row2 = secondRow.empty() ? std::string() : ConvertSecondRow(secondRow, Second);
+    m_db.MapString(row2);
+    layoutImported(m_db.Config.DestWindow, row1, row2,
+                   m_db.Config.hasStopField() ? m_db.DefaultAFD : m_db.DefaultAFC);
+    std::string code = row1.empty() ? std::string() : rowStart(Row1, true) + row1;
+    if (!row2.empty()) {
+        code += char(LF) + rowStart(Row2, true) + row2;
+        if (row2.find(char(LF)) != std::string::npos)
+            code += char(VT);
+    }
+    code += char(CR);
+    return entry(key, code);
+}
+
+std::string TextModel::AddImportedLine(std::string_view key, std::string_view firstRow, std::string_view furtherRows)
+{
+    const FieldWindow& w = m_db.Config.LineWindow;
+    std::string row1(firstRow);
+    m_db.MapString(row1);
+    std::string rest = furtherRows.empty() ? std::string() : ConvertSecondRow(furtherRows, Second);
+    m_db.MapString(rest);
+    layoutImported(w, row1, rest, m_db.DefaultAFC);
+    std::string code = row1.empty() ? std::string() : rowStart(Row1, true) + row1;
+    if (!rest.empty()) {
+        appendImportedRows(code, rest, m_db.DefaultAFD, w[EdgeRight] - w[EdgeLeft] + 1);
+        code += char(VT);
+    }
+    code += char(CR);
+    return entry(key, code);
+}
+
 namespace {
 
 // Blank-separated words of the grid text up to the first "FF", "LF" or "CR" (included); returns the offset after

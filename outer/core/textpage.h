@@ -38,6 +38,13 @@ struct TextView {
     bool NeedsMnemo = false;         // the page cannot represent the record
 };
 
+// The plain-text name a stop or destination record has when it stores none: its characters up to the first VT or
+// CR, a blank for each LF, format codes and commands left out, trimmed; the first 12 characters, or with
+// `kz230` (destinations in the KZ230 equivalents mode) what CutKz230Equivalent keeps.
+std::string AutoEquivalent(const PanelDatabase& db, std::string_view code, bool kz230);
+// At most 30 characters and 122 dots of KZ230 characters, 2 dots between characters of a non-zero width.
+std::string CutKz230Equivalent(const PanelDatabase& db, std::string_view text);
+
 class TextModel {
 public:
     TextModel(const PanelDatabase& db, TextKind kind);
@@ -59,11 +66,25 @@ public:
     // The page read from the MNEMO grid text (rows joined); sets the row state.
     TextView DataToText(std::string_view gridText);
 
+    // Records laid out automatically from imported plain texts (Windows characters): the item entry, key, two
+    // blanks, code (and for stops an equivalent that differs from the automatic one). Stops' further rows and
+    // lines' further rows are separated by LF, a destination's second row pages by "|" or LF.
+    std::string AddImportedStop(std::string_view key, std::string_view firstRow, std::string_view equivalent,
+                                std::string_view furtherRows);
+    std::string AddImportedDestination(std::string_view key, std::string_view firstRow, std::string_view secondRow);
+    std::string AddImportedLine(std::string_view key, std::string_view firstRow, std::string_view furtherRows);
+
     otext::RowFormat Row1, Row2;
     SecondRowState Second;
     int Left = -1, Right = -1;
 
 private:
+    // Row state of an imported two-row record (`oneRow` lays out a record without a second row).
+    void layoutImported(const FieldWindow& w, std::string_view row1, std::string_view row2,
+                        const TAutoformatTable& oneRow);
+    // LF, font, spacing and the row for each LF-separated row, each laid out in the panel's height.
+    void appendImportedRows(std::string& code, std::string_view rows, const TAutoformatTable& table, int width);
+
     const PanelDatabase& m_db;
     TextKind m_kind;
 };

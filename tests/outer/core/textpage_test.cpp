@@ -313,3 +313,101 @@ TEST(SplitLastLineTest, Cases)
     EXPECT_EQ(SplitLastLine(t), "AB");
     EXPECT_EQ(t, "");
 }
+
+TEST(AutoformatRowTest, TableChoice)
+{
+    FontSet fonts;
+    fonts.setGlyph(0, 'A', glyphOf({"###", "###"}));
+    fonts.setGlyph(3, 'A', glyphOf({"#####", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}));
+    const TFieldPreset preset{5, 2, 1, 10};
+    auto table = [](std::initializer_list<kezo::AutoformatRow> rows) {
+        TAutoformatTable t;
+        t.clear();
+        size_t i = 0;
+        for (const auto& r : rows)
+            t.Rows[i++] = r;
+        return t;
+    };
+    // empty table: the preset, centred horizontally
+    AutoLayout a = otext::AutoformatRow(table({}), fonts, "AA", 84, 16, preset, false, 28);
+    EXPECT_EQ(a.Font, 5);
+    EXPECT_EQ(a.Spacing, 2);
+    EXPECT_EQ(a.Shift, 1);
+    EXPECT_EQ(a.Column, 28 + 42);
+    // nothing fits: the last non-empty row, an empty one in between skipped, the field's left edge
+    a = otext::AutoformatRow(table({{0, 1, 0}, kEmptyRow, {3, 1, 2}}), fonts, std::string(20, 'A'), 10, 16, preset, false, 28);
+    EXPECT_EQ(a.Font, 3);
+    EXPECT_EQ(a.Shift, 2);
+    EXPECT_EQ(a.Column, 28);
+    // vertical centring of 7-row glyphs: in 16 rows, not in 7
+    a = otext::AutoformatRow(table({{3, 1, 2}}), fonts, "A\nA", 84, 16, preset, true, 0);
+    EXPECT_EQ(a.Shift, 4);
+    EXPECT_EQ(a.Widest, 5); // lines end at LF
+    a = otext::AutoformatRow(table({{3, 1, 2}}), fonts, "A", 84, 7, preset, true, 0);
+    EXPECT_EQ(a.Shift, 2);
+    // a font without glyphs measures 0 and is taken at once
+    a = otext::AutoformatRow(table({{6, 1, 1}, {3, 1, 2}}), fonts, "A", 1, 16, preset, true, 0);
+    EXPECT_EQ(a.Font, 6);
+    EXPECT_EQ(a.Widest, 0);
+    EXPECT_EQ(a.Shift, 1);
+}
+
+TEST_F(TextPageTest, ImportedRecords)
+{
+    db->VerticalCentre = false;
+    db->DefaultAFD.clear();
+    db->DefaultAFD.Rows[0] = {3, 1, 2};
+    db->DefaultAFD.Rows[1] = {0, 0, 0};
+    db->DefaultAFD2.clear();
+    db->DefaultAFD2.Rows[0] = {0, 1, 3};
+    db->DefaultAFC.clear();
+    db->DefaultAFC.Rows[0] = {3, 2, 1};
+    const std::string longRow(16, 'A'); // 95 dots in font 3, 48 in font 0
+
+    TextModel stop = model(TextKind::Stop);
+    db->DefaultAFD2 = db->DefaultAFD;
+    const std::string stopCode = byteString({0xE0, 0xB0}) + longRow + kLF + byteString({0xE3, 0xB1}) + "B" + kLF +
+                                 byteString({0xE3, 0xB1}) + "C" + kVT + kCR;
+    EXPECT_EQ(stop.AddImportedStop("0001", longRow, "AAAAAAAAAAAA", "B\nC"), "0001  " + stopCode);
+    EXPECT_EQ(stop.AddImportedStop("0001", longRow, "Jinak", "B\nC"), "0001  " + stopCode + "Jinak");
+    EXPECT_EQ(stop.AddImportedStop("0002", "", "", ""), "0002  " + kCR);
+    db->DefaultAFD2.clear();
+    db->DefaultAFD2.Rows[0] = {0, 1, 3};
+
+    TextModel dest = model(TextKind::Destination);
+    EXPECT_EQ(dest.AddImportedDestination("0123", "A", "X|Y"),
+              "0123  " + fmt(3, 1, 0) + "A" + kLF + fmt(0, 1, 8 + 3) + "X" + kLF + "Y" + kVT + kCR);
+    EXPECT_EQ(dest.Row2.Shift, 11);
+    EXPECT_EQ(dest.AddImportedDestination("0124", "A", ""), "0124  " + fmt(3, 1, 2) + "A" + kCR);
+    db->Config.DisplayType = DisplayLineDestination; // no stop field: the one-row table
+    EXPECT_EQ(dest.AddImportedDestination("0124", "A", ""), "0124  " + fmt(3, 2, 1) + "A" + kCR);
+    EXPECT_EQ(dest.AddImportedDestination("0125", "", "X"), "0125  " + kLF + fmt(0, 1, 11) + "X" + kCR);
+
+    TextModel line = model(TextKind::Line);
+    EXPECT_EQ(line.AddImportedLine("0007", "A", "B|C"), "0007  " + fmt(3, 1, 0) + "A" + kLF +
+                                                           byteString({0xE3, 0xB1}) + "B" + kLF +
+                                                           byteString({0xE3, 0xB1}) + "C" + kVT + kCR);
+    EXPECT_EQ(line.AddImportedLine("0008", "A", ""), "0008  " + fmt(3, 2, 1) + "A" + kCR);
+}
+
+TEST_F(TextPageTest, AutomaticEquivalents)
+{
+    // panel codes of the device's letters: 130 í, 131 á, 132 ž
+    db->KeyTable[130] = 0xED;
+    db->KeyTable[131] = 0xE1;
+    db->KeyTable[132] = 0x9E;
+    const std::string code = byteString({0xE3, 0x1B, 's', 20}) + "Praha" + kLF + "hlavn" +
+                             byteString({130, ' ', 'n', 131, 'd', 'r', 'a', 132, 130}) + kCR;
+    EXPECT_EQ(AutoEquivalent(*db, code, false), "Praha hlavn\xED");
+    EXPECT_EQ(AutoEquivalent(*db, byteString({0x0C, ' ', 'A', 0x1B, 'i', 0xB1, ' ', 0x0B, 'B', 0x0D}), false), "A");
+    EXPECT_EQ(AutoEquivalent(*db, byteString({'A', 0x1B, 'd'}), false), "A");
+    EXPECT_EQ(AutoEquivalent(*db, byteString({'A', 0x1B}), false), "A");
+
+    const uint8_t a = db->Code230Encode('A');
+    db->Table230Codes.Widths[a] = 6;
+    EXPECT_EQ(CutKz230Equivalent(*db, std::string(20, 'A')), std::string(15, 'A'));
+    db->Table230Codes.Widths[a] = 0;
+    EXPECT_EQ(CutKz230Equivalent(*db, std::string(40, 'A')), std::string(30, 'A'));
+    db->Table230Codes.Widths[a] = 6;
+    EXPECT_EQ(AutoEquivalent(*db, std::string(20, 'A') + kCR, true), std::string(15, 'A'));
+}
