@@ -78,8 +78,13 @@ bool PanelSet::mayDestroy(const std::vector<int>& which)
     }
     if (list.empty())
         return true;
+    return m_asker.confirm(unsavedDataQuestion(list));
+}
+
+std::string unsavedDataQuestion(const std::string& panelList)
+{
     const std::string& changed = resText(506);
-    return m_asker.confirm(list + "\r" + changed.substr(0, changed.find('|')) + "\r" + resText(438));
+    return panelList + "\r" + changed.substr(0, changed.find('|')) + "\r" + resText(438);
 }
 
 std::vector<int> PanelSet::allAddresses()

@@ -169,6 +169,10 @@ private:
     std::string m_caption = "KEZ";
 };
 
+// The question before panels with unsaved data are replaced or destroyed: `panelList` ("[1], [C]"), the first
+// sentence of 506 and 438 "Pokračovat?".
+std::string unsavedDataQuestion(const std::string& panelList);
+
 // The creation dialog's check (Button1Click): 504 without a firmware choice, 503 for an empty or out-of-range
 // size (height 1-28, length 1-224), 0 when accepted. The boxes hold digits only.
 int checkPanelRequest(int firmwareIndex, const std::string& heightText, const std::string& lengthText);

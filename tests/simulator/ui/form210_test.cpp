@@ -1,0 +1,228 @@
+// The panel window: what its grid shows after an image was opened, moving it with Ctrl+arrows, the question before
+// an open over unsaved data and the guard while it reads its image.
+#include "simulator/ui/form210.h"
+
+#include "common/ui/dotgrid.h"
+#include "simulator/core/panelimage.h"
+#include "support/captionfit.h"
+#include "support/dotfont.h"
+#include "support/scriptedasker.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::kez;
+using kezo::test::glyphOf;
+
+namespace {
+
+constexpr int kAddress = 3;
+constexpr int kFirmware = 5;
+constexpr int kHeight = 8;
+constexpr int kLength = 40;
+
+class Form210Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        PanelDatabase db(kAddress, kFirmware, kHeight, kLength);
+        db.Config.set(OuterCommand::z, true);
+        db.Config.DestWindow = {0, 7, 0, kLength - 1};
+        db.Config.DestPreset = TFieldPreset{0, 1, 0, 3};
+        db.Fonts.setGlyph(0, 'I', glyphOf({"#", "#", "#", "#", "#", "#", "#"}));
+        db.Fonts.setGlyph(0, 'L', glyphOf({"#....", "#....", "#....", "#....", "#....", "#....", "#####"}));
+        db.CILE.insert("0012", "LIL\r");
+        image = dir.filePath(QStringLiteral("panel.hex")).toStdString();
+        ASSERT_TRUE(savePanelImage(db, image, asker));
+
+        slot.Kind = SlotPanel;
+        slot.PanelHeight = kHeight;
+        slot.PanelLength = kLength;
+        slot.FwVersion = kFirmware;
+        link.values = &boxes;
+        link.updateIbisFields = [this] { ++ibisUpdates; };
+        area.resize(600, 300);
+        area.show();
+    }
+
+    TForm210* makeWindow()
+    {
+        auto* w = new TForm210(kAddress, slot, false, link);
+        area.addSubWindow(w);
+        w->setAsker(&asker);
+        w->setFileChooser([this](bool save, const QString& title, const QString&, const QString& filter) {
+            chosen.push_back({save, title, filter});
+            return QString::fromStdString(image);
+        });
+        w->show();
+        return w;
+    }
+
+    struct Choice {
+        bool save;
+        QString title, filter;
+    };
+    QTemporaryDir dir;
+    std::string image;
+    kezo::test::ScriptedAsker asker;
+    TPanelSlot slot;
+    IbisValues boxes;
+    TForm210::FrameLink link;
+    int ibisUpdates = 0;
+    std::vector<Choice> chosen;
+    QMdiArea area;
+};
+
+} // namespace
+
+TEST_F(Form210Test, OpenedImageShowsTheDotsTheCoreComputed)
+{
+    TForm210* w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("[3]"));
+    EXPECT_EQ(w->grid()->size(), QSize(3 * kLength, 3 * kHeight));
+    EXPECT_FALSE(w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuUlozitJako"))->isEnabled());
+
+    boxes.upDown(BoxZ, 12);
+    w->PopMenuNacistClick();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_FALSE(chosen[0].save);
+    EXPECT_EQ(chosen[0].title, QStringLiteral("[3]  Načíst"));
+    EXPECT_EQ(chosen[0].filter, QStringLiteral("databáze panelu (*.hex)"));
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("[3] panel.hex"));
+    EXPECT_EQ(w->toolTip(), QString::fromStdString(image) + QStringLiteral("\nz"));
+    EXPECT_EQ(ibisUpdates, 1);
+    EXPECT_TRUE(w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuUlozitJako"))->isEnabled());
+
+    // the same image and value through the core alone
+    PanelDatabase db(kAddress, kFirmware, kHeight, kLength);
+    ProgressHost host;
+    ASSERT_TRUE(openPanelDatabase(db, image, host, asker));
+    PanelSimulation sim(db);
+    sim.ConfigurationChanged();
+    sim.Timer2Timer(boxes);
+    ASSERT_TRUE(sim.Timer1Timer());
+    int lit = 0;
+    for (int r = 0; r < kHeight; ++r)
+        for (int c = 0; c < kLength; ++c)
+            lit += sim.ScreenDots.at(kDotRows - kHeight + r, c);
+    ASSERT_GT(lit, 10);
+
+    // both timers run on their own; the page shows on a tick
+    const auto showsTheCoresDots = [&] {
+        for (int r = 0; r < kHeight; ++r)
+            for (int c = 0; c < kLength; ++c)
+                if (w->grid()->shownDot(c, r) != sim.ScreenDots.at(kDotRows - kHeight + r, c))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(showsTheCoresDots, 2000));
+    const QImage shot = w->grid()->grab().toImage();
+    for (int r = 0; r < kHeight; ++r)
+        for (int c = 0; c < kLength; ++c) {
+            const QColor centre = shot.pixelColor(3 * c + 1, 3 * r + 1);
+            if (sim.ScreenDots.at(kDotRows - kHeight + r, c))
+                EXPECT_TRUE(centre.red() > 200 && centre.green() > 200 && centre.blue() < 100)
+                    << "lit dot at " << c << "," << r;
+            else
+                EXPECT_TRUE(centre.red() < 40 && centre.green() < 40 && centre.blue() < 40)
+                    << "dark dot at " << c << "," << r;
+        }
+    kezo::test::saveShot(*w, QStringLiteral("kez-panel"));
+
+    // an absent destination shows the red marker and keeps the text
+    boxes.upDown(BoxZ, 13);
+    auto* marker = w->findChild<QLabel*>(QStringLiteral("PanelNENI_C"));
+    ASSERT_NE(marker, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->isVisible(); }, 2000));
+    EXPECT_EQ(marker->text(), QStringLiteral("z013"));
+    EXPECT_TRUE(showsTheCoresDots()) << "the previous destination keeps playing";
+    kezo::test::saveShot(*w, QStringLiteral("kez-panel-marker"));
+}
+
+TEST_F(Form210Test, CtrlArrowsMoveTheWindowWithinTheArea)
+{
+    TForm210* w = makeWindow();
+    w->move(10, 0);
+    QTest::keyClick(w, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(w->pos(), QPoint(10, 0)) << "Ctrl+Up at the top does nothing";
+    QTest::keyClick(w, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(w->pos(), QPoint(9, 1));
+    QTest::keyClick(w, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(w, Qt::Key_Right);
+    EXPECT_EQ(w->pos(), QPoint(9, 1)) << "only Ctrl alone moves it";
+    w->move(0, 0);
+    QTest::keyClick(w, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(w->pos(), QPoint(0, 0));
+}
+
+TEST_F(Form210Test, OpenOverUnsavedDataAsksFirst)
+{
+    TForm210* w = makeWindow();
+    w->database().Modified = true;
+    asker.replies = {Reply::No};
+    w->PopMenuNacistClick();
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts[0], "[3]\rData v panelu/panelech byla změněna.\rPokračovat?");
+    EXPECT_TRUE(chosen.empty()) << "No ends the command";
+    EXPECT_TRUE(w->database().Modified);
+
+    asker.replies = {Reply::Yes};
+    w->PopMenuNacistClick();
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_FALSE(w->database().Modified);
+}
+
+TEST_F(Form210Test, NothingStartsOrDestroysThePanelWhileItReads)
+{
+    QPointer<TForm210> w = makeWindow();
+    bool wasBusy = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            wasBusy = w && w->busy();
+            w->PopMenuNacistClick(); // a second open would start a nested read
+            w->dispose();
+        },
+        Qt::QueuedConnection);
+    w->PopMenuNacistClick();
+    EXPECT_TRUE(wasBusy) << "the reader served the event queue";
+    EXPECT_EQ(chosen.size(), 1u) << "no second command during the read";
+    ASSERT_FALSE(w.isNull()) << "kept until the read has ended";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull()) << "removed once the read had ended";
+}
+
+TEST_F(Form210Test, SaveAsAsksBeforeReplacingAndTellsTheSlot)
+{
+    std::string slotPath;
+    link.slotPathChanged = [&](int address, const std::string& path) {
+        EXPECT_EQ(address, kAddress);
+        slotPath = path;
+    };
+    TForm210* w = makeWindow();
+    w->PopMenuNacistClick();
+    image = dir.filePath(QStringLiteral("copy")).toStdString(); // ".hex" is appended
+    w->PopMenuUlozitJakoClick();
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_TRUE(chosen[1].save);
+    EXPECT_EQ(chosen[1].title, QStringLiteral("[3]  Uložit jako"));
+    EXPECT_EQ(slotPath, image + ".hex");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("[3] copy.hex"));
+
+    asker.replies = {Reply::No};
+    slotPath.clear();
+    w->PopMenuUlozitJakoClick();
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts[0], "Soubor " + image + ".hex již existuje. \rPřepsat ho?");
+    EXPECT_TRUE(slotPath.empty());
+}
