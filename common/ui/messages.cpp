@@ -91,7 +91,11 @@ private:
 
 void fitTitle(QWidget& window)
 {
-    auto* fit = window.findChild<TitleFit*>(QString(), Qt::FindDirectChildrenOnly);
+    // TitleFit has no meta-object of its own, so findChild would take any child for it.
+    TitleFit* fit = nullptr;
+    for (QObject* c : window.children())
+        if ((fit = dynamic_cast<TitleFit*>(c)))
+            break;
     if (!fit)
         fit = new TitleFit(window);
     fit->apply();
