@@ -4,6 +4,7 @@
 // strict checker (rows -> error number), TEXT-page reader and plain line.
 //
 // Grid texts are Windows-1250 bytes (the window converts them); panel code is the panel's own byte code.
+#include "common/core/mnemo.h"
 #include "common/core/panelcodes.h"
 
 #include <array>
@@ -35,23 +36,11 @@ constexpr uint8_t LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D, ESC = 0x1B;
 constexpr uint8_t Spacing = 0xB0, Font = 0xE0;
 } // namespace pc
 
-// Error numbers of the checker; the message is string 350 + number.
-enum MnemoError {
-    MnemoOk = 0,
-    ErrNumber = 1,
-    ErrCharCode = 2,
-    ErrMissingCr = 3,
-    ErrFont = 4,
-    ErrSpacing = 5,
-    ErrColumn = 7,
-    ErrWindow = 8,
-    ErrDelay = 9,
-    ErrUnknown = 10,
-    ErrUnclosed = 11,
-    ErrAfterEnd = 12,
-    ErrMode = 13,
-};
-constexpr int kMnemoErrorTextBase = 350;
+// Error numbers of the checker (the shared ones and the display mode's own); the message is string 350 + number.
+using enum mnemo::Error;
+inline constexpr int MnemoOk = mnemo::Ok;
+inline constexpr int ErrMode = 13;
+inline constexpr int kMnemoErrorTextBase = mnemo::kErrorTextBase;
 
 // Bytes -> grid rows. Each row begins with a blank; a row ends at LF; CR ends the printing. An empty record gives
 // no rows.

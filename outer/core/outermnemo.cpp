@@ -1,114 +1,113 @@
 #include "outer/core/outermnemo.h"
 
+#include "common/core/mnemo.h"
+#include "common/core/outerconfig.h"
 #include "common/core/outertext.h"
+#include "common/core/panelcodes.h"
+#include "outer/core/paneldatabase.h"
+#include "outer/core/strings.h"
 
 namespace kezo::outer {
 
 namespace {
 
-class Printer {
-public:
-    void token(const std::string& t)
-    {
-        if (m_quote) {
-            m_row += "' ";
-            m_quote = false;
-        } else {
-            m_row += ' ';
-        }
-        m_row += t;
-    }
-    void character(char ch)
-    {
-        if (!m_quote) {
-            m_row += " '";
-            m_quote = true;
-        }
-        m_row += ch;
-    }
-    void endRow()
-    {
-        m_rows.push_back(m_row);
-        m_row.clear();
-    }
-    std::vector<std::string> finish()
-    {
-        if (!m_row.empty())
-            endRow();
-        return std::move(m_rows);
-    }
+mnemo::Grammar grammar(const OuterMnemoRules& r)
+{
+    using mnemo::Form;
+    using mnemo::Token;
+    using namespace mnemo;
+    // Columns are 1-based and written + 15 in one byte.
+    const int lastColumn = r.FlagS ? 240 : 224;
+    const auto window = [&](char letter, int hi, int compileHi) {
+        return Token{.Letter = letter, .Kind = Form::Esc, .Code = 15, .CheckLo = 1, .CheckHi = hi, .CompileLo = 1,
+                     .CompileHi = compileHi, .Error = letter == 's' ? ErrColumn : ErrWindow};
+    };
+    const auto bare = [](char letter) { return Token{.Letter = letter, .Kind = Form::EscBare}; };
+    const auto gated = [](char letter, bool allowed) {
+        return Token{.Letter = letter, .Kind = Form::EscBare, .Compiled = allowed, .RefusedBefore = !allowed};
+    };
+    Grammar g;
+    g.Tokens = {
+        Token{.Letter = 'f', .Kind = Form::Byte, .Code = otext::FontBase, .CheckHi = 15, .CompileHi = 15,
+              .Error = ErrFont, .EscAlias = 80},
+        Token{.Letter = 'm', .Kind = Form::Byte, .Code = otext::SpacingBase, .CheckHi = 15, .CompileHi = 15,
+              .Error = ErrSpacing, .EscAlias = 32},
+        Token{.Letter = 'y', .Kind = Form::Byte, .Code = otext::ShiftBase, .CheckHi = 31, .CompileHi = 31,
+              .Error = ErrShift, .EscAlias = 48},
+        window('s', 239, lastColumn),
+        window('l', 239, lastColumn),
+        window('p', 239, lastColumn),
+        window('h', 32, 32),
+        window('d', 32, 32),
+        Token{.Letter = 'z', .Kind = Form::Esc, .Code = 16, .CheckHi = 239, .CompileHi = 239, .Error = ErrDelay},
+        // "a" is not examined by the check
+        Token{.Letter = 'a', .Kind = Form::Esc, .Code = 16, .CompileHi = 239},
+        bare('b'), bare('c'), bare('i'), bare('n'), bare('r'), bare('v'),
+        gated('o', r.FwVersion >= Fw308),
+        gated('x', r.FwVersion >= Fw308),
+    };
+    if (r.Destination)
+        g.Tokens.push_back(gated('w', r.FwVersion >= Fw215));
+    const CodeMap keys = r.Keys;
+    g.ToAnsi = [keys](uint8_t b) { return keyToAnsi(keys, b); };
+    g.ToPanel = [keys](uint8_t ch) { return ansiToKey(keys, ch); };
+    return g;
+}
 
-private:
-    std::vector<std::string> m_rows;
-    std::string m_row;
-    bool m_quote = false;
-};
+OuterMnemoRules printRules(const CodeMap& keys, bool destination)
+{
+    OuterMnemoRules r;
+    r.Keys = keys;
+    r.Destination = destination;
+    return r;
+}
 
 } // namespace
 
-std::vector<std::string> printMnemo(std::string_view code, const CodeMap& keys, bool destination)
+OuterMnemoRules mnemoRules(const PanelDatabase& db, bool destination)
 {
-    using namespace kezo::otext;
-    Printer p;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const auto b = uint8_t(code[i]);
-        if (b == LF) {
-            p.token("LF");
-            p.endRow();
-        } else if (b == VT) {
-            p.token("VT");
-        } else if (b == FF) {
-            p.token("FF");
-        } else if (b == CR) {
-            p.token("CR");
-            p.endRow();
-            return p.finish();
-        } else if (b == ESC) {
-            if (i + 1 >= code.size())
-                break;
-            const auto cmd = uint8_t(code[++i]);
-            if (cmd == 'a' || cmd == 'z' || cmd == 'd' || cmd == 'h' || cmd == 'l' || cmd == 'p' || cmd == 's') {
-                if (i + 1 >= code.size())
-                    break;
-                const int v = uint8_t(code[++i]);
-                const int offset = (cmd == 'a' || cmd == 'z') ? 16 : 15;
-                p.token(std::string(1, char(cmd)) + std::to_string(v - offset));
-            } else if (cmd == 'b' || cmd == 'c' || cmd == 'i' || cmd == 'n' || cmd == 'o' || cmd == 'r' ||
-                       cmd == 'v' || cmd == 'x' || (destination && cmd == 'w')) {
-                p.token(std::string(1, char(cmd)));
-            } else if (cmd >= 32 && cmd <= 47) {
-                p.token("m" + std::to_string(cmd - 32));
-            } else if (cmd >= 48 && cmd <= 79) {
-                p.token("y" + std::to_string(cmd - 48));
-            } else if (cmd >= 80 && cmd <= 95) {
-                p.token("f" + std::to_string(cmd - 80));
-            }
-        } else if (b == 0x27) {
-            p.token("#39");
-        } else if (b >= 0xB0 && b <= 0xBF) {
-            p.token("m" + std::to_string(b - 0xB0));
-        } else if (b >= 0xC0 && b <= 0xDF) {
-            p.token("y" + std::to_string(b - 0xC0));
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            p.token("f" + std::to_string(b - 0xE0));
-        } else {
-            const uint8_t ch = keyToAnsi(keys, b);
-            if (ch == '@')
-                p.token("#" + std::to_string(b));
-            else
-                p.character(char(ch));
-        }
-    }
-    return p.finish();
+    OuterMnemoRules r;
+    r.Keys = db.KeyTable;
+    r.Destination = destination;
+    r.FwVersion = db.Config.FwVersion;
+    r.FlagS = db.FlagS;
+    return r;
 }
 
-std::string joinMnemoRows(const std::vector<std::string>& rows)
+std::vector<std::string> printMnemo(std::string_view code, const CodeMap& keys, bool destination)
 {
-    std::string text;
-    for (const std::string& r : rows)
-        text += r;
-    const size_t start = text.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : text.substr(start);
+    return mnemo::print(code, grammar(printRules(keys, destination)));
+}
+
+std::string joinMnemoRows(const std::vector<std::string>& rows) { return mnemo::joinRows(rows); }
+
+std::string MnemoToCodes(std::string_view text, const OuterMnemoRules& rules)
+{
+    return mnemo::compile(text, grammar(rules));
+}
+
+std::string MnemoGridToData(const std::vector<std::string>& rows, const OuterMnemoRules& rules)
+{
+    std::string code = MnemoToCodes(joinMnemoRows(rows), rules);
+    if (!code.empty() && code.back() != char(otext::CR))
+        code += char(otext::CR);
+    return code;
+}
+
+int mnemoError(std::string_view text, const OuterMnemoRules& rules) { return mnemo::check(text, grammar(rules)); }
+
+bool CheckMnemo(const std::vector<std::string>& rows, const OuterMnemoRules& rules, std::string& message)
+{
+    const int e = mnemoError(joinMnemoRows(rows), rules);
+    if (e == mnemo::Ok)
+        return false;
+    message = resText(mnemo::kErrorTextBase + e);
+    return true;
+}
+
+std::string PlainText(std::string_view code, const CodeMap& keys)
+{
+    return mnemo::plainText(code, grammar(printRules(keys, false)));
 }
 
 } // namespace kezo::outer

@@ -1,5 +1,6 @@
 #include "outer/core/textpage.h"
 
+#include "outer/core/outermnemo.h"
 #include "outer/core/paneldatabase.h"
 
 #include <algorithm>
@@ -88,6 +89,13 @@ void TextModel::LoadPreset()
 {
     const TextField f = field();
     otext::LoadPreset(Row1, Row2, f.Preset, f.Window);
+}
+
+std::string TextModel::MnemoGridToData(const std::vector<std::string>& rows)
+{
+    LoadPreset();
+    Row1.Centred = Row2.Centred = true;
+    return outer::MnemoGridToData(rows, mnemoRules(m_db, m_kind == TextKind::Destination));
 }
 
 AutoLayout TextModel::AutoformatRow(const TAutoformatTable& table, std::string_view text, int width, int height) const

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kezo::outer {
 
@@ -62,6 +63,10 @@ public:
     // The same from the page's own texts (Windows characters, "|" between row 2's pages): the preview line and the
     // previous row 2 follow the edit.
     std::string BuildFromText(otext::TextPage page, std::string_view edit1, std::string_view edit2);
+
+    // The MNEMO grid compiled for this editor's kind; the row state starts again from the field's preset, both
+    // rows centred.
+    std::string MnemoGridToData(const std::vector<std::string>& rows);
 
     // The page read from the MNEMO grid text (rows joined); sets the row state.
     TextView DataToText(std::string_view gridText);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 using namespace kezo;
 using namespace kezo::outer;
@@ -410,4 +411,47 @@ TEST_F(TextPageTest, AutomaticEquivalents)
     EXPECT_EQ(CutKz230Equivalent(*db, std::string(40, 'A')), std::string(30, 'A'));
     db->Table230Codes.Widths[a] = 6;
     EXPECT_EQ(AutoEquivalent(*db, std::string(20, 'A') + kCR, true), std::string(15, 'A'));
+}
+
+// What the TEXT page writes, printed on the MNEMO page and compiled again, is the same record and passes the check.
+TEST_F(TextPageTest, MnemoPrintThenCompileIsIdentity)
+{
+    std::mt19937 random(29);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto text = [&](bool pages) {
+        std::string s;
+        for (int k = pick(6); k > 0; --k)
+            s += "ABC C"[pick(pages ? 5 : 4)];
+        if (pages && pick(2))
+            s += "|B" + std::string(pick(2) ? "|CA" : "");
+        return s;
+    };
+    for (TextKind kind : {TextKind::Stop, TextKind::Destination, TextKind::Line}) {
+        const bool rows2 = kind != TextKind::Stop;
+        for (int round = 0; round < 60; ++round) {
+            TextModel m = model(kind);
+            m.Row1 = {uint8_t(pick(2) * 3), uint8_t(pick(3)), uint8_t(pick(10)), pick(80), pick(2) == 0};
+            m.Row2 = {3, uint8_t(pick(3)), uint8_t(pick(10)), pick(80), pick(2) == 0};
+            TextPage page;
+            page.Inverted1 = pick(2);
+            page.Inverted2 = rows2 && pick(2);
+            page.TwoRows = rows2 && pick(2);
+            page.Swapped = page.TwoRows && pick(2);
+            page.Block = rows2 && pick(2);
+            page.BlockLeft = pick(2);
+            page.W = kind == TextKind::Destination && pick(2);
+            const std::string code = m.BuildFromText(page, text(false), rows2 ? text(true) : "");
+            const bool destination = kind == TextKind::Destination;
+            const std::vector<std::string> rows = printMnemo(code, db->KeyTable, destination);
+            SCOPED_TRACE(joinMnemoRows(rows));
+            const OuterMnemoRules rules = mnemoRules(*db, destination);
+            EXPECT_EQ(MnemoGridToData(rows, rules), code);
+            TextModel editor = model(kind);
+            editor.Row1.Centred = editor.Row2.Centred = false;
+            EXPECT_EQ(editor.MnemoGridToData(rows), code);
+            EXPECT_TRUE(editor.Row1.Centred && editor.Row2.Centred);
+            std::string message;
+            EXPECT_FALSE(CheckMnemo(rows, rules, message)) << message;
+        }
+    }
 }
