@@ -115,15 +115,17 @@ TForm210::TForm210(int address, const TPanelSlot& slot, bool loading, FrameLink 
     m_timer2.start();
 
     if (loading) {
-        move(slot.Left, slot.Top);
+        m_slotPlace = QPoint(slot.Left, slot.Top);
+        move(*m_slotPlace);
         m_db.FileName = slot.FileName;
         m_popupAllowed = false;
         m_readEnded = false;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_db.FileName.empty() && !m_disposeWhenIdle)
-                    OpenPanelDatabase(m_db.FileName);
+                // a failed read keeps the slot's path (the set still names it) but shows no file in the caption
+                if (!m_db.FileName.empty() && !m_disposeWhenIdle && !OpenPanelDatabase(m_db.FileName))
+                    setWindowTitle(QStringLiteral("[%1] ").arg(QChar(addressChar(m_db.Address))));
                 m_readEnded = true;
             },
             Qt::QueuedConnection);
@@ -242,6 +244,11 @@ void TForm210::showEvent(QShowEvent* event)
     // sized around the grid; the title bar is known only once the window stands in its MDI area
     if (size() != sizeHint())
         setFixedSize(sizeHint());
+    // the MDI area places a child it adopts; a panel of a loaded set stands where the set says
+    if (m_slotPlace) {
+        move(*m_slotPlace);
+        m_slotPlace.reset();
+    }
     QMdiSubWindow::showEvent(event);
 }
 

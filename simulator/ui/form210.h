@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -127,6 +128,7 @@ private:
     QAction* m_edFontu = nullptr;
     QAction* m_konfigurace = nullptr;
 
+    std::optional<QPoint> m_slotPlace;
     bool m_popupAllowed = true;
     bool m_readEnded = true;
     bool m_busy = false;

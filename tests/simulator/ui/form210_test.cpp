@@ -53,9 +53,9 @@ protected:
         area.show();
     }
 
-    TForm210* makeWindow()
+    TForm210* makeWindow(bool loading = false)
     {
-        auto* w = new TForm210(kAddress, slot, false, link);
+        auto* w = new TForm210(kAddress, slot, loading, link);
         area.addSubWindow(w);
         w->setAsker(&asker);
         w->setFileChooser([this](bool save, const QString& title, const QString&, const QString& filter) {
@@ -225,4 +225,64 @@ TEST_F(Form210Test, SaveAsAsksBeforeReplacingAndTellsTheSlot)
     ASSERT_EQ(asker.texts.size(), 1u);
     EXPECT_EQ(asker.texts[0], "Soubor " + image + ".hex již existuje. \rPřepsat ho?");
     EXPECT_TRUE(slotPath.empty());
+}
+
+TEST_F(Form210Test, PanelOfALoadingSetReadsItsImageFromTheEventQueue)
+{
+    for (const bool readable : {true, false}) {
+        slot.FileName = readable ? image : dir.filePath(QStringLiteral("missing.hex")).toStdString();
+        slot.Top = 7;
+        slot.Left = 11;
+        asker.texts.clear();
+        TForm210* w = makeWindow(true);
+        EXPECT_EQ(w->pos(), QPoint(11, 7));
+        EXPECT_FALSE(w->imageReadEnded()) << "the read waits for the event queue";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->imageReadEnded(); }, 2000));
+        EXPECT_EQ(w->windowTitle(), readable ? QStringLiteral("[3] panel.hex") : QStringLiteral("[3] "));
+        EXPECT_EQ(asker.texts.size(), readable ? 0u : 1u) << "461 for the missing file";
+        EXPECT_EQ(w->imagePath(), slot.FileName) << "the set keeps naming the image";
+        w->dispose();
+    }
+}
+
+TEST_F(Form210Test, PopupMenuItemsAndTheirEnabling)
+{
+    struct Item {
+        const char* name;
+        const char* caption;
+        bool enabledAfterOpen;
+    };
+    const Item items[] = {
+        {"PopMenuNova", "Databáze - &nová", true},
+        {"PopMenuNacist", "Databáze - &otevřít ...", true},
+        {"PopMenuUlozitJako", "Databáze - uložit j&ako ...", true},
+        {"PopMenuEdLinek", "Editor &linek", false},
+        {"PopMenuEdCilu", "Editor &cílů", false},
+        {"PopMenuEdZastavek", "Editor &zastávek", false},
+        {"PopMenuEdFontu", "Editor &fontů", false},
+        {"PopMenuKonfigurace", "&Konfigurace", false},
+    };
+    TForm210* w = makeWindow();
+    QStringList order;
+    for (QAction* a : w->popupMenu()->actions())
+        if (!a->isSeparator())
+            order << a->objectName();
+        else
+            order << QStringLiteral("-");
+    EXPECT_EQ(order.join(QLatin1Char(' ')).toStdString(),
+              "PopMenuNova PopMenuNacist PopMenuUlozitJako - PopMenuEdLinek PopMenuEdCilu PopMenuEdZastavek - "
+              "PopMenuEdFontu PopMenuKonfigurace");
+    for (int opened = 0; opened < 2; ++opened) {
+        if (opened)
+            w->PopMenuNacistClick();
+        for (const Item& it : items) {
+            auto* a = w->popupMenu()->findChild<QAction*>(QString::fromLatin1(it.name));
+            ASSERT_NE(a, nullptr) << it.name;
+            EXPECT_EQ(a->text(), QString::fromUtf8(it.caption));
+            // save as needs a database to save
+            const bool expected = it.enabledAfterOpen && (opened || std::string(it.name) != "PopMenuUlozitJako");
+            EXPECT_EQ(a->isEnabled(), expected)
+                << it.name << (opened ? " after an open" : " at creation");
+        }
+    }
 }
