@@ -3,7 +3,7 @@
 #include "common/ui/updown.h"
 #include "simulator/core/strings.h"
 #include "simulator/ui/formvytvor.h"
-#include "simulator/ui/standinpanel.h"
+#include "simulator/ui/form210.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -184,8 +184,16 @@ void TFormMAIN::updateIbisFields()
 PanelWindow* TFormMAIN::createPanelWindow(int slot)
 {
     const TPanelSlot& s = m_set->slot(slot);
-    auto* panel = new StandInPanel(slot, s, m_set->Loading);
-    m_mdi->addSubWindow(panel, StandInPanel::kFlags);
+    PanelFrameLink link;
+    link.values = &m_values;
+    link.updateIbisFields = [this] { updateIbisFields(); };
+    link.strip = [this] {
+        const QWidget* strip = m_boxes[0]->parentWidget();
+        return QRect(strip->mapTo(m_mdi, QPoint(0, 0)), strip->size());
+    };
+    auto* panel = new TForm210(slot, s, m_set->Loading, std::move(link));
+    panel->setAsker(&m_asker);
+    m_mdi->addSubWindow(panel, panel->windowFlags());
     panel->show();
     if (m_set->Loading)
         panel->move(s.Left, s.Top); // the MDI area places a new child itself
@@ -194,11 +202,11 @@ PanelWindow* TFormMAIN::createPanelWindow(int slot)
 
 void TFormMAIN::destroyPanelWindow(PanelWindow* panel)
 {
-    auto* w = dynamic_cast<StandInPanel*>(panel);
+    auto* w = dynamic_cast<TForm210*>(panel);
     if (!w)
         return;
     m_mdi->removeSubWindow(w);
-    delete w;
+    w->dispose();
 }
 
 bool TFormMAIN::saveSetDialog()

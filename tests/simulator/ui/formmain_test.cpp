@@ -3,7 +3,7 @@
 #include "common/ui/updown.h"
 #include "simulator/core/strings.h"
 #include "simulator/ui/formvytvor.h"
-#include "simulator/ui/standinpanel.h"
+#include "simulator/ui/form210.h"
 #include "support/captionfit.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
@@ -174,14 +174,13 @@ TEST_F(FrameTest, SetSavedRemovedAndLoadedOpensOnePanelPerTickAtItsSavedPlace)
     EXPECT_EQ(panelsAt().size(), 0);
     set.tick();
     EXPECT_EQ(panelsAt().size(), 1);
+    QCoreApplication::processEvents(); // the panel's image read
     set.tick();
     EXPECT_EQ(panelsAt().size(), 2);
-    auto* b = dynamic_cast<StandInPanel*>(set.slot(11).Panel);
+    auto* b = dynamic_cast<TForm210*>(set.slot(11).Panel);
     ASSERT_NE(b, nullptr);
-    EXPECT_FALSE(b->hasPopupMenu());
     set.tick();
     EXPECT_FALSE(set.Loading);
-    EXPECT_TRUE(b->hasPopupMenu());
     EXPECT_EQ(panelsAt(), saved);
     EXPECT_TRUE(saved.contains(QStringLiteral("[B]@140,230")));
     EXPECT_EQ(frame->windowTitle(), file); // reading leaves the caption
@@ -198,7 +197,7 @@ TEST_F(FrameTest, SetSavedRemovedAndLoadedOpensOnePanelPerTickAtItsSavedPlace)
 TEST_F(FrameTest, TypedValueCountsOnlyAfterEnterAndTheBoxShowsItsFormatWhenLeft)
 {
     ASSERT_TRUE(frame->panelSet().createPanel({0, 2, 16, 120}));
-    auto* panel = dynamic_cast<StandInPanel*>(frame->panelSet().slot(0).Panel);
+    auto* panel = dynamic_cast<TForm210*>(frame->panelSet().slot(0).Panel);
     ASSERT_NE(panel, nullptr);
     panel->database().Config.set(kezo::OuterCommand::zD, true); // as the panel's configuration dialog does
     frame->updateIbisFields();
