@@ -111,6 +111,8 @@ public:
 
     const SlotArray& panelSlots() const { return m_slots; }
     const TPanelSlot& slot(int n) const { return m_slots.at(size_t(n)); }
+    // A panel saved its image under another name (its save as).
+    void setSlotFileName(int n, std::string path) { m_slots.at(size_t(n)).FileName = std::move(path); }
     int panelCount() const;
 
     // MenuVuzClick.

@@ -187,6 +187,7 @@ PanelWindow* TFormMAIN::createPanelWindow(int slot)
     PanelFrameLink link;
     link.values = &m_values;
     link.updateIbisFields = [this] { updateIbisFields(); };
+    link.slotPathChanged = [this](int address, const std::string& path) { m_set->setSlotFileName(address, path); };
     link.strip = [this] {
         const QWidget* strip = m_boxes[0]->parentWidget();
         return QRect(strip->mapTo(m_mdi, QPoint(0, 0)), strip->size());
