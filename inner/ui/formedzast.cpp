@@ -1,6 +1,7 @@
 #include "inner/ui/formedzast.h"
 
 #include "common/ui/formtisk.h"
+#include "common/ui/mnemogrid.h"
 #include "common/ui/printpainter.h"
 #include "common/ui/qtext.h"
 #include "inner/core/emulator.h"
@@ -203,14 +204,8 @@ void TFormEdItem::buildUi()
     TabSheet2 = new QWidget;
     named(TabSheet2, "TabSheet2");
     auto* t2 = new QVBoxLayout(TabSheet2);
-    StringGrid1 = new QTableWidget(0, 2);
+    StringGrid1 = new MnemoGrid;
     named(StringGrid1, "StringGrid1");
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setColumnWidth(0, 10);
-    StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->installEventFilter(this);
     t2->addWidget(StringGrid1);
     PageControl1->addTab(TabSheet2, QString());
 
@@ -272,8 +267,9 @@ void TFormEdItem::buildUi()
     connect(SpeedButtonC1, &QToolButton::clicked, this, [this] { positionClicked(2); });
     connect(SpeedButtonP1, &QToolButton::clicked, this, [this] { positionClicked(3); });
     connect(SpeedButtonPD1, &QToolButton::clicked, this, [this] { positionClicked(4); });
-    connect(StringGrid1, &QTableWidget::cellChanged, this, [this](int r, int c) { gridCellChanged(r, c); });
-    connect(StringGrid1, &QTableWidget::itemSelectionChanged, this, [this] { gridRowSelected(); });
+    connect(StringGrid1, &MnemoGrid::cellEdited, this, [this](int r, const QString& t) { gridCellChanged(r, t); });
+    connect(StringGrid1, &MnemoGrid::rowSelected, this, [this](int r) { gridRowSelected(r); });
+    connect(StringGrid1, &MnemoGrid::rowKeyApplied, this, [this] { gridKey(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
     connect(ButtonULOZ, &QPushButton::clicked, this, [this] { buttonUloz(); });
     connect(ButtonNOVY, &QPushButton::clicked, this, [this] { buttonNovy(); });
@@ -337,30 +333,10 @@ void TFormEdItem::loadTextPage()
 
 void TFormEdItem::loadGrid()
 {
-    const bool was = m_updating;
-    m_updating = true;
-    const auto& rows = m_core->Grid;
-    const int count = std::max(1, int(rows.size()));
-    StringGrid1->setRowCount(count);
-    for (int r = 0; r < count; ++r) {
-        auto* marker = StringGrid1->item(r, 0);
-        if (!marker) {
-            marker = new QTableWidgetItem;
-            marker->setFlags(Qt::ItemIsEnabled);
-            StringGrid1->setItem(r, 0, marker);
-        }
-        const QString text = size_t(r) < rows.size() ? fromCp1250(rows[size_t(r)]) : QString();
-        auto* cell = StringGrid1->item(r, 1);
-        if (!cell)
-            StringGrid1->setItem(r, 1, new QTableWidgetItem(text));
-        else if (cell->text() != text)
-            cell->setText(text);
-    }
-    const int row = std::clamp(m_core->GridRow, 0, count - 1);
-    for (int r = 0; r < count; ++r)
-        StringGrid1->item(r, 0)->setText(r == row ? QStringLiteral("▶") : QString());
-    StringGrid1->setCurrentCell(row, 1);
-    m_updating = was;
+    QStringList rows;
+    for (const std::string& r : m_core->Grid)
+        rows << fromCp1250(r);
+    StringGrid1->setRows(rows, m_core->GridRow);
 }
 
 void TFormEdItem::loadEquivalent()
@@ -554,14 +530,13 @@ void TFormEdItem::positionClicked(int which)
 
 // --- MNEMO page ------------------------------------------------------------------------------------------------
 
-void TFormEdItem::gridCellChanged(int row, int column)
+void TFormEdItem::gridCellChanged(int row, const QString& text)
 {
-    if (m_updating || column != 1)
+    if (m_updating)
         return;
     ItemEditorCore& c = *m_core;
     c.Grid.resize(size_t(StringGrid1->rowCount()));
-    auto* item = StringGrid1->item(row, 1);
-    c.Grid[size_t(row)] = toCp1250(item ? item->text() : QString());
+    c.Grid[size_t(row)] = toCp1250(text);
     c.GridRow = row;
     c.gridChanged();
     loadTextPage();
@@ -569,37 +544,21 @@ void TFormEdItem::gridCellChanged(int row, int column)
     updateMenus();
 }
 
-void TFormEdItem::gridRowSelected()
+void TFormEdItem::gridRowSelected(int row)
 {
     if (m_updating)
         return;
-    const int row = StringGrid1->currentRow();
-    if (row < 0)
-        return;
     m_core->GridRow = row;
-    m_updating = true;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r)
-        if (auto* marker = StringGrid1->item(r, 0))
-            marker->setText(r == row ? QStringLiteral("▶") : QString());
-    m_updating = false;
     m_core->preview(row, int(m_core->RecordData.size()));
 }
 
-void TFormEdItem::gridKey(QKeyEvent* e)
+void TFormEdItem::gridKey()
 {
     ItemEditorCore& c = *m_core;
-    const int row = std::max(0, StringGrid1->currentRow());
-    c.Grid.resize(size_t(std::max(1, StringGrid1->rowCount())));
-    if (e->key() == Qt::Key_Delete) {
-        c.Grid.erase(c.Grid.begin() + row);
-        c.GridRow = std::min(row, std::max(0, int(c.Grid.size()) - 1));
-    } else if (e->key() == Qt::Key_Insert) {
-        c.Grid.insert(c.Grid.begin() + row, std::string());
-        c.GridRow = row;
-    } else {
-        c.Grid.insert(c.Grid.begin() + row + 1, std::string());
-        c.GridRow = row + 1;
-    }
+    c.Grid.clear();
+    for (const QString& r : StringGrid1->rows())
+        c.Grid.push_back(toCp1250(r));
+    c.GridRow = StringGrid1->markedRow();
     c.gridChanged();
     c.PreviewVisible = c.Grid.size() > 1;
     m_host.showNotFound(m_core->kind().kind, "");
@@ -850,7 +809,6 @@ void TFormEdItem::showStoreError()
 void TFormEdItem::activate()
 {
     placeOverMainWindow(*this);
-    fitGridRows();
     m_host.selectCycleHalf(m_core->kind().cycleHalf);
     m_host.setEditing(m_core->kind().window, true);
     m_db.Windows[WinCycleLeft].Running = 0;
@@ -897,16 +855,8 @@ void TFormEdItem::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void TFormEdItem::fitGridRows()
-{
-    // five rows fill the grid; a hidden page's grid has no size of its own yet, so this runs again at its resize
-    StringGrid1->verticalHeader()->setDefaultSectionSize(std::max(8, (StringGrid1->height() - 8) / 5));
-}
-
 bool TFormEdItem::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == StringGrid1 && e->type() == QEvent::Resize)
-        fitGridRows();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (watched == EditN) {
@@ -931,15 +881,6 @@ bool TFormEdItem::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
             return false;
-        }
-        if (watched == StringGrid1) {
-            const bool ctrl = k->modifiers() & Qt::ControlModifier;
-            if ((ctrl && (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Insert)) ||
-                k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                // keys of the cell editor go to the editor, not to the grid
-                gridKey(k);
-                return true;
-            }
         }
     }
     return QWidget::eventFilter(watched, e);

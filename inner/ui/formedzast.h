@@ -23,11 +23,11 @@ class QMenuBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 
 namespace kezo {
 class FormTISK;
+class MnemoGrid;
 }
 
 namespace kezo::inner {
@@ -112,7 +112,6 @@ private:
     void loadEquivalent();
     void setUpdating(bool on) { m_updating = on; }
     void activate();
-    void fitGridRows();
     void deactivate();
     void pageFocus();
     void showStoreError();
@@ -125,9 +124,9 @@ private:
     void inversionClicked();
     void autoformatClicked();
     void positionClicked(int which);
-    void gridCellChanged(int row, int column);
-    void gridRowSelected();
-    void gridKey(QKeyEvent* e);
+    void gridCellChanged(int row, const QString& text);
+    void gridRowSelected(int row);
+    void gridKey();
     void pageChanged(int index);
     void buttonUloz();
     void buttonNovy();
@@ -191,7 +190,7 @@ private:
     QToolButton* SpeedButtonP1 = nullptr;
     QToolButton* SpeedButtonPD1 = nullptr;
     QCheckBox* CheckBoxAF = nullptr;
-    QTableWidget* StringGrid1 = nullptr;
+    MnemoGrid* StringGrid1 = nullptr;
     QGroupBox* GroupBoxN = nullptr;
     QLineEdit* EditN = nullptr;
     StepSpinBox* UpDownN = nullptr;
