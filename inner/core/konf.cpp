@@ -1,10 +1,6 @@
 #include "inner/core/konf.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
-#include <cstdio>
 
 namespace kezo::inner {
 
@@ -260,13 +256,6 @@ void KonfModel::setFormatStrings(const FormatStringSet& s, const std::string& na
     stringsLabel = any ? " " + name : std::string();
 }
 
-std::string taktText(int takt)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%2d,%d", takt / 2, (takt % 2) * 5);
-    return buf;
-}
-
 bool cyclePreviewFor(const KonfValues& v) { return v.panelType == 2 && v.commands[Ibis_xC]; }
 
 int previewModeFor(const KonfValues& v, int currentMode)
@@ -296,112 +285,18 @@ int destFirstColumnFor(const KonfValues& v)
     return 24;
 }
 
-std::string tableName(const QString& fileName, const QDateTime& modified)
+KonfMsg konfFileMsg(ConfigFileError error, const QString& path)
 {
-    QString name = QFileInfo(fileName).fileName();
-    if (name.size() < 18)
-        name += QLatin1Char(' ') + modified.toString(QStringLiteral("dd.MM.yy hh:mm"));
-    return name.left(32).toStdString();
-}
-
-QString nameFromLabel(const std::string& label)
-{
-    QString s = QString::fromStdString(label);
-    int i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' '))
-        ++i;
-    s = s.mid(i);
-    const int blank = int(s.indexOf(QLatin1Char(' ')));
-    return blank >= 0 ? s.left(blank) : s;
-}
-
-QString kodFileName(const QString& chosen)
-{
-    if (chosen.endsWith(QStringLiteral(".kod"), Qt::CaseInsensitive))
-        return chosen;
-    return chosen + QStringLiteral(".kod");
-}
-
-QString formatStringFileName(const QString& chosen, bool firmware2)
-{
-    const QString ext = firmware2 ? QStringLiteral(".aL") : QStringLiteral(".LA");
-    if (chosen.endsWith(ext, Qt::CaseInsensitive))
-        return chosen.left(chosen.size() - 3) + ext;
-    return chosen + ext;
-}
-
-namespace {
-
-std::string toBytesName(const QString& path) { return path.toStdString(); }
-
-KonfMsg writeAll(const QString& path, const QByteArray& data)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        return {461, toBytesName(path), {}};
-    return {};
-}
-
-} // namespace
-
-KonfMsg readKodFile(const QString& path, CodeTableBytes& out)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {461, toBytesName(path), {}};
-    if (f.size() != 128)
-        return {428, {}, {}};
-    const QByteArray data = f.read(128);
-    if (data.size() != 128)
-        return {428, {}, {}};
-    std::copy(data.begin(), data.end(), out.begin());
-    return {};
-}
-
-KonfMsg writeKodFile(const QString& path, const CodeTableBytes& table)
-{
-    return writeAll(path, QByteArray(reinterpret_cast<const char*>(table.data()), qsizetype(table.size())));
-}
-
-KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {461, toBytesName(path), {}};
-    // read one byte past the bound: a device or pipe may never end
-    const QByteArray data = f.read(kFormatStringFileLimit + 1);
-    if (data.size() > kFormatStringFileLimit)
-        return {455, toBytesName(path), {}};
-    FormatStringSet read = out;
-    for (int i = 1; i < 10; ++i)
-        read[i].clear();
-    qsizetype p = 0;
-    while (p < data.size()) {
-        const uint8_t digit = uint8_t(data[p]);
-        if (digit < '1' || digit > '9' || p + 1 >= data.size())
-            return {451, {}, {}};
-        const int n = uint8_t(data[p + 1]);
-        if (p + 2 + n > data.size())
-            return {451, {}, {}};
-        read[digit - '0'] = std::string(data.constData() + p + 2, size_t(n));
-        p += 2 + n;
+    switch (error) {
+    case ConfigFileError::None: return {};
+    case ConfigFileError::Missing: return {420, path.toStdString(), {}};
+    case ConfigFileError::CannotOpen: return {461, path.toStdString(), {}};
+    case ConfigFileError::WrongSize:
+    case ConfigFileError::TooShort: return {428, {}, {}};
+    case ConfigFileError::BadRecord: return {451, {}, {}};
+    case ConfigFileError::TooLarge: return {455, path.toStdString(), {}};
     }
-    out = read;
     return {};
-}
-
-KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& strings)
-{
-    QByteArray data;
-    for (int i = 1; i < 10; ++i) {
-        if (strings[i].empty())
-            continue;
-        const std::string& s = strings[i];
-        data.append(char('0' + i));
-        data.append(char(uint8_t(std::min<size_t>(s.size(), 255))));
-        data.append(s.data(), qsizetype(std::min<size_t>(s.size(), 255)));
-    }
-    return writeAll(path, data);
 }
 
 } // namespace kezo::inner

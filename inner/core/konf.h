@@ -1,6 +1,7 @@
 #pragma once
 // The panel configuration dialog without its window: the working copy the dialog edits, its enabling rules,
 // the checks of typed numbers, NASTAVIT, and the code-table (.kod) and format-string (.LA/.aL) files.
+#include "common/core/configfiles.h"
 #include "inner/core/paneldatabase.h"
 
 #include <QDateTime>
@@ -12,8 +13,9 @@
 namespace kezo::inner {
 
 using CommandSet = std::array<uint8_t, kIbisCommandCount>;
-using CodeTableBytes = std::array<uint8_t, 128>;
-using FormatStringSet = std::array<std::string, 10>;
+using kezo::CodeTableBytes;
+using kezo::FormatStringSet;
+using kezo::kFormatStringFileLimit;
 
 // The part of the panel database the dialog reads and NASTAVIT writes.
 struct KonfValues {
@@ -106,7 +108,7 @@ private:
 };
 
 // The interval text "%2.1f" of a takt step, with a decimal comma.
-std::string taktText(int takt);
+inline std::string taktText(int takt) { return intervalText(takt); }
 
 // The preview mode after NASTAVIT and the destination window's first column, by panel type and commands.
 int previewModeFor(const KonfValues& v, int currentMode);
@@ -114,24 +116,40 @@ int destFirstColumnFor(const KonfValues& v);
 // The cycle preview is shown for type 2 panels that take "xC".
 bool cyclePreviewFor(const KonfValues& v);
 
-// Name of a loaded table: the file name without folder, with " dd.mm.yy hh:nn" when shorter than 18
-// characters, cut to 32 characters.
-std::string tableName(const QString& fileName, const QDateTime& modified);
-// Suggested file name from a name label: leading blanks removed, cut at the first blank.
-QString nameFromLabel(const std::string& label);
+inline std::string tableName(const QString& fileName, const QDateTime& modified)
+{
+    return loadedTableName(fileName, modified);
+}
+inline QString nameFromLabel(const std::string& label) { return saveNameFromLabel(label); }
 
-// File names of the save dialogs.
-QString kodFileName(const QString& chosen);
-QString formatStringFileName(const QString& chosen, bool firmware2);
+// File names of the save dialogs: the format strings' extension follows the firmware.
+inline QString kodFileName(const QString& chosen) { return codeTableSaveName(chosen); }
+inline QString formatStringFileName(const QString& chosen, bool firmware2)
+{
+    return formatStringSaveName(chosen, firmware2 ? FormatStringExt::aL : FormatStringExt::LA, false);
+}
 
-// .kod: exactly 128 bytes. Errors: 461 (cannot open), 428 (wrong size). `out` is untouched on error.
-KonfMsg readKodFile(const QString& path, CodeTableBytes& out);
-KonfMsg writeKodFile(const QString& path, const CodeTableBytes& table);
-// .LA/.aL: records "1".."9", length, bytes. Errors: 461, 451 (bad record), 455 (larger than ten records of 255
-// characters, more than the writer can make). `out` is untouched on error; on success strings 1-9 are replaced and
-// string 0 kept.
-inline constexpr qint64 kFormatStringFileLimit = 10 * (2 + 255);
-KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out);
-KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& strings);
+// A file error as the message gKEZO1 shows: 420 missing, 461 cannot open or write, 428 wrong size or too short,
+// 451 bad record, 455 too large.
+KonfMsg konfFileMsg(ConfigFileError error, const QString& path);
+
+// .kod: exactly 128 bytes. `out` is untouched on error.
+inline KonfMsg readKodFile(const QString& path, CodeTableBytes& out)
+{
+    return konfFileMsg(readCodeTableFile(path, out), path);
+}
+inline KonfMsg writeKodFile(const QString& path, const CodeTableBytes& table)
+{
+    return konfFileMsg(writeCodeTableFile(path, table), path);
+}
+// .LA/.aL: `out` is untouched on error; on success strings 1-9 are replaced and string 0 kept.
+inline KonfMsg readFormatStringFile(const QString& path, FormatStringSet& out)
+{
+    return konfFileMsg(kezo::readFormatStrings(path, out), path);
+}
+inline KonfMsg writeFormatStringFile(const QString& path, const FormatStringSet& strings)
+{
+    return konfFileMsg(kezo::writeFormatStrings(path, strings), path);
+}
 
 } // namespace kezo::inner

@@ -10,11 +10,11 @@ using TbkBytes = std::array<uint8_t, 128>;
 
 // The path as the dialog shows it: up to 32 characters unchanged; a longer one is cut to its last 32 characters
 // and the characters before the first folder separator in them (at least one) become dots.
-QString shortenTbkPath(const QString& path);
+inline QString shortenTbkPath(const QString& path) { return shortenPath(path); }
 
 // Reads the first 128 bytes of a .tbk file. Errors: 420 (missing), 461 (cannot open), 428 (shorter than 128
 // bytes). `out` is untouched on error.
-KonfMsg readTbkFile(const QString& path, TbkBytes& out);
+inline KonfMsg readTbkFile(const QString& path, TbkBytes& out) { return konfFileMsg(readTableHead(path, out), path); }
 
 // The options as the dialog edits them.
 struct VolbyValues {
