@@ -4,43 +4,26 @@
 
 namespace kezo::inner {
 
+PickerKeyFormat pickerFormat(int kind, bool fourDigitDestinations)
+{
+    switch (kind) {
+    case int(ItemKind::Lines):
+        return {3, 999};
+    case int(ItemKind::Destinations):
+        return fourDigitDestinations ? PickerKeyFormat{4, 9999} : PickerKeyFormat{3, 999};
+    default:
+        return {4, 9999, kUnnumbered, 4};
+    }
+}
+
 QString pickerKey(int kind, int number, bool fourDigitDestinations)
 {
-    if ((kind == int(ItemKind::Stops) || kind == int(ItemKind::Mim)) && number >= kUnnumbered)
-        return QStringLiteral("XXXX");
-    const int width = (kind == int(ItemKind::Lines) || (kind == int(ItemKind::Destinations) && !fourDigitDestinations)) ? 3 : 4;
-    return QStringLiteral("%1").arg(std::max(number, 0), width, 10, QLatin1Char('0'));
+    return QString::fromStdString(kezo::pickerKey(pickerFormat(kind, fourDigitDestinations), number));
 }
 
 int pickerNumber(int kind, const QString& text)
 {
-    if (text.isEmpty())
-        return -1;
-    if ((kind == int(ItemKind::Stops) || kind == int(ItemKind::Mim)) && text.size() <= 4 &&
-        std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('X'); }))
-        return kUnnumbered;
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok && n >= 0 ? n : -1;
-}
-
-QString lineNumberText(const QString& key)
-{
-    int i = 0;
-    while (i < key.size() && key.at(i) == QLatin1Char('0'))
-        ++i;
-    return key.mid(i);
-}
-
-int stepExisting(int count, int index, bool up)
-{
-    if (count <= 0)
-        return -1;
-    if (index < 0)
-        return up ? 0 : -1;
-    if (up)
-        return std::min(index + 1, count - 1);
-    return std::max(index - 1, 0);
+    return kezo::pickerNumber(pickerFormat(kind, true), text.toStdString());
 }
 
 SelectorGroups selectorGroups(int mode, int panelType, const CommandSet& c)

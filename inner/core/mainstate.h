@@ -2,6 +2,7 @@
 // Rules of gKEZO1's main window that need no window: recent files, save names, the save-changes rule,
 // which preview selectors a configuration enables, picker keys and command texts.
 #include "common/core/documentfiles.h"
+#include "common/core/pickerkeys.h"
 #include "inner/core/konf.h"
 
 #include <QString>
@@ -21,15 +22,17 @@ using kezo::saveAsFileName;
 using kezo::takeRecentFile;
 using kezo::updateRecentFiles;
 
+using kezo::PickerKeyFormat;
+using kezo::lineNumberText;
+using kezo::stepExisting;
+
+// How gKEZO1's picker of a kind writes its numbers.
+PickerKeyFormat pickerFormat(int kind, bool fourDigitDestinations);
 // The picker text of a number: lines "%3.3d"; destinations "%3.3d" or "%4.4d"; stops "%4.4d" and "XXXX";
 // special information "%4.4d".
 QString pickerKey(int kind, int number, bool fourDigitDestinations);
 // Number of a picker text; "X".."XXXX" give 10000 for stops and special information; -1 when not a number.
 int pickerNumber(int kind, const QString& text);
-// The line window's text for a missing line: the key without leading zeros ("000" gives "").
-QString lineNumberText(const QString& key);
-// Index reached by one step of the up-down over existing records only.
-int stepExisting(int count, int index, bool up);
 
 // Which preview selectors a preview mode enables.
 struct SelectorGroups {

@@ -15,6 +15,7 @@
 #include "inner/ui/formkonf.h"
 #include "inner/ui/fontwindow.h"
 #include "inner/ui/formvolby.h"
+#include "common/ui/recordpicker.h"
 #include "common/ui/updown.h"
 
 #include <QAction>
@@ -54,38 +55,6 @@ namespace {
 QString T(int id) { return QString::fromStdString(resText(id)); }
 QString spaced(int id) { return QLatin1Char(' ') + T(id) + QLatin1Char(' '); }
 int kindIndex(ItemKind k) { return int(k); }
-
-// Keeps a picker's items index-parallel with its panel list.
-class PickerSync : public ItemListObserver {
-public:
-    PickerSync(QComboBox* combo, ItemKind kind, const bool& fourDigit) : m_combo(combo), m_kind(kind), m_four(fourDigit) {}
-    void itemInserted(int index, const std::string& entry) override
-    {
-        const QSignalBlocker b(m_combo);
-        const QString text = m_combo->isEditable() ? m_combo->currentText() : QString();
-        m_combo->insertItem(index, QString::fromStdString(pickerText(m_kind, entryKey(entry), m_four)));
-        if (m_combo->isEditable())
-            m_combo->setEditText(text);
-    }
-    void itemRemoved(int index) override
-    {
-        const QSignalBlocker b(m_combo);
-        const QString text = m_combo->isEditable() ? m_combo->currentText() : QString();
-        m_combo->removeItem(index);
-        if (m_combo->isEditable())
-            m_combo->setEditText(text);
-    }
-    void listCleared() override
-    {
-        const QSignalBlocker b(m_combo);
-        m_combo->clear();
-    }
-
-private:
-    QComboBox* m_combo;
-    ItemKind m_kind;
-    const bool& m_four;
-};
 
 const char* const kSuffix[4] = {"LINKA", "CIL", "ZAST", "MIM"};
 const char* const kOnlySuffix[4] = {"L", "C", "Z", "M"};
@@ -195,7 +164,7 @@ TFormMAIN::TFormMAIN(QWidget* parent) : QMainWindow(parent), m_db(std::make_uniq
     m_db->ResetFonts(true);
     UpdateSelectorGroups();
     for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops})
-        picker(k).group->setEnabled(false);
+        picker(k).box->setEnabled(false);
     UpdateControlStates();
     GroupBox1->setEnabled(false);
     PanelP->setVisible(false);
@@ -265,19 +234,19 @@ void TFormMAIN::createEditors()
 
 void TFormMAIN::setCurrentFromEditor(ItemKind kind, int number, bool exists)
 {
-    Picker& p = picker(kind);
+    TRecordPicker& p = picker(kind);
     p.updown->setPosition(number);
     p.current = number;
     p.exists = exists;
     if (p.combo->isEditable() && (kind == ItemKind::Lines || !p.only->isChecked()))
-        setPickerText(p, pickerKey(kindIndex(kind), number, m_fourDigit));
+        p.setText(pickerKey(kindIndex(kind), number, m_fourDigit));
 }
 
-int TFormMAIN::selectedIndex(ItemKind kind) const { return m_pickers[size_t(kind)].combo->currentIndex(); }
+int TFormMAIN::selectedIndex(ItemKind kind) const { return m_pickers[size_t(kind)]->combo->currentIndex(); }
 
 void TFormMAIN::setSelectedIndex(ItemKind kind, int index)
 {
-    Picker& p = picker(kind);
+    TRecordPicker& p = picker(kind);
     const QSignalBlocker b(p.combo);
     const QString text = p.combo->currentText();
     p.combo->setCurrentIndex(index);
@@ -304,9 +273,6 @@ TFormMAIN::~TFormMAIN()
 {
     for (QWidget* e : m_textEditors)
         delete e;
-    for (auto& p : m_pickers)
-        if (p.sync)
-            list(p.kind).removeObserver(p.sync.get());
 }
 
 void TFormMAIN::setAsker(kezo::Asker* asker) { m_asker = asker ? asker : m_ownAsker.get(); }
@@ -377,61 +343,40 @@ void TFormMAIN::buildMenus()
     MenuOprogramu = action(MenuInfo, "MenuOprogramu", 16, &TFormMAIN::MenuOprogramuClick);
 }
 
-void TFormMAIN::buildPicker(Picker& p, const char* suffix, int titleId, int onlyId)
+void TFormMAIN::buildPicker(ItemKind kind, int titleId, int onlyId)
 {
-    const int k = kindIndex(p.kind);
-    p.group = new QGroupBox(spaced(titleId), Panel1);
-    p.group->setObjectName(QStringLiteral("GroupBox%1").arg(QLatin1String(suffix)));
-    auto* lay = new QGridLayout(p.group);
-    p.combo = new QComboBox(p.group);
-    p.combo->setObjectName(QStringLiteral("ComboBox%1").arg(QLatin1String(suffix)));
-    p.combo->setInsertPolicy(QComboBox::NoInsert);
-    p.combo->setMinimumWidth(70);
-    p.updown = new TUpDown(p.group);
-    p.updown->setObjectName(QStringLiteral("UpDown%1").arg(QLatin1String(suffix)));
-    p.updown->setRange(0, p.kind == ItemKind::Stops ? 10000 : (p.kind == ItemKind::Lines ? 999 : 9999));
-    if (p.kind == ItemKind::Destinations)
-        p.updown->setRange(0, 999);
-    p.only = new QCheckBox(onlyId ? T(onlyId) : QStringLiteral("Jen existující"), p.group);
-    p.only->setObjectName(QStringLiteral("CheckBox%1").arg(QLatin1String(kOnlySuffix[k])));
-    lay->addWidget(p.combo, 0, 0);
-    lay->addWidget(p.updown, 0, 1);
-    lay->addWidget(p.only, 1, 0, 1, 2);
-    setPickerEditable(p, true);
-
-    p.popup = new QMenu(p.group);
-    p.popup->setObjectName(QStringLiteral("PopupMenu%1").arg(QLatin1String(suffix)));
+    const int k = kindIndex(kind);
     static const int editIds[4] = {17, 18, 19, 0};
     static const int delIds[4] = {20, 21, 22, 0};
     static const int delAllIds[4] = {27, 28, 29, 0};
     const QString pop = QLatin1String(kPopSuffix[k]);
-    p.edit = p.popup->addAction(editIds[k] ? T(editIds[k]) : QStringLiteral("Editovat mim.informaci"));
-    p.edit->setObjectName(p.kind == ItemKind::Mim ? QStringLiteral("PopMenuEdMIM") : QStringLiteral("PopMenuEdit") + pop);
-    p.popup->addSeparator();
-    p.del = p.popup->addAction(delIds[k] ? T(delIds[k]) : QStringLiteral("Vymazat jednu mim.informaci"));
-    p.del->setObjectName(QStringLiteral("PopMenuVymaz") + pop);
-    p.delAll = p.popup->addAction(delAllIds[k] ? T(delAllIds[k]) : QStringLiteral("Vymazat vsechny mmim.informace"));
-    p.delAll->setObjectName(QStringLiteral("PopMenuVymazVse") + pop);
-    p.del->setEnabled(false);
-    p.delAll->setEnabled(false);
-    const ItemKind kind = p.kind;
+    PickerProfile pp;
+    pp.kind = kind;
+    pp.suffix = QLatin1String(kSuffix[k]);
+    pp.checkName = QStringLiteral("CheckBox%1").arg(QLatin1String(kOnlySuffix[k]));
+    pp.caption = spaced(titleId);
+    pp.onlyCaption = onlyId ? T(onlyId) : QStringLiteral("Jen existující");
+    pp.actionNames[0] = kind == ItemKind::Mim ? QStringLiteral("PopMenuEdMIM") : QStringLiteral("PopMenuEdit") + pop;
+    pp.actionNames[1] = QStringLiteral("PopMenuVymaz") + pop;
+    pp.actionNames[2] = QStringLiteral("PopMenuVymazVse") + pop;
+    pp.actionCaptions[0] = editIds[k] ? T(editIds[k]) : QStringLiteral("Editovat mim.informaci");
+    pp.actionCaptions[1] = delIds[k] ? T(delIds[k]) : QStringLiteral("Vymazat jednu mim.informaci");
+    pp.actionCaptions[2] = delAllIds[k] ? T(delAllIds[k]) : QStringLiteral("Vymazat vsechny mmim.informace");
+    pp.maxLength = kind == ItemKind::Lines || (kind == ItemKind::Destinations && !m_fourDigit) ? 3 : 4;
+    pp.keyAlwaysInText = kind == ItemKind::Lines;
+    pp.uncheckWhenMissing = kind == ItemKind::Lines;
+    pp.keyOf = [this, k](int number) { return pickerKey(k, number, m_fourDigit); };
+    pp.numberOf = [k](const QString& text) { return pickerNumber(k, text); };
+    pp.itemText = [this, kind](std::string_view key) {
+        return QString::fromStdString(kezo::pickerText(kind, key, m_fourDigit));
+    };
+    m_pickers[size_t(k)] = std::make_unique<TRecordPicker>(std::move(pp), *m_pickerHost, &Typing);
+    TRecordPicker& p = picker(kind);
+    p.box->setParent(Panel1);
+    p.updown->setRange(0, kind == ItemKind::Stops ? 10000 : (kind == ItemKind::Lines || kind == ItemKind::Destinations ? 999 : 9999));
     connect(p.edit, &QAction::triggered, this, [this, kind] { PopMenuEditClick(kind); });
-    connect(p.del, &QAction::triggered, this, [this, kind] { PopMenuVymazClick(kind); });
     connect(p.delAll, &QAction::triggered, this, [this, kind] { PopMenuVymazVseClick(kind); });
-    for (QWidget* w : {static_cast<QWidget*>(p.group), static_cast<QWidget*>(p.combo)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, kind, w](const QPoint& pos) { picker(kind).popup->popup(w->mapToGlobal(pos)); });
-    }
-
-    connect(p.combo, qOverload<int>(&QComboBox::activated), this, [this, kind](int i) { PickerChange(kind, i); });
-    p.updown->canChange = [this, kind] { return !pickerText(picker(kind)).isEmpty(); };
-    connect(p.updown, &TUpDown::clicked, this, [this, kind](bool up) { UpDownClick(kind, up); });
-    connect(p.only, &QCheckBox::clicked, this, [this, kind] { CheckBoxClick(kind); });
-
-    p.sync = std::make_unique<PickerSync>(p.combo, p.kind, m_fourDigit);
-    list(p.kind).addObserver(p.sync.get());
-    // Any stored or deleted record marks the document modified.
+    p.attach(&list(kind));
 }
 
 void TFormMAIN::buildControls()
@@ -508,16 +453,15 @@ void TFormMAIN::buildControls()
     outer->addWidget(Panel1);
 
     static const int titles[4] = {200, 201, 202, 292};
+    m_pickerHost = std::make_unique<PickerHost>(*this);
     for (int k = 0; k < 4; ++k) {
-        Picker& p = m_pickers[size_t(k)];
-        p.kind = ItemKind(k);
-        buildPicker(p, kSuffix[k], titles[k], k < 3 ? 203 : 0);
-        row1->addWidget(p.group);
+        buildPicker(ItemKind(k), titles[k], k < 3 ? 203 : 0);
+        row1->addWidget(m_pickers[size_t(k)]->box);
     }
-    m_pickers[1].notice = PanelHlasC;
-    m_pickers[2].notice = PanelHlasZ;
-    m_pickers[3].notice = PanelHlasM;
-    picker(ItemKind::Mim).group->setVisible(false);
+    picker(ItemKind::Destinations).notice = PanelHlasC;
+    picker(ItemKind::Stops).notice = PanelHlasZ;
+    picker(ItemKind::Mim).notice = PanelHlasM;
+    picker(ItemKind::Mim).box->setVisible(false);
 
     GroupBox1 = new QGroupBox(Panel1);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -633,31 +577,6 @@ void TFormMAIN::buildControls()
     ProgressBar1->setMaximumWidth(200);
     ProgressBar1->setVisible(false);
     sb->addPermanentWidget(ProgressBar1);
-}
-
-void TFormMAIN::setPickerEditable(Picker& p, bool editable)
-{
-    const QSignalBlocker b(p.combo);
-    const int index = p.combo->currentIndex();
-    p.combo->setEditable(editable);
-    if (editable) {
-        const int max = p.kind == ItemKind::Lines ? 3
-                      : p.kind == ItemKind::Destinations ? (m_fourDigit ? 4 : 3)
-                                                         : 4;
-        p.combo->lineEdit()->setMaxLength(max);
-        p.combo->lineEdit()->installEventFilter(this);
-        p.combo->setCurrentIndex(index);
-    }
-    p.combo->installEventFilter(this);
-}
-
-QString TFormMAIN::pickerText(const Picker& p) const { return p.combo->currentText(); }
-
-void TFormMAIN::setPickerText(Picker& p, const QString& text)
-{
-    const QSignalBlocker b(p.combo);
-    if (p.combo->isEditable())
-        p.combo->setEditText(text);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -788,7 +707,7 @@ void TFormMAIN::ShowZoneTime()
 void TFormMAIN::refreshPreview()
 {
     for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops}) {
-        Picker& p = picker(k);
+        TRecordPicker& p = picker(k);
         const int i = p.combo->currentIndex();
         if (k == ItemKind::Lines && !p.exists)
             continue; // the line window shows the typed number
@@ -1016,7 +935,7 @@ void TFormMAIN::MenuFN1Click(int tag)
 
 void TFormMAIN::selectFirstRecord(ItemKind kind)
 {
-    Picker& p = picker(kind);
+    TRecordPicker& p = picker(kind);
     if (p.combo->count() == 0)
         return;
     {
@@ -1031,7 +950,7 @@ void TFormMAIN::selectFirstRecord(ItemKind kind)
         p.notice->setVisible(false);
     p.exists = true;
     p.del->setEnabled(true);
-    if (p.group->isEnabled())
+    if (p.box->isEnabled())
         p.updown->setFocus();
 }
 
@@ -1105,7 +1024,7 @@ void TFormMAIN::updateFontNotice() { PanelFNT->setVisible(!m_db->hasGlyphs()); }
 void TFormMAIN::setCycleLayout(bool cycle)
 {
     GroupBoxCYKLUS->setVisible(cycle);
-    picker(ItemKind::Mim).group->setVisible(cycle);
+    picker(ItemKind::Mim).box->setVisible(cycle);
     GroupBoxTEXT->setVisible(cycle);
     GroupBox1->setVisible(!cycle);
 }
@@ -1120,9 +1039,9 @@ void TFormMAIN::ClearDatabase()
     m_db->ClearCycles();
     m_db->DataVersion.clear();
     m_db->PreviewMode = 0;
-    for (auto& p : m_pickers) {
-        setPickerText(p, QString());
-        editorClearForm(p.kind);
+    for (TRecordPicker& p : allPickers()) {
+        p.setText(QString());
+        editorClearForm(p.profile.kind);
         p.current = 0;
         p.updown->setPosition(0);
         p.exists = true;
@@ -1130,7 +1049,7 @@ void TFormMAIN::ClearDatabase()
         p.delAll->setEnabled(false);
         if (p.notice)
             p.notice->setVisible(false);
-        editorSetModified(p.kind, false);
+        editorSetModified(p.profile.kind, false);
     }
     Modified = false;
     MenuUloz->setEnabled(false);
@@ -1200,7 +1119,7 @@ void TFormMAIN::MenuZavritClick()
     setCycleLayout(false);
     UpdateSelectorGroups();
     for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops})
-        picker(k).group->setEnabled(false);
+        picker(k).box->setEnabled(false);
     UpdateControlStates();
     GroupBox1->setEnabled(false);
     PanelP->setVisible(false);
@@ -1305,210 +1224,74 @@ void TFormMAIN::showPendingEditor()
     showEditorWindow(windows[std::clamp(PendingEditor, 0, 3)], false);
 }
 
-void TFormMAIN::setUpDownFromText(Picker& p, const QString& text)
-{
-    const int n = pickerNumber(kindIndex(p.kind), text);
-    p.updown->setPosition(std::max(n, 0));
-}
-
-void TFormMAIN::SetStopSelector(const QString& text) { setUpDownFromText(picker(ItemKind::Stops), text); }
-
-void TFormMAIN::showRecordAt(ItemKind kind, int index)
-{
-    Picker& p = picker(kind);
-    const int number = keyNumber(list(kind).key(index));
-    static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
-    m_db->window(windows[kindIndex(kind)]).Number = number;
-    editorShowRecord(kind, number, list(kind).data(index));
-    p.del->setEnabled(true);
-    p.exists = true;
-}
-
-void TFormMAIN::SelectNumber(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    const QString key = pickerKey(kindIndex(kind), p.updown->position(), m_fourDigit);
-    if (kind == ItemKind::Lines || !p.only->isChecked())
-        setPickerText(p, key);
-    const int index = p.combo->findText(key, Qt::MatchExactly);
-    if (index >= 0) {
-        {
-            const QSignalBlocker b(p.combo);
-            p.combo->setCurrentIndex(index);
-        }
-        showRecordAt(kind, index);
-        if (p.notice)
-            p.notice->setVisible(false);
-        return;
-    }
-    p.del->setEnabled(false);
-    p.exists = false;
-    if (kind == ItemKind::Lines) {
-        // A line without a record shows its number.
-        const WindowGeometry& g = m_db->LineWindow;
-        const int width = int(g[3]) - int(g[2]) + 1;
-        std::string text = autoFormat(lineNumberText(key).toStdString(), width) + '\r';
-        m_db->window(WinLine).Number = p.updown->position();
-        previewShow(kind, text);
-        if (p.only->isChecked()) {
-            const QSignalBlocker b(p.only);
-            p.only->setChecked(false);
-            setPickerEditable(p, true);
-            setPickerText(p, key);
-        }
-        return;
-    }
-    previewShow(kind, std::string());
-    static const int notices[4] = {0, 400, 401, 402};
-    p.notice->setText(QString::fromStdString(FormatMsg(notices[kindIndex(kind)], key.toStdString())));
-    p.notice->setVisible(true);
-}
-
-void TFormMAIN::PickerChange(ItemKind kind, int index)
-{
-    if (!storeBeforeSwitch(kind))
-        return;
-    Picker& p = picker(kind);
-    if (index < 0 || index >= list(kind).count() || pickerText(p).isEmpty() || Typing)
-        return;
-    if (p.notice)
-        p.notice->setVisible(false);
-    setUpDownFromText(p, p.combo->itemText(index));
-    p.current = p.updown->position();
-    showRecordAt(kind, index);
-    if (kind == ItemKind::Destinations)
-        m_db->StepHold = 0;
-    p.updown->setFocus();
-}
-
-void TFormMAIN::PickerEnter(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    Typing = false;
-    if (pickerText(p).isEmpty())
-        return;
-    setUpDownFromText(p, pickerText(p));
-    SelectNumber(kind);
-    p.updown->setFocus();
-    p.current = p.updown->position();
-}
-
-void TFormMAIN::PickerExit(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    Typing = false;
-    if (!p.only->isChecked() && !pickerText(p).isEmpty())
-        setPickerText(p, pickerKey(kindIndex(kind), p.updown->position(), m_fourDigit));
-}
-
-void TFormMAIN::UpDownClick(ItemKind kind, bool up)
-{
-    if (!storeBeforeSwitch(kind))
-        return;
-    Picker& p = picker(kind);
-    if (pickerText(p).isEmpty())
-        return;
-    if (Typing) {
-        Typing = false;
-        setUpDownFromText(p, pickerText(p));
-    }
-    if (p.only->isChecked() && p.combo->count() > 0) {
-        // Walk over existing records only.
-        const int index = stepExisting(p.combo->count(), p.combo->currentIndex(), up);
-        if (index >= 0) {
-            const QSignalBlocker b(p.combo);
-            p.combo->setCurrentIndex(index);
-            setUpDownFromText(p, p.combo->itemText(index));
-        }
-    }
-    SelectNumber(kind);
-    p.current = p.updown->position();
-    if (kind == ItemKind::Destinations)
-        m_db->StepHold = 0;
-}
-
-void TFormMAIN::CheckBoxClick(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    if (!storeBeforeSwitch(kind)) {
-        const QSignalBlocker b(p.only);
-        p.only->setChecked(!p.only->isChecked());
-        return;
-    }
-    if (p.only->isChecked()) {
-        if (p.notice)
-            p.notice->setVisible(false);
-        if (Typing) {
-            Typing = false;
-            const int n = pickerNumber(kindIndex(kind), pickerText(p));
-            const int i = p.combo->findText(pickerKey(kindIndex(kind), std::max(n, 0), m_fourDigit));
-            if (n >= 0 && i >= 0) {
-                const QSignalBlocker b(p.combo);
-                p.combo->setCurrentIndex(i);
-            }
-        }
-        const int index = p.combo->currentIndex();
-        setPickerEditable(p, false);
-        if (p.combo->count() > 0) {
-            const int i = index >= 0 ? index : 0;
-            {
-                const QSignalBlocker b(p.combo);
-                p.combo->setCurrentIndex(i);
-            }
-            setUpDownFromText(p, p.combo->itemText(i));
-            SelectNumber(kind);
-        } else {
-            const QSignalBlocker b(p.combo);
-            p.combo->setCurrentIndex(-1);
-            previewShow(kind, std::string());
-        }
-    } else {
-        setPickerEditable(p, true);
-        if (pickerText(p).isEmpty()) {
-            p.updown->setPosition(0);
-            setPickerText(p, pickerKey(kindIndex(kind), 0, m_fourDigit));
-            SelectNumber(kind);
-        }
-    }
-    p.updown->setFocus();
-    p.current = p.updown->position();
-}
-
-void TFormMAIN::PopMenuVymazClick(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    const int index = p.combo->currentIndex();
-    if (index < 0 || index >= list(kind).count() || p.combo->itemText(index) != pickerText(p))
-        return;
-    static const int questions[4] = {409, 408, 410, 440};
-    if (message(questions[kindIndex(kind)], pickerText(p).toStdString(), Buttons::YesNo, Severity::Question) ==
-        Reply::No)
-        return;
-    list(kind).remove(index);
-    Modified = true;
-    const int count = list(kind).count();
-    const int next = count == 0 ? -1 : std::min(index, count - 1);
+// What the pickers ask of the window: the editors' store, their records in editor and emulator, the notices.
+class TFormMAIN::PickerHost : public RecordPickerHost {
+public:
+    explicit PickerHost(TFormMAIN& main) : m(main) {}
+    bool storeBeforeSwitch(ItemKind kind) override { return m.storeBeforeSwitch(kind); }
+    void showRecord(ItemKind kind, int index, int number) override
     {
-        const QSignalBlocker b(p.combo);
-        p.combo->setCurrentIndex(next);
+        m.m_db->window(kWindows[kindIndex(kind)]).Number = number;
+        m.editorShowRecord(kind, number, m.list(kind).data(index));
+    }
+    void showMissing(ItemKind kind, int number, const QString& key) override
+    {
+        if (kind == ItemKind::Lines) {
+            // a line without a record shows its number
+            const WindowGeometry& g = m.m_db->LineWindow;
+            const int width = int(g[3]) - int(g[2]) + 1;
+            m.m_db->window(WinLine).Number = number;
+            m.previewShow(kind, m.autoFormat(lineNumberText(key.toStdString()), width) + '\r');
+            return;
+        }
+        m.previewShow(kind, std::string());
+        static const int notices[4] = {0, 400, 401, 402};
+        QLabel* notice = m.picker(kind).notice;
+        notice->setText(QString::fromStdString(FormatMsg(notices[kindIndex(kind)], key.toStdString())));
+        notice->setVisible(true);
+    }
+    void showNothing(ItemKind kind) override { m.previewShow(kind, std::string()); }
+    bool confirmDelete(ItemKind kind, const QString& key) override
+    {
+        static const int questions[4] = {409, 408, 410, 440};
+        return m.message(questions[kindIndex(kind)], key.toStdString(), Buttons::YesNo, Severity::Question) !=
+               Reply::No;
+    }
+    void recordRemoved(ItemKind kind, int, int next) override
+    {
+        m.Modified = true;
+        m.previewShowAt(kind, next);
+        m.ShowItemCount(kindIndex(kind));
         if (next < 0)
-            setPickerText(p, QString());
+            m.editorEnableDataMenus(kind, false);
     }
-    previewShowAt(kind, next);
-    ShowItemCount(kindIndex(kind));
-    if (next >= 0) {
-        setUpDownFromText(p, p.combo->itemText(next));
-        const int number = p.updown->position();
-        static const int windows[4] = {WinLine, WinDestination, WinStop, WinMim};
-        m_db->window(windows[kindIndex(kind)]).Number = number;
-        editorShowRecord(kind, number, list(kind).data(next));
-    } else {
-        p.updown->setPosition(0);
-        p.del->setEnabled(false);
-        editorEnableDataMenus(kind, false);
+    void afterSwitch(ItemKind kind) override
+    {
+        if (kind == ItemKind::Destinations)
+            m.m_db->StepHold = 0;
     }
-    p.current = p.updown->position();
+
+private:
+    static constexpr int kWindows[4] = {WinLine, WinDestination, WinStop, WinMim};
+    TFormMAIN& m;
+};
+
+TFormMAIN::PickerRefs TFormMAIN::allPickers()
+{
+    return {*m_pickers[0], *m_pickers[1], *m_pickers[2], *m_pickers[3]};
 }
+
+int TFormMAIN::currentNumber(ItemKind kind) const { return m_pickers[size_t(kind)]->current; }
+bool TFormMAIN::recordExists(ItemKind kind) const { return m_pickers[size_t(kind)]->exists; }
+
+void TFormMAIN::SetStopSelector(const QString& text) { picker(ItemKind::Stops).setNumberFromText(text); }
+void TFormMAIN::SelectNumber(ItemKind kind) { picker(kind).selectNumber(); }
+void TFormMAIN::PickerChange(ItemKind kind, int index) { picker(kind).choose(index); }
+void TFormMAIN::PickerEnter(ItemKind kind) { picker(kind).enter(); }
+void TFormMAIN::PickerExit(ItemKind kind) { picker(kind).leave(); }
+void TFormMAIN::UpDownClick(ItemKind kind, bool up) { picker(kind).step(up); }
+void TFormMAIN::CheckBoxClick(ItemKind kind) { picker(kind).setOnlyExisting(picker(kind).only->isChecked()); }
+void TFormMAIN::PopMenuVymazClick(ItemKind kind) { picker(kind).deleteOne(); }
 
 void TFormMAIN::PopMenuVymazVseClick(ItemKind kind)
 {
@@ -1516,7 +1299,7 @@ void TFormMAIN::PopMenuVymazVseClick(ItemKind kind)
         m_editors->text[size_t(kind)]->MenuVymazatVsechnyClick();
         return;
     }
-    Picker& p = picker(kind);
+    TRecordPicker& p = picker(kind);
     if (list(kind).empty())
         return;
     static const int questions[4] = {412, 411, 413, 421};
@@ -1525,7 +1308,7 @@ void TFormMAIN::PopMenuVymazVseClick(ItemKind kind)
     list(kind).clear();
     p.updown->setPosition(0);
     p.current = 0;
-    setPickerText(p, QString());
+    p.setText(QString());
     editorClearForm(kind);
     ShowItemCount(kindIndex(kind));
     if (p.notice)
@@ -1548,34 +1331,6 @@ bool TFormMAIN::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == EditCAS && event->type() == QEvent::FocusIn)
         CheckBoxCAS->setChecked(false); // typing a time stops the clock
-    for (auto& p : m_pickers) {
-        const bool mine = watched == p.combo || (p.combo->isEditable() && watched == p.combo->lineEdit());
-        if (!mine)
-            continue;
-        if (event->type() == QEvent::FocusOut && watched == p.combo) {
-            PickerExit(p.kind);
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(event);
-            const int key = ke->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                PickerEnter(p.kind);
-                return true;
-            }
-            if (!p.combo->isEditable())
-                return false; // the drop-down list handles its own keys
-            if (key == Qt::Key_Backspace || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Tab ||
-                key == Qt::Key_Backtab || key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home ||
-                key == Qt::Key_End || key == Qt::Key_Delete)
-                return false;
-            const QString t = ke->text();
-            if (t.size() == 1 && t.at(0).isDigit()) {
-                Typing = true;
-                return false;
-            }
-            return true; // every other key is dropped
-        }
-        break;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1617,10 +1372,10 @@ void TFormMAIN::UpdateSelectorGroups()
 {
     const SelectorGroups g = selectorGroups(m_db->PreviewMode, m_db->PanelType, m_db->IbisCommands);
     m_db->PreviewMode = uint8_t(g.mode);
-    picker(ItemKind::Lines).group->setEnabled(g.line);
-    picker(ItemKind::Destinations).group->setEnabled(g.dest);
-    picker(ItemKind::Stops).group->setEnabled(g.stop);
-    picker(ItemKind::Mim).group->setEnabled(g.mim);
+    picker(ItemKind::Lines).box->setEnabled(g.line);
+    picker(ItemKind::Destinations).box->setEnabled(g.dest);
+    picker(ItemKind::Stops).box->setEnabled(g.stop);
+    picker(ItemKind::Mim).box->setEnabled(g.mim);
     EditPASMO->setEnabled(g.pasmo);
     EditCAS->setEnabled(g.cas);
     if (g.cycle) {
@@ -1646,8 +1401,8 @@ void TFormMAIN::UpdateSelectorGroups()
 
 void TFormMAIN::UpdateControlStates()
 {
-    for (auto& p : m_pickers) {
-        const bool on = p.group->isEnabled();
+    for (TRecordPicker& p : allPickers()) {
+        const bool on = p.box->isEnabled();
         p.combo->setStyleSheet(on ? QStringLiteral("QComboBox { background: white; }")
                                   : QStringLiteral("QComboBox { background: silver; }"));
         p.only->setEnabled(on);
@@ -1660,8 +1415,8 @@ void TFormMAIN::UpdateControlStates()
         int radio = -1;
         switch (m_db->PreviewMode) {
         case 0:
-            radio = picker(ItemKind::Destinations).group->isEnabled() ? 0
-                  : picker(ItemKind::Stops).group->isEnabled()        ? 2
+            radio = picker(ItemKind::Destinations).box->isEnabled() ? 0
+                  : picker(ItemKind::Stops).box->isEnabled()        ? 2
                                                                       : -1;
             break;
         case 1: radio = 1; break;
@@ -1678,10 +1433,10 @@ void TFormMAIN::UpdateControlStates()
     for (QLineEdit* e : {EditPASMO, EditCAS})
         e->setStyleSheet(e->isEnabled() ? QString() : QStringLiteral("QLineEdit { background: silver; }"));
     CheckBoxCAS->setEnabled(EditCAS->isEnabled());
-    MenuEdLINKA->setEnabled(picker(ItemKind::Lines).group->isEnabled());
-    MenuEdCIL->setEnabled(picker(ItemKind::Destinations).group->isEnabled());
-    MenuEdZAST->setEnabled(picker(ItemKind::Stops).group->isEnabled());
-    MenuEdMIM->setEnabled(picker(ItemKind::Mim).group->isEnabled());
+    MenuEdLINKA->setEnabled(picker(ItemKind::Lines).box->isEnabled());
+    MenuEdCIL->setEnabled(picker(ItemKind::Destinations).box->isEnabled());
+    MenuEdZAST->setEnabled(picker(ItemKind::Stops).box->isEnabled());
+    MenuEdMIM->setEnabled(picker(ItemKind::Mim).box->isEnabled());
     MenuUlozJako->setEnabled(true);
     MenuEdFONT->setEnabled(true);
     MenuKonfig->setEnabled(true);
@@ -1711,19 +1466,17 @@ void TFormMAIN::UpdateControlStates()
 void TFormMAIN::SetThreeDigitDestinations()
 {
     m_fourDigit = false;
-    Picker& p = picker(ItemKind::Destinations);
+    TRecordPicker& p = picker(ItemKind::Destinations);
     p.updown->setRange(0, 999);
-    if (p.combo->isEditable())
-        p.combo->lineEdit()->setMaxLength(3);
+    p.setMaxLength(3);
 }
 
 void TFormMAIN::SetFourDigitDestinations()
 {
     m_fourDigit = true;
-    Picker& p = picker(ItemKind::Destinations);
+    TRecordPicker& p = picker(ItemKind::Destinations);
     p.updown->setRange(0, 9999);
-    if (p.combo->isEditable())
-        p.combo->lineEdit()->setMaxLength(4);
+    p.setMaxLength(4);
 }
 
 void TFormMAIN::applyConfiguration(int typeAtActivation)
@@ -1738,7 +1491,7 @@ void TFormMAIN::applyConfiguration(int typeAtActivation)
     db.PreviewMode = uint8_t(previewModeFor(v, db.PreviewMode));
 
     // Destination numbers follow "z" or "zC"; the cycles' destination codes follow them (type 2).
-    Picker& dp = picker(ItemKind::Destinations);
+    TRecordPicker& dp = picker(ItemKind::Destinations);
     const int index = dp.combo->currentIndex();
     const bool four = db.ibisEnabled(Ibis_zC);
     if (db.ibisEnabled(Ibis_z) || four) {
@@ -1835,8 +1588,8 @@ void TFormMAIN::UpDownKROKClick()
 
 void TFormMAIN::SelectCycleStep(int c, int s)
 {
-    for (auto& p : m_pickers)
-        p.group->setEnabled(false);
+    for (TRecordPicker& p : allPickers())
+        p.box->setEnabled(false);
     EditPASMO->setEnabled(false);
     EditCAS->setEnabled(false);
     GroupBoxTEXT->setEnabled(false);
@@ -1866,13 +1619,13 @@ void TFormMAIN::SelectCycleStep(int c, int s)
             const uint8_t last = side == 1 ? uint8_t(std::max(0, w - 1)) : 134;
             WindowGeometry* g = nullptr;
             switch (h.InfoCode) {
-            case 1: picker(ItemKind::Lines).group->setEnabled(true); g = &db.LineWindow; break;
+            case 1: picker(ItemKind::Lines).box->setEnabled(true); g = &db.LineWindow; break;
             case 2:
-            case 6: picker(ItemKind::Destinations).group->setEnabled(true); g = &db.DestWindow; break;
+            case 6: picker(ItemKind::Destinations).box->setEnabled(true); g = &db.DestWindow; break;
             case 3:
             case 5:
-            case 7: picker(ItemKind::Stops).group->setEnabled(true); g = &db.StopWindow; break;
-            case 4: picker(ItemKind::Mim).group->setEnabled(true); g = &db.MimWindow; break;
+            case 7: picker(ItemKind::Stops).box->setEnabled(true); g = &db.StopWindow; break;
+            case 4: picker(ItemKind::Mim).box->setEnabled(true); g = &db.MimWindow; break;
             case 13: EditCAS->setEnabled(true); break;
             case 14: EditPASMO->setEnabled(true); break;
             case 8:

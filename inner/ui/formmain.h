@@ -22,6 +22,7 @@ class QProgressBar;
 class QRadioButton;
 class QTimer;
 class TUpDown;
+class TRecordPicker;
 class TFormKONF;
 class TFormVolby;
 
@@ -138,8 +139,8 @@ public:
     // What NASTAVIT of the configuration dialog brings in line (the configuration is already stored).
     void applyConfiguration(int typeAtActivation);
 
-    int currentNumber(ItemKind kind) const { return m_pickers[size_t(kind)].current; }
-    bool recordExists(ItemKind kind) const { return m_pickers[size_t(kind)].exists; }
+    int currentNumber(ItemKind kind) const;
+    bool recordExists(ItemKind kind) const;
 
     // ProgressHost
     void showProgress(std::string_view utf8Text) override;
@@ -160,33 +161,15 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    struct Picker {
-        ItemKind kind{};
-        QGroupBox* group = nullptr;
-        QComboBox* combo = nullptr;
-        TUpDown* updown = nullptr;
-        QCheckBox* only = nullptr;
-        QMenu* popup = nullptr;
-        QAction* edit = nullptr;
-        QAction* del = nullptr;
-        QAction* delAll = nullptr;
-        QLabel* notice = nullptr;
-        int current = 0;
-        bool exists = true;
-        std::unique_ptr<kezo::ItemListObserver> sync;
-    };
+    class PickerHost;
+    using PickerRefs = std::array<std::reference_wrapper<TRecordPicker>, 4>;
+    PickerRefs allPickers();
 
     void buildMenus();
     void buildControls();
-    void buildPicker(Picker& p, const char* suffix, int titleId, int onlyId);
-    Picker& picker(ItemKind kind) { return m_pickers[size_t(kind)]; }
+    void buildPicker(ItemKind kind, int titleId, int onlyId);
+    TRecordPicker& picker(ItemKind kind) { return *m_pickers[size_t(kind)]; }
     kezo::ItemList& list(ItemKind kind) { return m_db->list(kind); }
-    void installPickerFilter(Picker& p);
-    void setPickerEditable(Picker& p, bool editable);
-    void setPickerText(Picker& p, const QString& text);
-    QString pickerText(const Picker& p) const;
-    void setUpDownFromText(Picker& p, const QString& text);
-    void showRecordAt(ItemKind kind, int index);
     void selectFirstRecord(ItemKind kind);
 
     // The save-changes question; false stops the command. `discarded` tells that the answer was No.
@@ -238,7 +221,8 @@ private:
     std::unique_ptr<kezo::inner::FontEditorLink> m_fontLink;
     std::array<std::unique_ptr<EditorHost>, 4> m_hosts;
     std::array<QWidget*, 4> m_textEditors{};
-    std::array<Picker, 4> m_pickers;
+    std::unique_ptr<PickerHost> m_pickerHost;
+    std::array<std::unique_ptr<TRecordPicker>, 4> m_pickers;
     bool m_hasDocument = false;
     bool m_fourDigit = false;
     bool m_discarded = false;

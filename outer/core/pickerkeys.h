@@ -3,12 +3,16 @@
 // destinations), stops "%4.4d". The unnumbered destination is "XXX" or "XXXX" and its number the up-down's
 // maximum, 1000 or 10000.
 #include "common/core/itemlist.h"
+#include "common/core/pickerkeys.h"
 
 #include <string>
 #include <string_view>
 
 namespace kezo::outer {
 
+// The key format of a kind's picker.
+PickerKeyFormat pickerFormat(ItemKind kind, bool fourDigitDestinations);
+// The up-down's maximum (destinations: the number of the unnumbered destination).
 int pickerMaximum(ItemKind kind, bool fourDigitDestinations);
 // The picker text of a number (destinations: the maximum gives "XXX" or "XXXX").
 std::string pickerKeyOf(ItemKind kind, int number, bool fourDigitDestinations);
@@ -17,7 +21,5 @@ std::string pickerKeyOf(ItemKind kind, int number, bool fourDigitDestinations);
 int pickerNumberOf(ItemKind kind, std::string_view text, bool fourDigitDestinations);
 // The list key (four characters, "XXXX" for the unnumbered destination) of a picker number.
 std::string listKeyOf(ItemKind kind, int number, bool fourDigitDestinations);
-// The line field's text for a line without record: the key without leading zeros ("000" gives "").
-std::string lineNumberText(std::string_view key);
 
 } // namespace kezo::outer
