@@ -297,8 +297,10 @@ void TRecordPicker::leave()
 
 void TRecordPicker::step(bool up)
 {
-    if (!m_host.storeBeforeSwitch(profile.kind))
+    if (!m_host.storeBeforeSwitch(profile.kind)) {
+        updown->setPosition(current); // the record that could not be stored stays, and its number with it
         return;
+    }
     if (text().isEmpty())
         return;
     if (typing()) {

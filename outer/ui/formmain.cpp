@@ -5,6 +5,7 @@
 #include "common/ui/formedfont.h"
 #include "common/ui/messages.h"
 #include "common/ui/overwritequestion.h"
+#include "common/ui/recordpicker.h"
 #include "common/ui/updown.h"
 #include "outer/core/panelimage.h"
 #include "outer/core/panelsettings.h"
@@ -40,47 +41,6 @@ QString tr8(int id) { return QString::fromStdString(resText(id)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string u8(const QString& s) { return s.toStdString(); }
 const std::array<ItemKind, 3> kKinds{ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops};
-
-// The box of a picker: digits (and X in the destination box) set NumberTyped, Enter takes the number.
-class PickerKeys : public QObject {
-public:
-    PickerKeys(QObject* parent, bool destination, std::function<void()> typed, std::function<void()> enter)
-        : QObject(parent), m_destination(destination), m_typed(std::move(typed)), m_enter(std::move(enter))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyPress)
-            return QObject::eventFilter(o, e);
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            m_enter();
-            return true;
-        }
-        const QString t = k->text();
-        if (t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left ||
-            k->key() == Qt::Key_Right || k->key() == Qt::Key_Tab || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
-            return QObject::eventFilter(o, e);
-        const QChar c = t.at(0);
-        if (c.isDigit() || (m_destination && (c == QLatin1Char('x') || c == QLatin1Char('X')))) {
-            m_typed();
-            if (c == QLatin1Char('x')) {
-                if (auto* edit = qobject_cast<QLineEdit*>(o))
-                    edit->insert(QStringLiteral("X"));
-                return true;
-            }
-            return QObject::eventFilter(o, e);
-        }
-        return true;
-    }
-
-private:
-    bool m_destination;
-    std::function<void()> m_typed;
-    std::function<void()> m_enter;
-};
 
 } // namespace
 
@@ -189,40 +149,55 @@ void TFormMAIN::setAsker(Asker* asker) { m_asker = asker ? asker : m_ownAsker.ge
 
 void TFormMAIN::setTextEditors(OuterTextEditors* editors) { m_editors = editors ? editors : m_standIn.get(); }
 
-void TFormMAIN::buildPicker(Picker& p, const char* suffix, int captionId, QLayout* into)
+// What the pickers ask of the window: the editors' store, their records in editors and preview, the notices.
+class TFormMAIN::PickerHost : public RecordPickerHost {
+public:
+    explicit PickerHost(TFormMAIN& w) : m(w) {}
+    bool busy() const override { return m.Busy; }
+    bool storeBeforeSwitch(ItemKind kind) override { return m.storePendingPicker(kind); }
+    void showRecord(ItemKind kind, int index, int number) override
+    {
+        if (kind == ItemKind::Destinations)
+            m.m_preview->ClearDestinationField();
+        m.m_editors->ShowRecord(kind, number, m.list(kind).data(index));
+        m.showInPreview(kind, index);
+        m.m_preview->field(int(kind) + 1).Number = number;
+    }
+    void showMissing(ItemKind kind, int number, const QString& key) override
+    {
+        if (kind == ItemKind::Lines) {
+            m.m_preview->ShowLine(lineNumberText(u8(key)) + '\r', -1);
+            m.m_preview->LineState.Number = number;
+        } else {
+            QLabel* notice = m.picker(kind).notice;
+            notice->setText(q(FormatMsg(kind == ItemKind::Destinations ? 400 : 401, u8(key))));
+            notice->show();
+            if (kind == ItemKind::Destinations)
+                m.m_preview->ClearDestinationField();
+            m.showEmptyField(kind);
+        }
+        m.m_editors->ClearForm(kind);
+    }
+    void showNothing(ItemKind kind) override { m.showEmptyField(kind); }
+    bool confirmDelete(ItemKind kind, const QString& key) override
+    {
+        return m.m_asker->ask(FormatMsg(deleteOneQuestion(kind), u8(key)), Buttons::YesNo, Severity::Question) !=
+               Reply::No;
+    }
+    void recordRemoved(ItemKind kind, int, int next) override
+    {
+        m.Modified = true;
+        m.ShowItemCount(kind);
+        if (next < 0)
+            m.showInPreview(kind, -1);
+    }
+
+private:
+    TFormMAIN& m;
+};
+
+void TFormMAIN::buildPicker(ItemKind kind, const char* suffix, int captionId, QLayout* into)
 {
-    const QString s = QString::fromLatin1(suffix);
-    p.box = new QGroupBox(QStringLiteral(" %1 ").arg(tr8(captionId)));
-    p.box->setObjectName(QStringLiteral("GroupBox") + s);
-    auto* lay = new QHBoxLayout(p.box);
-    p.combo = new QComboBox;
-    p.combo->setObjectName(QStringLiteral("ComboBox") + s);
-    p.combo->setMinimumContentsLength(p.kind == ItemKind::Lines ? 3 : 4);
-    p.combo->setInsertPolicy(QComboBox::NoInsert);
-    p.updown = new TUpDown;
-    p.updown->setObjectName(QStringLiteral("UpDown") + s);
-    p.updown->setRange(0, pickerMaximum(p.kind, false));
-    const char* check = p.kind == ItemKind::Lines ? "CheckBoxL" : p.kind == ItemKind::Destinations ? "CheckBoxC" : "CheckBoxZ";
-    p.only = new QCheckBox(tr8(TxtOnlyExisting));
-    p.only->setObjectName(QString::fromLatin1(check));
-    p.only->setChecked(true);
-    lay->addWidget(p.combo);
-    lay->addWidget(p.updown);
-    lay->addWidget(p.only);
-    into->addWidget(p.box);
-
-    const ItemKind kind = p.kind;
-    connect(p.combo, qOverload<int>(&QComboBox::activated), this, [this, kind](int i) { selectEntry(kind, i); });
-    p.updown->canChange = [this, kind] {
-        const Picker& pk = picker(kind);
-        if (pk.combo->currentText().isEmpty())
-            return false;
-        return storePendingPicker(kind);
-    };
-    connect(p.updown, &TUpDown::clicked, this, [this, kind](bool up) { stepUpDown(kind, up); });
-    connect(p.only, &QCheckBox::clicked, this, [this, kind](bool on) { setOnlyExisting(kind, on); });
-
-    // pop-up menu of the group box
     static const char* const names[3][3] = {{"PopMenuEditLIN", "PopMenuVymazLIN", "PopMenuVymazVseLIN"},
                                             {"PopMenuEditCIL", "PopMenuVymazCIL", "PopMenuVymazVseCIL"},
                                             {"PopMenuEditZAST", "PopMenuVymazZAST", "PopMenuVymazVseZAST"}};
@@ -231,44 +206,35 @@ void TFormMAIN::buildPicker(Picker& p, const char* suffix, int captionId, QLayou
         {"&Editovat cíl", "Vymazat je&den cíl", "Vymazat &všechny cíle"},
         {"&Editovat zastávku", "Vymazat je&dnu zastávku", "Vymazat &všechny zastávky"}};
     const auto k = size_t(kind);
-    p.popup = new QMenu(this);
-    p.popup->setObjectName(QStringLiteral("PopupMenu") + s);
-    p.edit = p.popup->addAction(QString::fromUtf8(captions[k][0]));
-    p.edit->setObjectName(QString::fromLatin1(names[k][0]));
-    p.del = p.popup->addAction(QString::fromUtf8(captions[k][1]));
-    p.del->setObjectName(QString::fromLatin1(names[k][1]));
-    p.delAll = p.popup->addAction(QString::fromUtf8(captions[k][2]));
-    p.delAll->setObjectName(QString::fromLatin1(names[k][2]));
-    connect(p.edit, &QAction::triggered, this, [this, kind] { m_editors->ShowEditor(kind); });
-    connect(p.del, &QAction::triggered, this, [this, kind] { deleteOne(kind); });
-    connect(p.delAll, &QAction::triggered, this, [this, kind] { deleteAll(kind); });
-    p.box->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(p.box, &QWidget::customContextMenuRequested, this,
-            [this, kind](const QPoint& pos) { picker(kind).popup->popup(picker(kind).box->mapToGlobal(pos)); });
-    setComboEditable(p, false);
-}
-
-void TFormMAIN::setComboEditable(Picker& p, bool editable)
-{
-    if (p.combo->isEditable() == editable)
-        return;
-    const int index = p.combo->currentIndex();
-    const QSignalBlocker b(p.combo);
-    p.combo->setEditable(editable);
-    p.combo->setCurrentIndex(index);
-    if (editable) {
-        QLineEdit* edit = p.combo->lineEdit();
-        edit->setMaxLength(p.kind == ItemKind::Lines ? 3 : 4);
-        const ItemKind kind = p.kind;
-        edit->installEventFilter(new PickerKeys(
-            edit, kind == ItemKind::Destinations,
-            [this, kind] {
-                picker(kind).numberTyped = true;
-                if (kind == ItemKind::Destinations)
-                    picker(kind).del->setEnabled(false);
-            },
-            [this, kind] { typeNumber(kind, picker(kind).combo->currentText()); }));
+    PickerProfile pp;
+    pp.kind = kind;
+    pp.suffix = QString::fromLatin1(suffix);
+    pp.checkName = QString::fromLatin1(kind == ItemKind::Lines ? "CheckBoxL" : kind == ItemKind::Destinations ? "CheckBoxC" : "CheckBoxZ");
+    pp.caption = QStringLiteral(" %1 ").arg(tr8(captionId));
+    pp.onlyCaption = tr8(TxtOnlyExisting);
+    for (size_t i = 0; i < 3; ++i) {
+        pp.actionNames[i] = QString::fromLatin1(names[k][i]);
+        pp.actionCaptions[i] = QString::fromUtf8(captions[k][i]);
     }
+    pp.row = true;
+    pp.startChecked = true;
+    pp.maxLength = kind == ItemKind::Lines ? 3 : 4;
+    pp.typeX = kind == ItemKind::Destinations;
+    pp.keyAlwaysInText = kind != ItemKind::Destinations;
+    pp.uncheckWhenMissing = kind == ItemKind::Lines;
+    pp.storeOnEnter = true;
+    pp.storeWhenChanging = true;
+    pp.keyDisablesDelete = kind == ItemKind::Destinations;
+    pp.keyOf = [this, kind](int number) { return q(pickerKeyOf(kind, number, fourDigit())); };
+    pp.numberOf = [this, kind](const QString& t) { return pickerNumberOf(kind, u8(t), fourDigit()); };
+    pp.itemText = [this, kind](std::string_view key) { return q(pickerText(kind, key, fourDigit())); };
+    m_pickers[k] = std::make_unique<TRecordPicker>(std::move(pp), *m_pickerHost);
+    TRecordPicker& p = picker(kind);
+    p.updown->setRange(0, pickerMaximum(kind, false));
+    into->addWidget(p.box);
+    connect(p.edit, &QAction::triggered, this, [this, kind] { m_editors->ShowEditor(kind); });
+    connect(p.delAll, &QAction::triggered, this, [this, kind] { deleteAll(kind); });
+    p.attach(&list(kind));
 }
 
 void TFormMAIN::buildWindow()
@@ -368,14 +334,12 @@ void TFormMAIN::buildWindow()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* pick = new QHBoxLayout(Panel1);
     pick->setContentsMargins(0, 0, 0, 0);
-    m_pickers[0].kind = ItemKind::Lines;
-    m_pickers[1].kind = ItemKind::Destinations;
-    m_pickers[2].kind = ItemKind::Stops;
-    buildPicker(m_pickers[0], "LINKA", TxtLine, pick);
-    buildPicker(m_pickers[1], "CIL", TxtDestination, pick);
-    buildPicker(m_pickers[2], "ZAST", TxtStop, pick);
-    m_pickers[1].notice = PanelHlasC;
-    m_pickers[2].notice = PanelHlasZ;
+    m_pickerHost = std::make_unique<PickerHost>(*this);
+    buildPicker(ItemKind::Lines, "LINKA", TxtLine, pick);
+    buildPicker(ItemKind::Destinations, "CIL", TxtDestination, pick);
+    buildPicker(ItemKind::Stops, "ZAST", TxtStop, pick);
+    picker(ItemKind::Destinations).notice = PanelHlasC;
+    picker(ItemKind::Stops).notice = PanelHlasZ;
     main->addWidget(Panel1);
     setCentralWidget(Panel2);
 
@@ -397,7 +361,7 @@ void TFormMAIN::buildWindow()
     connect(DrawGridP, &PreviewGrid::noticeChanged, this,
             [this](int kind, bool visible) { PanelVAROVANI[size_t(kind - 1)]->setVisible(visible); });
     connect(DrawGridP, &PreviewGrid::pickerChanged, this,
-            [this](int kind, bool enabled) { m_pickers[size_t(kind - 1)].box->setEnabled(enabled); });
+            [this](int kind, bool enabled) { m_pickers[size_t(kind - 1)]->box->setEnabled(enabled); });
     connect(DrawGridP, &PreviewGrid::pickersUpdated, this, [this] { UpdatePickerStates(); });
     resize(760, 420);
 }
@@ -554,24 +518,11 @@ bool TFormMAIN::documentQuestions()
 void TFormMAIN::ClearDatabase()
 {
     clearDocument(*m_db);
-    for (Picker& p : m_pickers) {
-        {
-            const QSignalBlocker b(p.combo);
-            p.combo->clear();
-        }
-        p.only->setChecked(true);
-        setComboEditable(p, false);
-        p.box->setEnabled(false);
-        p.current = 0;
-        p.exists = true;
-        p.numberTyped = false;
-        p.updown->setPosition(0);
-        p.del->setEnabled(false);
-        p.delAll->setEnabled(false);
-        m_editors->ClearForm(p.kind);
-        m_editors->ClearModified(p.kind);
-        if (p.notice)
-            p.notice->hide();
+    for (auto& p : m_pickers) {
+        p->reset();
+        p->box->setEnabled(false);
+        m_editors->ClearForm(p->profile.kind);
+        m_editors->ClearModified(p->profile.kind);
     }
     UpdatePickerStates();
     Modified = false;
@@ -581,11 +532,11 @@ void TFormMAIN::ClearDatabase()
 
 void TFormMAIN::UpdatePickerStates()
 {
-    for (Picker& p : m_pickers) {
-        const bool on = p.box->isEnabled();
-        p.only->setEnabled(on);
-        p.editorMenu = p.kind == ItemKind::Lines ? MenuEdLINKA : p.kind == ItemKind::Destinations ? MenuEdCIL : MenuEdZAST;
-        p.editorMenu->setEnabled(on);
+    QAction* const editorMenus[3] = {MenuEdLINKA, MenuEdCIL, MenuEdZAST};
+    for (size_t i = 0; i < 3; ++i) {
+        const bool on = m_pickers[i]->box->isEnabled();
+        m_pickers[i]->only->setEnabled(on);
+        editorMenus[i]->setEnabled(on);
     }
 }
 
@@ -682,10 +633,10 @@ bool TFormMAIN::OpenPanelDatabase(const QString& file)
     FileDir = QFileInfo(file).absolutePath();
     BinaryFile = binary;
     // the pickers follow the new lists
-    for (Picker& p : m_pickers) {
-        p.only->setChecked(true);
-        setComboEditable(p, false);
-        p.numberTyped = false;
+    for (auto& p : m_pickers) {
+        p->only->setChecked(true);
+        p->setEditable(false);
+        p->typing() = false;
     }
     m_editors->SetBlokGlyph(ItemKind::Destinations, !(m_db->Config.LineWindow[EdgeLeft] > m_db->Config.DestWindow[EdgeLeft]));
     m_editors->SetBlokGlyph(ItemKind::Lines, m_db->Config.LineWindow[EdgeLeft] > m_db->Config.DestWindow[EdgeLeft]);
@@ -716,23 +667,17 @@ bool TFormMAIN::OpenPanelDatabase(const QString& file)
 void TFormMAIN::applyPickers(const std::array<bool, 3>& enabled)
 {
     for (size_t i = 0; i < 3; ++i) {
-        m_pickers[i].box->setEnabled(enabled[i]);
-        m_pickers[i].updown->setRange(0, pickerMaximum(m_pickers[i].kind, fourDigit()));
+        m_pickers[i]->box->setEnabled(enabled[i]);
+        m_pickers[i]->updown->setRange(0, pickerMaximum(m_pickers[i]->profile.kind, fourDigit()));
     }
     UpdatePickerStates();
 }
 
 void TFormMAIN::fillPicker(ItemKind kind)
 {
-    Picker& p = picker(kind);
-    const ItemList& l = list(kind);
-    {
-        const QSignalBlocker b(p.combo);
-        p.combo->clear();
-        for (int i = 0; i < l.count(); ++i)
-            p.combo->addItem(q(pickerText(kind, l.key(i), fourDigit())));
-    }
-    if (l.empty()) {
+    TRecordPicker& p = picker(kind);
+    p.refill(); // the key format may have changed
+    if (list(kind).empty()) {
         p.current = 0;
         p.updown->setPosition(0);
         p.del->setEnabled(false);
@@ -741,7 +686,7 @@ void TFormMAIN::fillPicker(ItemKind kind)
         return;
     }
     p.delAll->setEnabled(true);
-    showEntry(kind, 0);
+    p.showEntry(0);
 }
 
 void TFormMAIN::showEmptyField(ItemKind kind)
@@ -765,185 +710,17 @@ void TFormMAIN::showInPreview(ItemKind kind, int index)
         m_preview->ShowStopAt(index);
 }
 
-// An existing entry becomes the picker's record.
-void TFormMAIN::showEntry(ItemKind kind, int index)
-{
-    Picker& p = picker(kind);
-    const ItemList& l = list(kind);
-    if (index < 0 || index >= l.count())
-        return;
-    {
-        const QSignalBlocker b(p.combo);
-        p.combo->setCurrentIndex(index);
-    }
-    const int number = pickerNumberOf(kind, u8(p.combo->itemText(index)), fourDigit());
-    p.updown->setPosition(number);
-    p.current = number;
-    p.exists = true;
-    if (kind == ItemKind::Destinations)
-        m_preview->ClearDestinationField();
-    m_editors->ShowRecord(kind, number, l.data(index));
-    showInPreview(kind, index);
-    m_preview->field(int(kind) + 1).Number = number;
-    if (p.notice)
-        p.notice->hide();
-    p.del->setEnabled(true);
-}
-
-void TFormMAIN::showByNumber(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    const bool four = fourDigit();
-    const int number = p.updown->position();
-    const QString key = q(pickerKeyOf(kind, number, four));
-    if (p.combo->isEditable() && (kind != ItemKind::Destinations || !p.only->isChecked())) {
-        const QSignalBlocker b(p.combo);
-        p.combo->setEditText(key);
-    }
-    const int i = p.combo->findText(key, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (i >= 0) {
-        showEntry(kind, i);
-        return;
-    }
-    p.exists = false;
-    p.current = number;
-    p.del->setEnabled(false);
-    switch (kind) {
-    case ItemKind::Lines: {
-        std::string text = lineNumberText(u8(key)) + '\r';
-        m_preview->ShowLine(text, -1);
-        m_preview->LineState.Number = number;
-        m_editors->ClearForm(kind);
-        break;
-    }
-    case ItemKind::Destinations:
-        PanelHlasC->setText(q(FormatMsg(400, u8(key))));
-        PanelHlasC->show();
-        m_preview->ClearDestinationField();
-        showEmptyField(kind);
-        m_editors->ClearForm(kind);
-        break;
-    default:
-        PanelHlasZ->setText(q(FormatMsg(401, u8(key))));
-        PanelHlasZ->show();
-        showEmptyField(kind);
-        m_editors->ClearForm(kind);
-        break;
-    }
-}
-
-void TFormMAIN::selectEntry(ItemKind kind, int index)
-{
-    Picker& p = picker(kind);
-    if (Busy || index < 0 || p.combo->itemText(index).isEmpty() || p.numberTyped)
-        return;
-    if (!storePendingPicker(kind)) {
-        const QSignalBlocker b(p.combo);
-        p.combo->setCurrentIndex(list(kind).find(listKeyOf(kind, p.current, fourDigit())));
-        return;
-    }
-    showEntry(kind, index);
-    p.updown->setFocus();
-}
+void TFormMAIN::selectEntry(ItemKind kind, int index) { picker(kind).choose(index); }
 
 void TFormMAIN::typeNumber(ItemKind kind, const QString& t)
 {
-    Picker& p = picker(kind);
-    p.numberTyped = false;
-    if (Busy || t.isEmpty())
-        return;
-    if (!storePendingPicker(kind))
-        return;
-    const int n = pickerNumberOf(kind, u8(t), fourDigit());
-    if (n < 0)
-        return;
-    p.updown->setPosition(n);
-    showByNumber(kind);
-    p.current = p.updown->position();
-    p.updown->setFocus();
+    picker(kind).setText(t);
+    picker(kind).enter();
 }
 
-void TFormMAIN::stepUpDown(ItemKind kind, bool up)
-{
-    Picker& p = picker(kind);
-    if (p.combo->currentText().isEmpty())
-        return;
-    if (p.numberTyped) {
-        p.numberTyped = false;
-        const int n = pickerNumberOf(kind, u8(p.combo->currentText()), fourDigit());
-        if (n >= 0)
-            p.updown->setPosition(n);
-    } else if (p.only->isChecked()) {
-        // the up-down walks the existing records
-        const int count = p.combo->count();
-        int i = p.combo->currentIndex();
-        i = i < 0 ? 0 : std::clamp(i + (up ? 1 : -1), 0, count - 1);
-        if (count > 0)
-            p.updown->setPosition(pickerNumberOf(kind, u8(p.combo->itemText(i)), fourDigit()));
-    }
-    showByNumber(kind);
-    p.current = p.updown->position();
-}
-
-void TFormMAIN::setOnlyExisting(ItemKind kind, bool on)
-{
-    Picker& p = picker(kind);
-    if (!storePendingPicker(kind)) {
-        const QSignalBlocker b(p.only);
-        p.only->setChecked(!on);
-        return;
-    }
-    if (on) {
-        if (p.numberTyped) {
-            p.numberTyped = false;
-            const int n = std::max(0, pickerNumberOf(kind, u8(p.combo->currentText()), fourDigit()));
-            p.updown->setPosition(n);
-        }
-        setComboEditable(p, false);
-        if (p.combo->count() > 0) {
-            const int key = p.combo->findText(q(pickerKeyOf(kind, p.updown->position(), fourDigit())),
-                                              Qt::MatchExactly | Qt::MatchCaseSensitive);
-            showEntry(kind, key >= 0 ? key : std::max(0, p.combo->currentIndex()));
-        } else {
-            showEmptyField(kind);
-        }
-    } else {
-        setComboEditable(p, true);
-        if (p.combo->currentText().isEmpty()) {
-            p.updown->setPosition(0);
-            showByNumber(kind);
-        }
-    }
-    p.updown->setFocus();
-    p.current = p.updown->position();
-}
-
-void TFormMAIN::deleteOne(ItemKind kind)
-{
-    Picker& p = picker(kind);
-    const int i = p.combo->currentIndex();
-    if (Busy || i < 0 || p.combo->currentText() != p.combo->itemText(i))
-        return;
-    if (m_asker->ask(FormatMsg(deleteOneQuestion(kind), u8(p.combo->itemText(i))), Buttons::YesNo,
-                     Severity::Question) == Reply::No)
-        return;
-    {
-        const QSignalBlocker b(p.combo);
-        p.combo->removeItem(i);
-    }
-    list(kind).remove(i);
-    Modified = true;
-    ShowItemCount(kind);
-    if (p.combo->count() == 0) {
-        p.updown->setPosition(0);
-        p.current = 0;
-        p.del->setEnabled(false);
-        p.delAll->setEnabled(false);
-        showInPreview(kind, -1);
-        return;
-    }
-    showEntry(kind, std::min(i, p.combo->count() - 1));
-}
+void TFormMAIN::stepUpDown(ItemKind kind, bool up) { picker(kind).step(up); }
+void TFormMAIN::setOnlyExisting(ItemKind kind, bool on) { picker(kind).setOnlyExisting(on); }
+void TFormMAIN::deleteOne(ItemKind kind) { picker(kind).deleteOne(); }
 
 void TFormMAIN::deleteAll(ItemKind kind)
 {
@@ -1029,8 +806,8 @@ void TFormMAIN::MenuZavritClick()
     ClearDatabase();
     m_db->ResetFonts(true);
     m_fontEditor->FontsModified = false;
-    for (Picker& p : m_pickers)
-        p.box->setEnabled(false);
+    for (auto& p : m_pickers)
+        p->box->setEnabled(false);
     UpdatePickerStates();
     PanelP->hide();
     PanelFNT->hide();

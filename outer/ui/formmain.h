@@ -26,6 +26,7 @@ class QProgressBar;
 class QTimer;
 class TFormEdFONT;
 class TUpDown;
+class TRecordPicker;
 
 namespace kezo {
 class MessageBoxAsker;
@@ -124,26 +125,14 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    struct Picker {
-        kezo::ItemKind kind;
-        QGroupBox* box = nullptr;
-        QComboBox* combo = nullptr;
-        TUpDown* updown = nullptr;
-        QCheckBox* only = nullptr;
-        QLabel* notice = nullptr;
-        QMenu* popup = nullptr;
-        QAction *edit = nullptr, *del = nullptr, *delAll = nullptr, *editorMenu = nullptr;
-        int current = 0;
-        bool exists = true;
-        bool numberTyped = false;
-    };
+    class PickerHost;
     class Host;
     class ForwardAsker;
 
     void buildWindow();
-    void buildPicker(Picker& p, const char* suffix, int captionId, QLayout* into);
-    Picker& picker(kezo::ItemKind kind) { return m_pickers[size_t(kind)]; }
-    const Picker& picker(kezo::ItemKind kind) const { return m_pickers[size_t(kind)]; }
+    void buildPicker(kezo::ItemKind kind, const char* suffix, int captionId, QLayout* into);
+    TRecordPicker& picker(kezo::ItemKind kind) { return *m_pickers[size_t(kind)]; }
+    const TRecordPicker& picker(kezo::ItemKind kind) const { return *m_pickers[size_t(kind)]; }
     kezo::ItemList& list(kezo::ItemKind kind);
     bool fourDigit() const;
 
@@ -159,11 +148,8 @@ private:
     void updateFontNotice();
     void updateFlags();
     void fillPicker(kezo::ItemKind kind);
-    void showByNumber(kezo::ItemKind kind);
-    void showEntry(kezo::ItemKind kind, int index);
     void showInPreview(kezo::ItemKind kind, int index);
     void showEmptyField(kezo::ItemKind kind);
-    void setComboEditable(Picker& p, bool editable);
     void applyPickers(const std::array<bool, 3>& enabled);
     void onTick();
     void setBusy(bool busy);
@@ -182,7 +168,8 @@ private:
     FileDialog m_openDialog;
     FileDialog m_saveDialog;
     std::function<void()> m_configDialog;
-    std::array<Picker, 3> m_pickers;
+    std::unique_ptr<PickerHost> m_pickerHost;
+    std::array<std::unique_ptr<TRecordPicker>, 3> m_pickers;
     QTimer* m_timer = nullptr;
     QString m_savedStatus;
 };

@@ -260,6 +260,35 @@ TEST_F(FormMainTest, AFailedSaveChangesNothing)
     EXPECT_EQ(w->database().LINKY.count(), 2);
 }
 
+TEST_F(FormMainTest, MemoryOverflowOnSaveWithFirmware16KeepsTheDocumentModified)
+{
+    open(image);
+    // firmware "1.6" has two banks; these stops do not fit
+    w->database().Config.FwVersion = Fw16;
+    for (int i = 100; i < 1700; ++i)
+        w->database().ZASTAVKY.insert(itemKey(i), std::string(100, 'K') + '\r');
+    w->setModified();
+    QFile before(image);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    asker.texts.clear();
+    EXPECT_FALSE(w->Save());
+    ASSERT_FALSE(asker.texts.empty());
+    EXPECT_EQ(asker.texts.front(), "Přetečení paměti panelu");
+    EXPECT_TRUE(w->Modified);
+    QFile after(image);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    // "Zavřít" still asks, and Cancel keeps the document
+    asker.texts.clear();
+    asker.replies = {Reply::Cancel};
+    w->MenuZavritClick();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Uložit změny v databázi panelu do souboru?"});
+    EXPECT_EQ(w->FileName, image);
+    EXPECT_EQ(w->database().ZASTAVKY.count(), 1601);
+}
+
 TEST_F(FormMainTest, TheSaveQuestionGuardsNewOpenCloseAndExit)
 {
     open(image);
