@@ -47,11 +47,26 @@ void PanelSimulation::release(const TFieldState& f)
     }
 }
 
-void PanelSimulation::interpret(TFieldState& f, DotBuffer& target, render::LineComposer& composer, bool print)
+void PanelSimulation::interpret(TFieldState& f, DotBuffer& target, render::LineComposer& composer, bool print,
+                                PreviewPass* preview)
 {
     const std::string_view text = f.Text;
     const int end = int(text.size()) + 1; // the position after the last byte
     size_t i = size_t(std::clamp(f.Pos, 1, end) - 1);
+    const bool still = preview && preview->Static;
+    // The preview warns of a line wider than its text area (from column 0 once ESC s placed it).
+    const auto measure = [&] {
+        if (!preview || f.Right <= f.Left)
+            return;
+        const int start = composer.centred() ? f.Left : 0;
+        if (composer.width() > f.Right - start + 1)
+            preview->Warning = true;
+    };
+    const auto finish = [&] {
+        f.Pos = end;
+        f.PageReady = true;
+        f.Finished = true;
+    };
     for (;;) {
         const Token t = render::nextToken(text, i);
         switch (t.kind) {
@@ -62,33 +77,56 @@ void PanelSimulation::interpret(TFieldState& f, DotBuffer& target, render::LineC
         case Token::Font: f.Font = byteValue(t.value); break;
         case Token::Glyph: composer.drawGlyph(m_db.Fonts.glyph(f.Font, t.value), f.Spacing, f.Shift); break;
         case Token::FormFeed:
+            measure();
             flush(composer, target, f);
             composer.clear(panelHeight());
             break;
         case Token::End:
+            measure();
             flush(composer, target, f);
             if (print)
                 return;
             f.Finished = true;
             f.PageReady = true;
-            release(f);
+            if (!preview)
+                release(f);
             return;
         case Token::Repeat:
+            measure();
             flush(composer, target, f);
             if (print)
                 return;
+            if (still) {
+                finish();
+                return;
+            }
             composer.clear(panelHeight());
             f.Pos = f.CycleStart;
             f.Countdown = 0;
             f.PageReady = true;
             return;
         case Token::LineFeed:
+            measure();
             flush(composer, target, f);
             composer.clear(panelHeight());
+            if (still) {
+                // the chosen page stands still: the text ends after it
+                const bool first = f.FirstPage;
+                f.FirstPage = false;
+                if (first)
+                    f.CycleStart = int(i) + 1;
+                if ((first && preview->Page == 0) || (!first && ++f.PageCount == preview->Page)) {
+                    finish();
+                    return;
+                }
+                break;
+            }
             if (f.FirstPage) {
                 f.FirstPage = false;
                 f.CycleStart = int(i) + 1;
-                if (!print) {
+                if (preview) {
+                    // no other field to release
+                } else if (!print) {
                     release(f);
                 } else if (f.TargetPage == 0) {
                     f.Pos = end;
@@ -113,7 +151,7 @@ void PanelSimulation::interpret(TFieldState& f, DotBuffer& target, render::LineC
             case Esc::Font: f.Font = byteValue(t.value); break;
             case Esc::HoldOthers:
                 f.HoldsOthers = true;
-                if (!print)
+                if (!print && !preview)
                     for (TFieldState* o : {&LineField, &DestinationField, &StopField})
                         if (o->FieldKind != f.FieldKind)
                             o->Disabled = true;
@@ -121,20 +159,30 @@ void PanelSimulation::interpret(TFieldState& f, DotBuffer& target, render::LineC
             case Esc::ConfiguredWindow: resetToConfig(f); break;
             case Esc::Bottom: f.Bottom = byteValue(t.value); break;
             case Esc::Top: f.Top = byteValue(t.value); break;
-            case Esc::Left: f.Left = byteValue(t.value); break;
+            case Esc::Left:
+                if (still && preview->Visible)
+                    preview->Visible->fill(0, kDotRows - 1, f.Left, f.Right, DotDark);
+                f.Left = byteValue(t.value);
+                break;
             case Esc::Right: f.Right = byteValue(t.value); break;
             case Esc::Invert: render::invertWindow(target, f.window()); break;
             case Esc::RotateRows: render::rotateRowsUp(target, f.window()); break;
             case Esc::RotateColumns: render::rotateColumnsLeft(target, f.window()); break;
-            case Esc::Darken: render::fillWindow(target, f.window(), DotDark); break;
+            case Esc::Darken:
+                if (!preview || preview->FirmwareIndex >= 4)
+                    render::fillWindow(target, f.window(), DotDark);
+                break;
             case Esc::Column: composer.setColumn(t.value); break;
             case Esc::HoldStop:
-                if (!print) {
+                if (!print && !preview) {
                     DestinationField.StopHeld = true;
                     StopField.Disabled = true;
                 }
                 break;
-            case Esc::Transparent: composer.setTransparent(); break;
+            case Esc::Transparent:
+                if (!preview || preview->FirmwareIndex >= 4)
+                    composer.setTransparent();
+                break;
             case Esc::Interval: f.Interval = byteValue(t.value); break;
             case Esc::Skip:
             case Esc::Ignored: break;
@@ -158,6 +206,15 @@ void PanelSimulation::RenderField(TFieldState& f)
     m_rendering = &f;
     interpret(f, WorkDots, ComposeDots, false);
     m_rendering = outer;
+}
+
+void PanelSimulation::RenderPreview(TFieldState& f, DotBuffer& display, render::LineComposer& composer,
+                                    PreviewPass& pass)
+{
+    if (f.Finished)
+        return;
+    composer.clear(panelHeight());
+    interpret(f, display, composer, false, &pass);
 }
 
 void PanelSimulation::RenderTextForField(std::string_view text, int kind, DotBuffer& buffer, int page)

@@ -48,6 +48,15 @@ struct TFieldState {
     render::Window window() const { return {Bottom, Top, Left, Right}; }
 };
 
+// What the text editor's preview asks of a render of its own field (RenderPreview).
+struct PreviewPass {
+    bool Static = true;            // the page `Page` stands still; else the pages run as on the panel
+    int Page = -1;                 // static: 0 the part before the first LF, k the k-th LF after it, -1 all
+    int FirmwareIndex = 5;         // ESC o and ESC x act from index 4
+    DotBuffer* Visible = nullptr;  // static: ESC l darkens its window's columns there first
+    bool Warning = false;          // set when a composed line was wider than its text area
+};
+
 // PanelNENI_C, PanelNENI_Z: the red "missing record" markers.
 struct Marker {
     bool Visible = false;
@@ -84,6 +93,9 @@ public:
     // (0 = the part before the first LF).
     void RenderTextForField(std::string_view text, int kind, DotBuffer& buffer, int page);
     void RenderText(TFieldState& field, DotBuffer& buffer);
+    // The editor's preview: the next page (running) or the chosen page (static) of `field` into `display`, with
+    // no other field to hold or release.
+    void RenderPreview(TFieldState& field, DotBuffer& display, render::LineComposer& composer, PreviewPass& pass);
 
     // --- fields ---
     // Start a text: configured window and preset, position 1, its window dark in WorkDots. SetStop works only for
@@ -139,7 +151,8 @@ private:
     bool listensToLine() const;
     void release(const TFieldState& f);
     // Interprets `f`'s text into `target` with `composer`; `print` for the print renderer's rules.
-    void interpret(TFieldState& f, DotBuffer& target, render::LineComposer& composer, bool print);
+    void interpret(TFieldState& f, DotBuffer& target, render::LineComposer& composer, bool print,
+                   PreviewPass* preview = nullptr);
 
     PanelDatabase& m_db;
     render::LineComposer m_printCompose{kDotColumns};
