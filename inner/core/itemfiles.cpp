@@ -4,9 +4,6 @@
 #include "common/core/textlines.h"
 #include "inner/core/strings.h"
 
-#include <QByteArray>
-#include <QSaveFile>
-#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,14 +19,6 @@ std::string fourDigits(int n)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%4.4d", n);
     return buf;
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
 }
 
 std::string trimLeft(std::string_view s)
@@ -93,22 +82,9 @@ std::string furtherLines(std::vector<std::string> cols)
 
 } // namespace
 
-bool endsWithLower(const std::string& path, const std::string& ext)
-{
-    const std::string l = lower(path);
-    return l.size() >= ext.size() && l.compare(l.size() - ext.size(), ext.size(), ext) == 0;
-}
-
 bool writeSaved(const std::string& path, const std::string& bytes)
 {
-    QSaveFile f(QString::fromLocal8Bit(path.c_str()));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeWholeFile(path, bytes);
 }
 
 void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view, size_t)>& line)
@@ -229,8 +205,7 @@ void ItemImporter::reportDamage(const std::string& text)
 
 bool ItemImporter::askBadNumber(const std::string& where)
 {
-    const std::string text = resText(439) + "\r[" + where + "]\r" + resText(438);
-    return m_asker.confirm(text);
+    return kezo::askBadNumber(&strings(), m_asker, where);
 }
 
 void ItemImporter::progress(size_t pos, size_t size)
@@ -288,50 +263,22 @@ int ItemImporter::recordKeyDigits(const std::string& path) const
     return m_spec.digits(m_db);
 }
 
+RecordFileProfile ItemImporter::recordProfile(int keyDigits) const
+{
+    return recordFileProfile(m_db, m_spec, keyDigits);
+}
+
 bool ItemImporter::readRecordBytes(std::string_view bytes, bool append, int keyDigits)
 {
     startImport();
     if (!append)
         list().clear();
-    ByteReader r(bytes);
-    std::string lastKey = "...";
-    while (!r.atEnd() && !m_host.StopImport) {
-        progress(r.pos(), r.size());
-        std::string key;
-        if (!r.bytes(size_t(keyDigits), key)) {
-            reportDamage(resText(415));
-            return false;
-        }
-        const bool hasX = key.find('X') != std::string::npos;
-        const bool digitsOrX = std::all_of(key.begin(), key.end(), [&](char c) {
-            return (c >= '0' && c <= '9') || (c == 'X' && m_spec.unnumbered);
-        });
-        if (!digitsOrX || (hasX && key != kUnnumberedKey)) {
-            reportDamage(resText(m_spec.recordErrorText) + kCR + FormatMsg(449, lastKey));
-            return false;
-        }
-        if (keyDigits == 3)
-            key.insert(key.begin(), '0');
-        const uint16_t n = r.u16le();
-        std::string data;
-        if (!r.ok() || !r.bytes(n, data)) {
-            reportDamage(resText(415));
-            return false;
-        }
-        // a four-digit number the configured three digits cannot show gets the bad-number question
-        if (key != kUnnumberedKey && keyNumber(key) > m_spec.maxNumber(m_db)) {
-            if (!askBadNumber(key))
-                return false;
-            lastKey = key;
-            continue;
-        }
-        if (!data.empty() && confirmReplace(key, true)) {
-            KeepFirstLine(data);
-            list().insert(key, data);
-        }
-        lastKey = key;
-    }
-    return true;
+    return kezo::readRecordFile(bytes, recordProfile(keyDigits), m_asker, m_host,
+                          [&](const std::string& key, std::string text) {
+                              if (confirmReplace(key, true))
+                                  list().insert(key, text);
+                          },
+                          m_fileName);
 }
 
 bool ItemImporter::readTextFile(const std::string& path, bool append, bool& autoformatOn)
@@ -501,28 +448,29 @@ bool ItemImporter::readExchangeLayout(std::string_view bytes)
     return ok;
 }
 
+RecordFileProfile recordFileProfile(const PanelDatabase& db, const EditorKind& spec, int keyDigits)
+{
+    RecordFileProfile p;
+    p.keyDigits = keyDigits > 0 ? keyDigits : spec.digits(db);
+    p.unnumbered = spec.unnumbered;
+    p.maxNumber = spec.maxNumber(db);
+    p.cutEquivalents = spec.equivalents && db.EquivalentsMode != 0;
+    p.strings = &strings();
+    p.damagedText = spec.recordErrorText;
+    return p;
+}
+
 std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter)
 {
+    if (filter == FilterRecord)
+        return recordFileBytes(db.list(spec.kind), recordFileProfile(db, spec));
     const ItemList& items = db.list(spec.kind);
     const KeyMap keys(db.KeyTable);
     std::string out;
     for (int i = 0; i < items.count(); ++i) {
         const std::string key = items.key(i);
         std::string data = items.data(i);
-        if (filter == FilterRecord) {
-            if (spec.equivalents && db.EquivalentsMode != 0 && !data.empty() && data.back() != kCR) {
-                const size_t last = data.rfind(kCR);
-                data.resize(last == std::string::npos ? data.size() : last + 1);
-            }
-            if (data.empty())
-                continue;
-            data.resize(std::min<size_t>(data.size(), 0xFFFF));
-            ByteWriter w;
-            w.bytes(spec.numberTextOfKey(key, db));
-            w.u16le(uint16_t(data.size()));
-            w.bytes(data);
-            out.append(reinterpret_cast<const char*>(w.data().data()), w.size());
-        } else if (filter == FilterText) {
+        if (filter == FilterText) {
             out += key + '\t' + plainLine(data, keys) + "\r\n";
         } else if (filter == FilterExchange) {
             if (key == kUnnumberedKey)
@@ -537,11 +485,7 @@ std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int fil
 
 std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec)
 {
-    const ItemList& items = db.list(spec.kind);
-    for (int i = 0; i < items.count(); ++i)
-        if (items.key(i) != kUnnumberedKey && keyNumber(items.key(i)) > spec.maxNumber(db))
-            return items.key(i);
-    return {};
+    return firstKeyTooWide(db.list(spec.kind), recordFileProfile(db, spec));
 }
 
 bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker)

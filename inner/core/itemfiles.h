@@ -7,6 +7,7 @@
 #include "inner/core/edzast.h"
 #include "inner/core/itemeditors.h"
 #include "common/core/itemlist.h"
+#include "common/core/recordfile.h"
 #include "inner/core/paneldatabase.h"
 
 #include <functional>
@@ -83,6 +84,7 @@ private:
     bool readTabLayout(std::string_view bytes);
     bool readBlockLayout(std::string_view bytes);
     bool readExchangeLayout(std::string_view bytes);
+    RecordFileProfile recordProfile(int keyDigits) const;
     // Number of a text line's number field; -1 invalid, 10000 for "XXXX".
     int parseNumber(std::string_view field) const;
     void progress(size_t pos, size_t size);
@@ -95,6 +97,8 @@ private:
     std::string m_fileName;
 };
 
+// The record file of a kind: key width (0: the configured one), key characters, limit, equivalents, messages.
+RecordFileProfile recordFileProfile(const PanelDatabase& db, const EditorKind& spec, int keyDigits = 0);
 // The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).
 std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter);
 // Writes them through a save file; false with message 461 through the asker when the file cannot be written.
@@ -112,8 +116,6 @@ std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec);
 std::string trim(std::string_view s);
 // Writes a whole file through a save file (a failed write leaves the previous file); false on failure.
 bool writeSaved(const std::string& path, const std::string& bytes);
-// The path ends with `ext` (lower case) in any case.
-bool endsWithLower(const std::string& path, const std::string& ext);
 
 // Text helpers of the readers: lines end at CR LF, a lone LF or CR, and at the byte 0x1A. The walk hands out
 // views into `bytes` and the offset after each line; returning false stops it.

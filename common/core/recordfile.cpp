@@ -1,0 +1,123 @@
+#include "common/core/recordfile.h"
+
+#include "common/core/bytes.h"
+
+#include <algorithm>
+
+namespace kezo {
+
+namespace {
+
+constexpr char kCR = '\r';
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::string recordFileKey(std::string_view listKey, int keyDigits)
+{
+    if (keyDigits < int(listKey.size()))
+        listKey.remove_prefix(listKey.size() - size_t(keyDigits));
+    return std::string(listKey);
+}
+
+std::string recordFileBytes(const ItemList& items, const RecordFileProfile& profile)
+{
+    std::string out;
+    for (int i = 0; i < items.count(); ++i) {
+        std::string data = items.data(i);
+        if (profile.cutEquivalents && !data.empty() && data.back() != kCR) {
+            const size_t last = data.rfind(kCR);
+            data.resize(last == std::string::npos ? data.size() : last + 1);
+        }
+        if (data.empty())
+            continue;
+        data.resize(std::min<size_t>(data.size(), 0xFFFF));
+        out += recordFileKey(items.key(i), profile.keyDigits);
+        out += char(data.size() & 0xFF);
+        out += char(data.size() >> 8);
+        out += data;
+    }
+    return out;
+}
+
+std::string firstKeyTooWide(const ItemList& items, const RecordFileProfile& profile)
+{
+    for (int i = 0; i < items.count(); ++i)
+        if (items.key(i) != kUnnumberedKey && keyNumber(items.key(i)) > profile.maxNumber)
+            return items.key(i);
+    return {};
+}
+
+bool askBadNumber(const StringTable* strings, Asker& asker, std::string_view where)
+{
+    const auto text = [&](int id) { return strings ? strings->text(id) : std::string(); };
+    return asker.confirm(text(439) + "\r[" + std::string(where) + "]\r" + text(438));
+}
+
+bool readRecordFile(std::string_view bytes, const RecordFileProfile& profile, Asker& asker, ProgressHost& host,
+                    const std::function<void(const std::string& key, std::string text)>& take,
+                    const std::string& fileName)
+{
+    const auto report = [&](const std::string& text) {
+        asker.error(fileName.empty() ? text : text + kCR + fileName);
+    };
+    ByteReader r(bytes);
+    std::string lastKey = "...";
+    while (!r.atEnd() && !host.StopImport) {
+        host.setProgress(progressPosition(r.pos(), r.size()));
+        // every key byte is checked as it is read, so a bad one ends the reading even in a cut file
+        std::string key;
+        bool allowed = true;
+        while (allowed && key.size() < size_t(profile.keyDigits)) {
+            if (r.atEnd()) {
+                report(profile.text(415));
+                return false;
+            }
+            const char c = char(r.u8());
+            allowed = isDigit(c) || (c == 'X' && profile.unnumbered);
+            key += c;
+        }
+        if (allowed && key == "XXX")
+            key = std::string(kUnnumberedKey);
+        if (!allowed || (key.find('X') != std::string::npos && key != kUnnumberedKey)) {
+            report(profile.text(profile.damagedText) + kCR + formatMsg(profile.text(449), lastKey));
+            return false;
+        }
+        if (key.size() == 3)
+            key.insert(key.begin(), '0');
+        const uint16_t n = r.u16le();
+        std::string data;
+        if (!r.ok() || !r.bytes(n, data)) {
+            report(profile.text(415));
+            return false;
+        }
+        if (key != kUnnumberedKey && keyNumber(key) > profile.maxNumber) {
+            if (!askBadNumber(profile.strings, asker, key))
+                return false;
+            lastKey = key;
+            continue;
+        }
+        if (!data.empty()) {
+            KeepFirstLine(data);
+            take(key, std::move(data));
+        }
+        lastKey = key;
+    }
+    return true;
+}
+
+bool endsWithLower(std::string_view path, std::string_view ext)
+{
+    if (path.size() < ext.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - ext.size());
+    return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+    });
+}
+
+} // namespace kezo
