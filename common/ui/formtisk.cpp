@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace kezo {
 
@@ -138,6 +141,39 @@ void FormTISK::setupPrinter()
     dialog.exec();
 }
 
+void FormTISK::followEnlarged()
+{
+    if (m_enlarged == isScaled())
+        return;
+    if (!m_enlarged) {
+        for (const auto& [w, g] : m_plainGeometry)
+            w == this ? setFixedSize(g.size()) : w->setGeometry(g);
+        setFont(m_plainFont);
+        m_plainGeometry.clear();
+        return;
+    }
+    const QScreen* s = screen();
+    const int num = s ? s->geometry().width() : 640;
+    const int den = std::max(1, int(640 * (s ? s->logicalDotsPerInchX() : 96.0) / 96));
+    auto scaled = [num, den](int v) { return v * num / den; };
+    m_plainFont = font();
+    m_plainGeometry[this] = QRect(QPoint(), size());
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->isWindow() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue; // only the dialog's own controls; Qt's inner widgets follow their owners
+        const QRect g = w->geometry();
+        m_plainGeometry[w] = g;
+        w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+    }
+    QFont f = m_plainFont;
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * num / den);
+    else
+        f.setPixelSize(scaled(f.pixelSize()));
+    setFont(f);
+    setFixedSize(scaled(width()), scaled(height()));
+}
+
 void FormTISK::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -162,6 +198,7 @@ bool FormTISK::AskPrintRange(int kind, QString& from, QString& to, bool& economy
     EditDO->clear();
     RadioButtonQE->setChecked(true);
     m_result = false;
+    followEnlarged();
     exec();
     from = EditOD->text().left(6);
     to = EditDO->text().left(6);

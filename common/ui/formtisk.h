@@ -3,6 +3,8 @@
 // kind. The printer chosen in the list is the printer used; the list ends with a PDF file entry so that a user
 // without a printer can still print.
 #include <QDialog>
+#include <QFont>
+#include <QRect>
 #include <QString>
 
 #include <map>
@@ -32,6 +34,10 @@ public:
 
     // KEZ: the panel's IBIS address (0-15) puts " [A]  " before the caption; 255 prints all panels.
     int Address = 255;
+    // KEZ: the text editor's enlarged flag. While it is set the dialog shows itself scaled by the screen's width
+    // over 640 dots at 96 per inch; once it is cleared, in its own size again.
+    void setEnlarged(bool enlarged) { m_enlarged = enlarged; }
+    bool isScaled() const { return !m_plainGeometry.empty(); }
 
     // The printer chosen; its output format is PDF for the PDF file entry.
     QPrinter& printer() { return *m_printer; }
@@ -62,11 +68,15 @@ private:
     void fillPrinters();
     void choosePrinter(int index);
     void setupPrinter();
+    void followEnlarged();
 
     std::map<int, QString> m_kindNames;
     std::unique_ptr<QPrinter> m_printer;
     QString m_current; // name of the printer used; empty for the PDF file
     bool m_result = false;
+    bool m_enlarged = false;
+    std::map<QWidget*, QRect> m_plainGeometry; // the dialog and its controls before scaling, empty when unscaled
+    QFont m_plainFont;
 };
 
 } // namespace kezo

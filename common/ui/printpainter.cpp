@@ -48,11 +48,8 @@ void paintOps(QPainter& p, QPagedPaintDevice& device, const std::vector<PrintOp>
     }
 }
 
-} // namespace
-
-bool printLayout(QPagedPaintDevice& device, const PrintLayoutBuilder& build)
+bool paint(QPagedPaintDevice& device, const PrintOpsBuilder& build)
 {
-    device.setPageOrientation(QPageLayout::Portrait);
     QPainter p;
     if (!p.begin(&device))
         return false;
@@ -61,17 +58,17 @@ bool printLayout(QPagedPaintDevice& device, const PrintLayoutBuilder& build)
     p.setFont(font);
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
-    const PrintLayout layout = build(device.width(), device.height());
-    paintOps(p, device, layout.ops());
+    paintOps(p, device, build(device.width(), device.height()));
     return p.end();
 }
 
-bool printWithDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& caption,
-                            const PrintLayoutBuilder& build, const PdfFileNameAsker& askFileName)
+// Prints on the dialog's printer or into a PDF file; `print` paints on the device it is given.
+bool printOnDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& caption,
+                          const std::function<bool(QPagedPaintDevice&)>& print, const PdfFileNameAsker& askFileName)
 {
     QPrinter& printer = dialog.printer();
     if (!dialog.pdfChosen()) {
-        if (printLayout(printer, build))
+        if (print(printer))
             return true;
         QMessageBox::warning(parent, caption, QString::fromUtf8("Tiskárnu %1 nelze použít.").arg(printer.printerName()));
         return false;
@@ -90,7 +87,7 @@ bool printWithDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& ca
         writer.setResolution(printer.resolution());
         writer.setPageLayout(printer.pageLayout());
         writer.setTitle(caption);
-        ok = printLayout(writer, build);
+        ok = print(writer);
     }
     if (ok)
         ok = file.commit();
@@ -99,6 +96,30 @@ bool printWithDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& ca
     if (!ok)
         QMessageBox::warning(parent, caption, QString::fromUtf8("Soubor %1 nelze zapsat.").arg(name));
     return ok;
+}
+
+} // namespace
+
+bool printLayout(QPagedPaintDevice& device, const PrintLayoutBuilder& build)
+{
+    device.setPageOrientation(QPageLayout::Portrait);
+    return paint(device, [&](int w, int h) { return build(w, h).ops(); });
+}
+
+bool printOps(QPagedPaintDevice& device, const PrintOpsBuilder& build) { return paint(device, build); }
+
+bool printWithDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& caption,
+                            const PrintLayoutBuilder& build, const PdfFileNameAsker& askFileName)
+{
+    return printOnDialogPrinter(dialog, parent, caption,
+                                [&](QPagedPaintDevice& d) { return printLayout(d, build); }, askFileName);
+}
+
+bool printOpsWithDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& caption,
+                               const PrintOpsBuilder& build, const PdfFileNameAsker& askFileName)
+{
+    return printOnDialogPrinter(dialog, parent, caption, [&](QPagedPaintDevice& d) { return printOps(d, build); },
+                                askFileName);
 }
 
 } // namespace kezo

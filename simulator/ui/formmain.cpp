@@ -1,6 +1,9 @@
 #include "simulator/ui/formmain.h"
 
+#include "common/ui/formtisk.h"
 #include "common/ui/updown.h"
+#include "simulator/core/print210.h"
+#include "simulator/ui/printtexts.h"
 #include "simulator/core/strings.h"
 #include "simulator/ui/formvytvor.h"
 #include "simulator/ui/form210.h"
@@ -61,6 +64,7 @@ TFormMAIN::TFormMAIN(QWidget* parent, kezo::Asker* asker)
     connect(&m_timer, &QTimer::timeout, this, [this] { m_set->tick(); });
 
     m_vytvor = new TFormVytvor(m_asker, this);
+    m_print = makePrintDialog(this);
 }
 
 TFormMAIN::~TFormMAIN()
@@ -95,9 +99,14 @@ void TFormMAIN::buildMenus()
 
     m_tisk = vuz->addMenu(res(76));
     m_tisk->setObjectName(QStringLiteral("MenuTisk"));
-    named(m_tisk->addAction(res(77)), "MenuTiskLinek");
-    named(m_tisk->addAction(res(78)), "MenuTiskCilu");
-    named(m_tisk->addAction(res(79)), "MenuTiskZastavek");
+    connect(m_tisk, &QMenu::aboutToShow, this, &TFormMAIN::menuTiskClick);
+    const char* tiskNames[] = {"MenuTiskLinek", "MenuTiskCilu", "MenuTiskZastavek"};
+    for (int k = 0; k < 3; ++k) {
+        QAction* a = named(m_tisk->addAction(res(77 + k)), tiskNames[k]);
+        a->setData(k == 2 ? 4 : 3);
+        connect(a, &QAction::triggered, this, [this, k, a] { printTexts(k + 1, a->data().toInt()); });
+        m_tiskItems[size_t(k)] = a;
+    }
 
     named(vuz->addAction(res(8), this, &QWidget::close), "MenuKonec");
 
@@ -231,7 +240,7 @@ void TFormMAIN::menuVuzClick()
     m_ulozitJako->setEnabled(m.ulozitJako);
     m_vytvorit->setEnabled(m.vytvorit);
     m_odstranit->menuAction()->setEnabled(m.odstranit);
-    m_tisk->menuAction()->setEnabled(false); // no print dialog in this build
+    m_tisk->menuAction()->setEnabled(m.tisk);
     for (int n = 0; n < kSlotCount; ++n)
         m_odstran[size_t(n)]->setVisible(m.removeVisible[size_t(n)]);
 }
@@ -256,6 +265,36 @@ void TFormMAIN::menuNacistClick()
 void TFormMAIN::menuOprogramuClick()
 {
     m_asker.inform(aboutText());
+}
+
+namespace {
+
+SetPanels setPanels(const PanelSet& set)
+{
+    SetPanels panels{};
+    for (int n = 0; n < kSlotCount; ++n)
+        if (auto* w = dynamic_cast<TForm210*>(set.slot(n).Panel))
+            panels[size_t(n)] = &w->simulation();
+    return panels;
+}
+
+} // namespace
+
+void TFormMAIN::menuTiskClick()
+{
+    const SetPrintMenu m = setPrintMenu(m_set->panelSlots(), setPanels(*m_set));
+    const bool enabled[] = {m.lines, m.destinations, m.stops};
+    const int digits[] = {m.lineDigits, m.destinationDigits, m.stopDigits};
+    for (size_t k = 0; k < 3; ++k) {
+        m_tiskItems[k]->setEnabled(enabled[k]);
+        m_tiskItems[k]->setData(digits[k]);
+    }
+}
+
+void TFormMAIN::printTexts(int kind, int digits)
+{
+    printSetTexts(*m_print, this, m_set->panelSlots(), setPanels(*m_set), kind, digits, m_set->SetFileName,
+                  m_askPdf);
 }
 
 void TFormMAIN::closeEvent(QCloseEvent* e)

@@ -3,6 +3,7 @@
 // along the bottom and the frame timer that opens a loaded set and carries out the exit. The rules live in
 // simulator/core (PanelSet, IbisValues); this window shows them.
 #include "common/ui/messages.h"
+#include "common/ui/printpainter.h"
 #include "simulator/core/ibisboxes.h"
 #include "simulator/core/panelslots.h"
 
@@ -19,6 +20,9 @@ class QMenu;
 class QAction;
 class TUpDown;
 class TFormVytvor;
+namespace kezo {
+class FormTISK;
+}
 
 class TFormMAIN : public QMainWindow, public kezo::kez::FrameHost {
     Q_OBJECT
@@ -31,6 +35,10 @@ public:
     const kezo::kez::IbisValues& ibisValues() const { return m_values; }
     QMdiArea* mdiArea() const { return m_mdi; }
     TFormVytvor* formVytvor() const { return m_vytvor; }
+    // The one print dialog of the program (the frame's print and the text editors').
+    kezo::FormTISK& printDialog() { return *m_print; }
+    // Where a print to the dialog's PDF entry goes; tests put their own in.
+    void setPdfFileNameAsker(kezo::PdfFileNameAsker a) { m_askPdf = std::move(a); }
 
     // The panel-set file dialogs: an empty path is a cancelled dialog. Tests put their own in.
     using FileDialog = std::function<QString(const QString& title, const QString& dir)>;
@@ -51,6 +59,10 @@ public:
     void menuVytvoritClick();
     void menuNacistClick();
     void menuOprogramuClick();
+    // Opening "Tisknout": the items' enabling and digit counts (their data).
+    void menuTiskClick();
+    // TFormMAIN.PrintTexts: kind 1 lines, 2 destinations, 3 stops of all panels.
+    void printTexts(int kind, int digits);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -69,12 +81,15 @@ private:
     TFormVytvor* m_vytvor = nullptr;
     FileDialog m_openDialog;
     FileDialog m_saveDialog;
+    std::unique_ptr<kezo::FormTISK> m_print;
+    kezo::PdfFileNameAsker m_askPdf;
 
     QAction* m_nacist = nullptr;
     QAction* m_ulozitJako = nullptr;
     QAction* m_vytvorit = nullptr;
     QMenu* m_odstranit = nullptr;
     QMenu* m_tisk = nullptr;
+    std::array<QAction*, 3> m_tiskItems{}; // lines, destinations, stops
     std::array<QAction*, kezo::kez::kSlotCount> m_odstran{};
 
     std::array<QGroupBox*, kezo::kez::kIbisBoxCount> m_boxes{};

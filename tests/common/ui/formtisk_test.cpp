@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -162,4 +163,31 @@ TEST(PrintPainter, PdfEntryWritesTheChosenFile)
     ASSERT_TRUE(QFile::exists(path + QStringLiteral(".pdf")));
     if (pdf.available)
         EXPECT_EQ(pdf.pages, 1);
+}
+
+TEST(FormTISK, ScaledWhileTheEditorIsEnlargedAndBackAfterwards)
+{
+    FormTISK d(gkezo1Kinds());
+    const QSize plain = d.size();
+    const QRect button = d.ButtonTISK->geometry();
+    const QScreen* s = d.screen();
+    const int num = s->geometry().width(), den = int(640 * s->logicalDotsPerInchX() / 96);
+    auto cancel = [](FormTISK& f) { f.ButtonZRUS->click(); };
+
+    QSize shown;
+    d.setEnlarged(true);
+    for (int twice = 0; twice < 2; ++twice) {
+        ask(d, 1, [&](FormTISK& f) {
+            shown = f.size();
+            f.ButtonZRUS->click();
+        });
+        EXPECT_TRUE(d.isScaled());
+        EXPECT_EQ(shown, QSize(plain.width() * num / den, plain.height() * num / den)) << "scaled once only";
+        EXPECT_EQ(d.ButtonTISK->geometry().x(), button.x() * num / den);
+    }
+    d.setEnlarged(false);
+    ask(d, 1, cancel);
+    EXPECT_FALSE(d.isScaled());
+    EXPECT_EQ(d.size(), plain);
+    EXPECT_EQ(d.ButtonTISK->geometry(), button);
 }
