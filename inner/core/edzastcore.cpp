@@ -413,13 +413,9 @@ bool ItemEditorCore::Store()
             return false;
         data = RecordData;
     }
-    int old = -1;
-    if (list().FindItem(key, old)) {
-        if (!m_db.SaveWithoutConfirm && !m_asker.confirm(FormatMsg(m_kind.overwriteText, EditN)))
-            return false;
-        list().remove(old);
-    }
-    const int index = list().insert(key, data);
+    if (list().contains(key) && !m_db.SaveWithoutConfirm && !m_asker.confirm(FormatMsg(m_kind.overwriteText, EditN)))
+        return false;
+    const int index = storeUnderKey(list(), key, data);
     RecordData = data;
     m_host.setSelectedIndex(m_kind.kind, index);
     m_db.Windows[m_kind.window].Number = number;
@@ -452,14 +448,11 @@ bool ItemEditorCore::StoreRecord(std::string& error)
     if (key.empty())
         return false;
     const int remembered = m_host.selectedIndex(m_kind.kind);
-    int old = -1;
-    if (list().FindItem(key, old))
-        list().remove(old);
     // the typed equivalent is kept as ULOŽ keeps it
     std::string data = withoutStoredEquivalent(RecordData);
     if (equivalentsOn() && key != kUnnumberedKey)
         data = withEquivalent(data, Ekvi, keys());
-    list().insert(key, data);
+    storeUnderKey(list(), key, data);
     RecordData = data;
     m_host.setSelectedIndex(m_kind.kind, remembered);
     // the list changed: the document must ask to be saved like after ULOŽ
@@ -480,18 +473,18 @@ bool ItemEditorCore::DeleteOne()
         return false;
     if (!m_asker.confirm(FormatMsg(m_kind.deleteOneText, m_kind.numberTextOfKey(key, m_db))))
         return false;
-    list().remove(index);
+    const int next = removeAndReselect(list(), index);
     ClearForm();
     m_host.setDocumentModified(true);
     m_host.showItemCount(m_kind.kind);
-    if (list().empty()) {
+    if (next < 0) {
         m_host.setSelectedIndex(m_kind.kind, -1);
         m_host.setCurrent(m_kind.kind, 0, false);
         m_db.Windows[m_kind.window].Number = 0;
         EnableDataMenus(false);
         DeleteOneEnabled = false;
     } else {
-        bringIn(std::min(index, list().count() - 1));
+        bringIn(next);
         m_db.Windows[m_kind.window].Number = UpDownN;
     }
     Modified = false;

@@ -3,6 +3,7 @@
 // defaults keep the state themselves so that an editor also works (and is tested) without a main window and
 // without an emulator.
 #include "common/core/itemlist.h"
+#include "common/core/itemstore.h"
 
 #include <array>
 #include <string>
@@ -72,17 +73,11 @@ public:
 
     void itemInserted(int index, const std::string&) override
     {
-        const int s = selectedIndex(m_kind);
-        if (s >= index)
-            setSelectedIndex(m_kind, s + 1);
+        setSelectedIndex(m_kind, selectionAfterInsert(selectedIndex(m_kind), index));
     }
     void itemRemoved(int index) override
     {
-        const int s = selectedIndex(m_kind);
-        if (s == index)
-            setSelectedIndex(m_kind, -1);
-        else if (s > index)
-            setSelectedIndex(m_kind, s - 1);
+        setSelectedIndex(m_kind, selectionAfterRemove(selectedIndex(m_kind), index));
     }
     void listCleared() override { setSelectedIndex(m_kind, -1); }
 

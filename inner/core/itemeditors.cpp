@@ -18,40 +18,10 @@ int replaceQuestionId(ItemKind kind)
     return 404;
 }
 
-namespace {
-
-// Shared answer handling; returns whether to replace.
-template <typename All>
-bool answer(Asker& asker, ProgressHost& host, All& all, const std::string& question)
+ReplaceConfirmer::ReplaceConfirmer(ItemList& list, int questionId, Asker& asker, ProgressHost& host)
+    : kezo::ReplaceConfirmer(
+          list, [questionId](std::string_view key) { return FormatMsg(questionId, key); }, asker, host)
 {
-    if (all == All::OverwriteEvery)
-        return true;
-    if (all == All::SkipEvery)
-        return false;
-    switch (asker.askOverwrite(question)) {
-    case OverwriteReply::Overwrite: return true;
-    case OverwriteReply::Skip: return false;
-    case OverwriteReply::OverwriteAll: all = All::OverwriteEvery; return true;
-    case OverwriteReply::SkipAll: all = All::SkipEvery; return false;
-    case OverwriteReply::Storno: break;
-    }
-    host.StopImport = true;
-    return false;
-}
-
-} // namespace
-
-bool ReplaceConfirmer::ConfirmReplace(std::string_view key, bool ask, std::string_view shownKey)
-{
-    int index = -1;
-    if (!m_list.FindItem(key, index))
-        return true;
-    if (!ask)
-        return false;
-    if (!answer(m_asker, m_host, m_all, FormatMsg(m_questionId, shownKey.empty() ? key : shownKey)))
-        return false;
-    m_list.remove(index);
-    return true;
 }
 
 bool SupplementaryReplaceConfirmer::ConfirmReplace(int number, bool ask)
@@ -65,7 +35,7 @@ bool SupplementaryReplaceConfirmer::ConfirmReplace(int number, bool ask)
         return false;
     char shown[8];
     std::snprintf(shown, sizeof shown, "%3.3d", number);
-    if (!answer(m_asker, m_host, m_all, FormatMsg(500, shown)))
+    if (!m_answers.mayReplace(m_asker, m_host, FormatMsg(500, shown)))
         return false;
     m_db.setSupplementaryText(number, {});
     return true;

@@ -5,6 +5,7 @@
 // every import can be driven by scripted answers.
 #include "common/core/asker.h"
 #include "common/core/itemlist.h"
+#include "common/core/itemstore.h"
 
 #include <array>
 #include <functional>
@@ -18,27 +19,10 @@ class PanelDatabase;
 // Question of each kind for an existing record (406 lines, 403 destinations, 405 stops, 404 special information).
 int replaceQuestionId(ItemKind kind);
 
-// ConfirmReplace of a text editor: may a record with this key be stored? Not in the list: yes. In the list and
-// `ask` false: no. Otherwise the overwrite question (unless an "all" answer holds): Overwrite and Overwrite all
-// delete the existing entry and say yes; Skip and Skip all say no; Storno says no and sets host.StopImport.
-class ReplaceConfirmer {
+// ConfirmReplace of a text editor with the kind's question from the string table.
+class ReplaceConfirmer : public kezo::ReplaceConfirmer {
 public:
-    ReplaceConfirmer(ItemList& list, int questionId, Asker& asker, ProgressHost& host)
-        : m_list(list), m_questionId(questionId), m_asker(asker), m_host(host)
-    {
-    }
-    // `shownKey` is what the question names (the key itself when empty).
-    bool ConfirmReplace(std::string_view key, bool ask, std::string_view shownKey = {});
-    void clearAnswerForAll() { m_all = None; }
-    bool answerForAll() const { return m_all != None; }
-
-private:
-    enum All { None, OverwriteEvery, SkipEvery };
-    ItemList& m_list;
-    int m_questionId;
-    Asker& m_asker;
-    ProgressHost& m_host;
-    All m_all = None;
+    ReplaceConfirmer(ItemList& list, int questionId, Asker& asker, ProgressHost& host);
 };
 
 // TFormEdDOPLN.ConfirmReplace: the same for supplementary texts 1-254 (question 500); replacing empties the text.
@@ -49,15 +33,14 @@ public:
     {
     }
     bool ConfirmReplace(int number, bool ask);
-    void clearAnswerForAll() { m_all = None; }
-    bool answerForAll() const { return m_all != None; }
+    void clearAnswerForAll() { m_answers.clear(); }
+    bool answerForAll() const { return m_answers.holds(); }
 
 private:
-    enum All { None, OverwriteEvery, SkipEvery };
     PanelDatabase& m_db;
     Asker& m_asker;
     ProgressHost& m_host;
-    All m_all = None;
+    ReplaceAnswers m_answers;
 };
 
 // What the panel image reader needs of the editors.
