@@ -1,10 +1,13 @@
 #include "simulator/core/konf210.h"
 
+#include "common/core/configfiles.h"
+#include "simulator/core/panelimage.h"
 #include "simulator/core/strings.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <optional>
 
 namespace kezo::kez {
@@ -38,19 +41,130 @@ TFieldPreset& presetOf(TOuterPanelConfig& c, int field)
     return field == kLine ? c.LinePreset : field == kDestination ? c.DestPreset : c.StopPreset;
 }
 
-// Tenths of a second as "%2.1f" with a decimal comma.
-std::string tenths(int value)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d,%d", value / 10, value % 10);
-    return buf;
-}
-
 } // namespace
 
 std::string KonfRefusal::text() const
 {
-    return resText(id) + suffix;
+    return (arg.empty() ? resText(id) : FormatMsg(id, arg)) + suffix;
+}
+
+int configFileMessage(ConfigFileError error)
+{
+    switch (error) {
+    case ConfigFileError::None: return 0;
+    case ConfigFileError::WrongSize:
+    case ConfigFileError::TooShort: return 428;
+    case ConfigFileError::BadRecord:
+    case ConfigFileError::TooLarge: return 451;
+    default: return 461;
+    }
+}
+
+namespace {
+
+std::string nameOf(const QString& path)
+{
+    return loadedTableName(path, QFileInfo(path).lastModified());
+}
+
+KonfRefusal fileRefusal(ConfigFileError error, const QString& path)
+{
+    KonfRefusal r;
+    r.id = configFileMessage(error);
+    if (r.id == 461)
+        r.arg = path.toStdString();
+    return r;
+}
+
+bool writeRefused(ConfigFileError error, const QString& path, Asker& asker)
+{
+    if (error == ConfigFileError::None)
+        return false;
+    asker.error(fileRefusal(error, path).text());
+    return true;
+}
+
+bool mayReplace(const QString& path, Asker& asker)
+{
+    return !QFileInfo::exists(path) || asker.confirm(FormatMsg(423, path.toStdString()));
+}
+
+} // namespace
+
+KonfRefusal Konf210Model::loadCodeTableFile(const QString& path)
+{
+    CodeTableBytes codes{};
+    if (const ConfigFileError e = readCodeTableFile(path, codes); e != ConfigFileError::None)
+        return fileRefusal(e, path);
+    takeCodeTable(codes, nameOf(path));
+    return {};
+}
+
+KonfRefusal Konf210Model::loadFormatStringFile(const QString& path)
+{
+    FormatStringSet strings = formatStrings.Strings;
+    if (const ConfigFileError e = readFormatStrings(path, strings); e != ConfigFileError::None)
+        return fileRefusal(e, path);
+    takeFormatStrings(strings, nameOf(path));
+    return {};
+}
+
+bool Konf210Model::loadCodeTableImage(PanelDatabase& db, const QString& path, ProgressHost& host, Asker& asker)
+{
+    PanelCodeTable staged;
+    bool damaged = false;
+    DialogBuffers buffers;
+    buffers.codeTable = &staged;
+    if (!importImageSection(db, path.toStdString(), OuterSection::CodeTable, true, host, asker, buffers, &damaged) ||
+        damaged)
+        return false;
+    takeCodeTable(staged.Codes, nameOf(path));
+    return true;
+}
+
+bool Konf210Model::loadFormatStringImage(PanelDatabase& db, const QString& path, ProgressHost& host, Asker& asker)
+{
+    PanelFormatStrings staged;
+    bool damaged = false;
+    DialogBuffers buffers;
+    buffers.formatStrings = &staged;
+    if (!importImageSection(db, path.toStdString(), OuterSection::FormatStrings, true, host, asker, buffers,
+                            &damaged) ||
+        damaged)
+        return false;
+    takeFormatStrings(staged.Strings, nameOf(path));
+    return true;
+}
+
+bool Konf210Model::saveCodeTable(const QString& chosen, Asker& asker) const
+{
+    const QString path = codeTableSaveName(chosen);
+    if (!mayReplace(path, asker))
+        return false;
+    return !writeRefused(writeCodeTableFile(path, codeTable.Codes), path, asker);
+}
+
+bool Konf210Model::saveFormatStrings(const QString& chosen, Asker& asker) const
+{
+    const QString path = formatStringSaveName(chosen, formatStringExtension(firmwareIndex), false);
+    if (!mayReplace(path, asker))
+        return false;
+    return !writeRefused(writeFormatStrings(path, formatStrings.Strings), path, asker);
+}
+
+bool readAutoformatImage(PanelDatabase& db, const QString& path, ProgressHost& host, Asker& asker,
+                         TAutoformatTable& afc, TAutoformatTable& afd)
+{
+    afc.clear();
+    afd.clear();
+    for (OuterSection kind : {OuterSection::AFC, OuterSection::AFD}) {
+        DialogBuffers buffers;
+        (kind == OuterSection::AFC ? buffers.afc : buffers.afd) = kind == OuterSection::AFC ? &afc : &afd;
+        bool damaged = false;
+        if (!importImageSection(db, path.toStdString(), kind, true, host, asker, buffers, &damaged) || damaged)
+            return false;
+    }
+    return true;
 }
 
 std::array<std::string, 4> windowEdits(const FieldWindow& w)
@@ -243,8 +357,7 @@ void Konf210Model::MoveUpDown(int field, int position)
 
 std::string Konf210Model::intervalText(int field) const
 {
-    const KonfField& f = fields[size_t(field)];
-    return tenths(f.upDownMoved ? f.upDown * 5 : f.interval);
+    return kezo::intervalText(fields[size_t(field)].upDown);
 }
 
 void Konf210Model::clearCodeTable()
@@ -282,7 +395,7 @@ void Konf210Model::takeAutoformatStaging(const TAutoformatTable& stagedAfc, cons
 KonfRefusal Konf210Model::Nastavit(PanelDatabase& db) const
 {
     if (displayType < 0)
-        return KonfRefusal{470, {}, PagePanel};
+        return KonfRefusal{470, {}, {}, PagePanel};
     const KonfEnabling en = enabling();
     // a number typed without Enter is checked here: nothing outside the panel reaches the store
     for (int f = 0; f < 3; ++f) {
@@ -301,11 +414,11 @@ KonfRefusal Konf210Model::Nastavit(PanelDatabase& db) const
         const std::optional<int> left = number(ed[EditLeft]), right = number(ed[EditRight]);
         const std::optional<int> top = number(ed[EditTop]), bottom = number(ed[EditBottom]);
         if (!left || !right || !top || !bottom || *top < *bottom || *right < *left)
-            return KonfRefusal{470 + f, {}, PageLine + f};
+            return KonfRefusal{470 + f, {}, {}, PageLine + f};
     }
     // a grid the dialog does not show cannot be corrected: it is carried as the panel holds it
     if (en.autoformat && (!gridValid(afc) || !gridValid(afd)))
-        return KonfRefusal{473, {}, PageAutoformat};
+        return KonfRefusal{473, {}, {}, PageAutoformat};
 
     TOuterPanelConfig& c = db.Config;
     c.DisplayType = uint8_t(displayType);

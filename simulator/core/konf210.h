@@ -3,7 +3,9 @@
 // data version, the three fields' windows and presets, the command boxes, properties, code table, format strings
 // and the two autoformat grids), its enabling rules by display type and firmware index, the command
 // dependencies, the checks of typed numbers and NASTAVIT's checks and store.
+#include "common/core/asker.h"
 #include "common/core/autoformat.h"
+#include "common/core/configfiles.h"
 #include "common/core/itemlist.h"
 #include "common/core/outerconfig.h"
 #include "common/core/panelcodes.h"
@@ -57,6 +59,7 @@ struct KonfEnabling {
 struct KonfRefusal {
     int id = 0;
     std::string suffix;
+    std::string arg; // the "$" of the message
     int page = PagePanel;
     int field = -1;
     int edit = -1;
@@ -91,7 +94,7 @@ public:
 
     // The interval up-down of a field moved to `position`.
     void MoveUpDown(int field, int position);
-    // The interval edit's text: the up-down's half seconds once moved, else the stored interval.
+    // The interval edit's text: the up-down's position as half seconds.
     std::string intervalText(int field) const;
 
     // Code table and format strings of the dialog. A table read from a file or an image takes its name only when
@@ -102,6 +105,20 @@ public:
     void takeFormatStrings(const std::array<std::string, 10>& strings, const std::string& name);
     // The autoformat grids from the staging tables an image import filled.
     void takeAutoformatStaging(const TAutoformatTable& afc, const TAutoformatTable& afd);
+
+    // "Procházet ...": the copy and its name change only once the chosen file has been read whole (a .kod of 128
+    // bytes: 428; a format file without a bad record: 451; 461 when it cannot be opened); a refused file leaves
+    // them as they were. The name is the file's (loadedTableName).
+    KonfRefusal loadCodeTableFile(const QString& path);
+    KonfRefusal loadFormatStringFile(const QString& path);
+    // The same from a panel image's code-table or format-string section; the reader's messages went through
+    // `asker`. False when the image was refused or its section damaged (the copy stays).
+    bool loadCodeTableImage(PanelDatabase& db, const QString& path, ProgressHost& host, Asker& asker);
+    bool loadFormatStringImage(PanelDatabase& db, const QString& path, ProgressHost& host, Asker& asker);
+    // "Uložit jako": the extension completed (.kod; .aL for firmware index 0, else .LA), 423 before an existing
+    // file is replaced, 461 when it cannot be written. True when written.
+    bool saveCodeTable(const QString& chosen, Asker& asker) const;
+    bool saveFormatStrings(const QString& chosen, Asker& asker) const;
 
     // ButtonNASTAVClick: every enabled window and preset edit against its range (429/430 on its page), the
     // windows (470-472), the autoformat grids while shown (473); then the store. Nothing is stored on a refusal.
@@ -124,6 +141,19 @@ public:
 private:
     bool fieldPresent(int field) const;
 };
+
+// The format-string file extension by firmware index.
+inline FormatStringExt formatStringExtension(int firmwareIndex)
+{
+    return firmwareIndex == 0 ? FormatStringExt::aL : FormatStringExt::LA;
+}
+// The message of a refused code-table or format-string file.
+int configFileMessage(ConfigFileError error);
+
+// The autoformat tables of a panel image (AFC, then AFD) into staging tables emptied first: an image without
+// them gives empty tables. False when the image was refused or a section damaged.
+bool readAutoformatImage(PanelDatabase& db, const QString& path, ProgressHost& host, Asker& asker,
+                         TAutoformatTable& afc, TAutoformatTable& afd);
 
 // A field's window is edited as shown to the user (stored value + 1).
 std::array<std::string, 4> windowEdits(const FieldWindow& w);

@@ -98,7 +98,7 @@ bool openPanelDatabase(PanelDatabase& db, const std::string& path, ProgressHost&
 }
 
 bool importImageSection(PanelDatabase& db, const std::string& path, OuterSection kind, bool flag, ProgressHost& host,
-                        Asker& asker, const DialogBuffers& dialog)
+                        Asker& asker, const DialogBuffers& dialog, bool* damaged)
 {
     KezImportEditors editors(db, asker, host);
     OuterImageReader reader(db, editors, host, asker, kezImageProfile());
@@ -108,7 +108,10 @@ bool importImageSection(PanelDatabase& db, const std::string& path, OuterSection
     reader.dialogAfc = dialog.afc;
     reader.dialogAfd = dialog.afd;
     host.StopImport = false;
-    return reader.ReadPanelImage(path, kind, flag, false);
+    const bool ok = reader.ReadPanelImage(path, kind, flag, false);
+    if (damaged)
+        *damaged = reader.damaged();
+    return ok;
 }
 
 } // namespace kezo::kez

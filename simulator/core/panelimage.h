@@ -52,7 +52,8 @@ struct DialogBuffers {
     TAutoformatTable* afc = nullptr;
     TAutoformatTable* afd = nullptr;
 };
+// `damaged` (when given) tells whether a section reported an error.
 bool importImageSection(PanelDatabase& db, const std::string& path, OuterSection kind, bool flag, ProgressHost& host,
-                        Asker& asker, const DialogBuffers& dialog = {});
+                        Asker& asker, const DialogBuffers& dialog = {}, bool* damaged = nullptr);
 
 } // namespace kezo::kez

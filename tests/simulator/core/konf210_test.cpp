@@ -1,5 +1,9 @@
 #include "simulator/core/konf210.h"
+#include "simulator/core/panelimage.h"
+#include "support/scriptedasker.h"
+#include "support/testutil.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -119,7 +123,7 @@ TEST(KezKonf, ShowConfigOfANewPanelSelectsNoTypeAndEmptiesItsFieldsWindows)
     EXPECT_EQ(m.fields[1].edits[EditBottom], "1");
     EXPECT_EQ(m.fields[0].edits[EditFont], "8");
     EXPECT_EQ(m.fields[0].upDown, 5);
-    EXPECT_EQ(m.intervalText(0), "2,5");
+    EXPECT_EQ(m.intervalText(0), " 2,5");
     EXPECT_EQ(m.typeCount(), 5);
 }
 
@@ -322,4 +326,116 @@ TEST(KezKonf, NamesAreTakenOnlyWithContent)
     m.clearFormatStrings();
     EXPECT_EQ(m.formatStrings.Strings[0], "only zero") << "string 0 stays";
     EXPECT_EQ(m.formatStrings.Strings[9], "");
+}
+
+namespace {
+
+class KezKonfFiles : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void put(const char* name, const std::string& bytes) { ASSERT_TRUE(test::writeFile(path(name), bytes)); }
+
+    QTemporaryDir dir;
+    test::ScriptedAsker asker;
+    ProgressHost host;
+};
+
+} // namespace
+
+TEST_F(KezKonfFiles, CodeTableFileOf128BytesOnly)
+{
+    Konf210Model m;
+    m.codeTable.Codes[0] = 9;
+    m.codeTable.Name = "old";
+    for (int size : {127, 129}) {
+        put("t.kod", std::string(size_t(size), 'a'));
+        EXPECT_EQ(m.loadCodeTableFile(path("t.kod")).id, 428) << size;
+        EXPECT_EQ(m.codeTable.Codes[0], 9) << "a refused file leaves the copy";
+        EXPECT_EQ(m.codeTable.Name, "old");
+    }
+    const KonfRefusal missing = m.loadCodeTableFile(path("none.kod"));
+    EXPECT_EQ(missing.text(), "Odepřen přístup k souboru " + path("none.kod").toStdString());
+
+    put("t.kod", std::string(128, 'b'));
+    ASSERT_FALSE(m.loadCodeTableFile(path("t.kod")).any());
+    EXPECT_EQ(m.codeTable.Codes[127], 'b');
+    EXPECT_EQ(m.codeTable.Name.substr(0, 6), "t.kod ") << "a short name carries the file's time stamp";
+    EXPECT_EQ(m.codeTable.Name.size(), 20u);
+
+    ASSERT_TRUE(m.saveCodeTable(path("copy"), asker));
+    EXPECT_EQ(test::readFile(path("copy.kod")), std::string(128, 'b'));
+    asker.replies = {Reply::No};
+    m.codeTable.Codes.fill('c');
+    EXPECT_FALSE(m.saveCodeTable(path("copy.kod"), asker)) << "423 answered No";
+    EXPECT_EQ(asker.texts.back(), "Soubor " + path("copy.kod").toStdString() + " již existuje. \rPřepsat ho?");
+    EXPECT_EQ(test::readFile(path("copy.kod")), std::string(128, 'b'));
+}
+
+TEST_F(KezKonfFiles, FormatStringFilesByFirmwareIndex)
+{
+    Konf210Model m;
+    m.formatStrings.Strings[3] = "old";
+    m.formatStrings.Name = "old.aL";
+    put("zero.aL", std::string("0\x01" "x", 3));
+    EXPECT_EQ(m.loadFormatStringFile(path("zero.aL")).id, 451);
+    EXPECT_EQ(m.formatStrings.Strings[3], "old");
+    EXPECT_EQ(m.formatStrings.Name, "old.aL");
+
+    put("ok.LA", std::string("2\x02" "L\xFF" "1\x01" "A", 7));
+    ASSERT_FALSE(m.loadFormatStringFile(path("ok.LA")).any());
+    EXPECT_EQ(m.formatStrings.Strings[2], "L\xFF");
+    EXPECT_EQ(m.formatStrings.Strings[3], "") << "strings 1-9 come from the file";
+
+    struct Case { int fw; const char* chosen; const char* written; };
+    const Case cases[] = {{2, "s.la", "s.LA"}, {0, "s", "s.aL"}, {0, "t.LA", "t.LA.aL"}};
+    for (const Case& c : cases) {
+        m.firmwareIndex = c.fw;
+        ASSERT_TRUE(m.saveFormatStrings(path(c.chosen), asker)) << c.chosen;
+        EXPECT_EQ(test::readFile(path(c.written)), std::string("1\x01" "A" "2\x02" "L\xFF", 7)) << c.written;
+    }
+}
+
+TEST_F(KezKonfFiles, TablesFromAnotherPanelsImage)
+{
+    auto source = configured(4);
+    source->Config.set(C::zI, true); // the image carries autoformat tables only then
+    source->CodeTable.Codes[1] = 0x55;
+    source->CodeTable.Name = "src.kod";
+    source->FormatStrings.Strings[1] = "F";
+    source->FormatStrings.Name = "src.LA";
+    source->DatabaseAFC.Rows[0] = {3, 1, 0};
+    source->DatabaseAFD.Rows[0] = {2, 1, 1};
+    source->DatabaseAFD.Rows[1] = {1, 0, 0};
+    Glyph g;
+    g.record()[0] = 1;
+    g.record()[1] = 7;
+    g.record()[2] = 0x7F;
+    source->Fonts.setGlyph(0, 65, g);
+    ASSERT_TRUE(savePanelImage(*source, path("src.hex").toStdString(), asker)) << asker.texts.back();
+
+    auto db = configured(4);
+    Konf210Model m;
+    m.ShowConfig(*db);
+    ASSERT_TRUE(m.loadCodeTableImage(*db, path("src.hex"), host, asker));
+    EXPECT_EQ(m.codeTable.Codes[1], 0x55);
+    EXPECT_EQ(m.codeTable.Name.substr(0, 8), "src.hex ") << "the file's name, not the section's";
+    ASSERT_TRUE(m.loadFormatStringImage(*db, path("src.hex"), host, asker));
+    EXPECT_EQ(m.formatStrings.Strings[1], "F");
+    TAutoformatTable afc, afd;
+    ASSERT_TRUE(readAutoformatImage(*db, path("src.hex"), host, asker, afc, afd));
+    m.takeAutoformatStaging(afc, afd);
+    EXPECT_EQ(m.afc[0], (AutoformatGridRow{3, 1, 0}));
+    EXPECT_EQ(m.afd[1], (AutoformatGridRow{1, 0, 0}));
+    EXPECT_EQ(db->CodeTable, PanelCodeTable{}) << "the panel changes only at NASTAVIT";
+
+    source->DatabaseAFC.clear();
+    source->DatabaseAFD.clear();
+    ASSERT_TRUE(savePanelImage(*source, path("none.hex").toStdString(), asker));
+    ASSERT_TRUE(readAutoformatImage(*db, path("none.hex"), host, asker, afc, afd));
+    m.takeAutoformatStaging(afc, afd);
+    EXPECT_EQ(m.afc, emptyGrid(kAfcRows)) << "an image without autoformat sections empties both grids";
+    EXPECT_EQ(m.afd, emptyGrid(kAfdRows));
+
+    EXPECT_FALSE(m.loadCodeTableImage(*db, path("absent.hex"), host, asker));
+    EXPECT_EQ(m.codeTable.Codes[1], 0x55) << "a refused image leaves the copy";
 }
