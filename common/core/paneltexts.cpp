@@ -5,6 +5,9 @@ namespace kezo {
 void addPanelEditorTexts(StringTable& table)
 {
     static const std::pair<int, const char*> texts[] = {
+        {140, "linky"},
+        {141, "cíle"},
+        {149, "zastávky"},
         {321, "Přepsat"},
         {322, "Přeskočit"},
         {323, "Storno"},

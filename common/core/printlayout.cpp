@@ -99,4 +99,35 @@ PrintRange printRange(std::string_view from, std::string_view to, int defaultLas
     return {rangeNumber(from, 0), rangeNumber(to, defaultLast)};
 }
 
+std::string printHeading(std::string_view word, std::string_view fileName)
+{
+    return "[" + std::string(word) + "]  " + std::string(fileName);
+}
+
+std::vector<PrintRecord> printRecordsOf(const ItemList& list, const PrintRange& range, const PrintKind& kind)
+{
+    std::vector<PrintRecord> records;
+    for (const std::string& entry : list.entries()) {
+        const std::string_view key = entryKey(entry);
+        const int number = kind.number(key);
+        if (number < 0 || !range.contains(number))
+            continue;
+        const std::string data(entryData(entry));
+        PrintRecord record{kind.label(key), {}};
+        const int n = kind.pictures(data);
+        for (int picture = 1; picture <= n; ++picture)
+            record.lines.push_back(kind.render(data, picture));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+PrintLayout layoutRecords(const std::vector<PrintRecord>& records, PrintPageSetup setup)
+{
+    PrintLayout layout(std::move(setup));
+    for (const PrintRecord& r : records)
+        layout.addRecord(r);
+    return layout;
+}
+
 } // namespace kezo

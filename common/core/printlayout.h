@@ -2,7 +2,10 @@
 // Page layout of the panel programs' text printouts, without a window: the page is treated as 420 x 600 units
 // (portrait), each record is printed as its key and pictures of the lit panel dots. The result is a list of
 // drawing operations in device pixels that a painter replays on a printer.
+#include "common/core/itemlist.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,5 +93,20 @@ struct PrintRange {
     bool contains(int n) const { return n >= first && n <= last; }
 };
 PrintRange printRange(std::string_view from, std::string_view to, int defaultLast);
+
+// The page head's title: "[" + the kind's word + "]  " + the panel database's file name.
+std::string printHeading(std::string_view word, std::string_view fileName);
+
+// How a program prints the records of one kind.
+struct PrintKind {
+    std::function<int(std::string_view key)> number;                     // -1: the entry is left out
+    std::function<std::string(std::string_view key)> label;              // printed beside the first picture
+    std::function<int(std::string_view data)> pictures;                  // pictures of a record's text
+    std::function<PrintTextLine(const std::string& data, int picture)> render; // picture 1..pictures
+};
+// The entries of `list` in list order whose number lies in `range`, rendered picture by picture.
+std::vector<PrintRecord> printRecordsOf(const ItemList& list, const PrintRange& range, const PrintKind& kind);
+// The layout of those records on a page.
+PrintLayout layoutRecords(const std::vector<PrintRecord>& records, PrintPageSetup setup);
 
 } // namespace kezo

@@ -41,7 +41,7 @@ PrintStrip stripOf(const PrintBuffer& buffer, int endColumn)
 
 std::string printHeading(const EditorKind& kind, std::string_view fileName)
 {
-    return "[" + resText(headingText(kind.kind)) + "]  " + std::string(fileName);
+    return kezo::printHeading(resText(headingText(kind.kind)), fileName);
 }
 
 int printDefaultLast(const EditorKind& kind, const PanelDatabase& db)
@@ -59,51 +59,39 @@ std::vector<PrintRecord> printRecords(Emulator& emulator, const EditorKind& kind
 {
     PanelDatabase& db = emulator.panel();
     const PrintRange range = printRange(from, to, printDefaultLast(kind, db));
-    const ItemList& list = db.list(kind.kind);
     const int window = std::clamp(int(kind.kind), 0, 3);
-    std::vector<PrintRecord> records;
     auto buffer = std::make_unique<PrintBuffer>();
-    for (const std::string& entry : list.entries()) {
-        const std::string key(entryKey(entry));
-        const int number = keyNumber(key);
-        if (number < 0 || !range.contains(number))
-            continue;
-        const std::string data(entryData(entry));
-        PrintRecord record{kind.numberTextOfKey(key, db), {}};
-        const int n = 1 + int(std::count(data.begin(), data.end(), '\n'));
-        for (int line = 1; line <= n; ++line) {
-            bool continued = false, running = false;
-            int endColumn = -1;
-            switch (kind.kind) {
-            case ItemKind::Lines: emulator.RenderLineForPrint(data, line, *buffer, continued, running, endColumn); break;
-            case ItemKind::Destinations:
-                emulator.RenderDestinationForPrint(data, line, *buffer, continued, running, endColumn);
-                break;
-            case ItemKind::Stops: emulator.RenderStopForPrint(data, line, *buffer, continued, running, endColumn); break;
-            case ItemKind::Mim: emulator.RenderMimForPrint(data, line, *buffer, continued, running, endColumn); break;
-            }
-            PrintTextLine text{running, {stripOf(*buffer, endColumn)}};
-            if (running)
-                for (int i = 0; continued && i < kMaxStrips; ++i) {
-                    emulator.RenderItemForPrint(db.PrintWindows[size_t(window)], *buffer, continued, running,
-                                                endColumn);
-                    text.strips.push_back(stripOf(*buffer, endColumn));
-                }
-            record.lines.push_back(std::move(text));
+    PrintKind print;
+    print.number = [](std::string_view key) { return keyNumber(key); };
+    print.label = [&](std::string_view key) { return kind.numberTextOfKey(std::string(key), db); };
+    print.pictures = [](std::string_view data) { return 1 + int(std::count(data.begin(), data.end(), '\n')); };
+    print.render = [&](const std::string& data, int line) {
+        bool continued = false, running = false;
+        int endColumn = -1;
+        switch (kind.kind) {
+        case ItemKind::Lines: emulator.RenderLineForPrint(data, line, *buffer, continued, running, endColumn); break;
+        case ItemKind::Destinations:
+            emulator.RenderDestinationForPrint(data, line, *buffer, continued, running, endColumn);
+            break;
+        case ItemKind::Stops: emulator.RenderStopForPrint(data, line, *buffer, continued, running, endColumn); break;
+        case ItemKind::Mim: emulator.RenderMimForPrint(data, line, *buffer, continued, running, endColumn); break;
         }
-        records.push_back(std::move(record));
-    }
-    return records;
+        PrintTextLine text{running, {stripOf(*buffer, endColumn)}};
+        if (running)
+            for (int i = 0; continued && i < kMaxStrips; ++i) {
+                emulator.RenderItemForPrint(db.PrintWindows[size_t(window)], *buffer, continued, running, endColumn);
+                text.strips.push_back(stripOf(*buffer, endColumn));
+            }
+        return text;
+    };
+    return printRecordsOf(db.list(kind.kind), range, print);
 }
 
 PrintLayout printLayoutOf(const std::vector<PrintRecord>& records, const EditorKind& kind, const PanelDatabase& db,
                           std::string_view fileName, bool economy, int pageWidth, int pageHeight)
 {
-    PrintLayout layout({pageWidth, pageHeight, printHeading(kind, fileName), int(db.PanelLength),
-                        int(db.PanelHeight), economy});
-    for (const PrintRecord& r : records)
-        layout.addRecord(r);
-    return layout;
+    return layoutRecords(records, {pageWidth, pageHeight, printHeading(kind, fileName), int(db.PanelLength),
+                                   int(db.PanelHeight), economy});
 }
 
 } // namespace kezo::inner

@@ -5,6 +5,7 @@
 #include "common/ui/formedfont.h"
 #include "common/ui/messages.h"
 #include "common/ui/overwritequestion.h"
+#include "common/ui/formtisk.h"
 #include "common/ui/recordpicker.h"
 #include "common/ui/updown.h"
 #include "outer/core/panelimage.h"
@@ -12,6 +13,7 @@
 #include "outer/core/pickerkeys.h"
 #include "outer/core/strings.h"
 #include "outer/ui/previewgrid.h"
+#include "outer/ui/printtexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -854,6 +856,31 @@ void TFormMAIN::MenuKonfigClick()
 {
     if (!Busy && m_configDialog)
         m_configDialog();
+}
+
+FormTISK& TFormMAIN::printDialog()
+{
+    if (!m_print)
+        m_print = makePrintDialog(this);
+    return *m_print;
+}
+
+void TFormMAIN::MenuTiskClick(ItemKind kind)
+{
+    if (Busy)
+        return;
+    TextPrint p;
+    p.parent = this;
+    p.dialog = &printDialog();
+    p.db = m_db.get();
+    p.preview = m_preview.get();
+    p.fileName = FileName;
+    p.storeFirst = [this, kind] {
+        if (m_db->SaveWithoutConfirm && m_editors->Modified(kind))
+            m_editors->StoreRecord(kind);
+    };
+    p.askPdf = m_askPdf;
+    printTexts(kind, p);
 }
 
 void TFormMAIN::MenuOprogramuClick()

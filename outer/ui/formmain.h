@@ -29,6 +29,7 @@ class TUpDown;
 class TRecordPicker;
 
 namespace kezo {
+class FormTISK;
 class MessageBoxAsker;
 }
 namespace kezo::outer {
@@ -96,6 +97,12 @@ public:
     bool exists(kezo::ItemKind kind) const;
     QComboBox* combo(kezo::ItemKind kind) const;
     TUpDown* upDown(kezo::ItemKind kind) const;
+
+    // "Tisk ..." of the kind's text editor; the print dialog is made once, at the first print.
+    void MenuTiskClick(kezo::ItemKind kind);
+    kezo::FormTISK& printDialog();
+    // The PDF file entry's name; tests replace the save dialog.
+    void setPdfFileNameAsker(std::function<QString(QWidget*)> a) { m_askPdf = std::move(a); }
 
     void ClearDatabase();
     void UpdatePickerStates();
@@ -168,6 +175,8 @@ private:
     FileDialog m_openDialog;
     FileDialog m_saveDialog;
     std::function<void()> m_configDialog;
+    std::unique_ptr<kezo::FormTISK> m_print;
+    std::function<QString(QWidget*)> m_askPdf;
     std::unique_ptr<PickerHost> m_pickerHost;
     std::array<std::unique_ptr<TRecordPicker>, 3> m_pickers;
     QTimer* m_timer = nullptr;

@@ -1,6 +1,7 @@
 #include "outer/ui/formmain.h"
 
 #include "common/ui/formedfont.h"
+#include "common/ui/formtisk.h"
 #include "common/ui/updown.h"
 #include "outer/core/panelimage.h"
 #include "outer/ui/previewgrid.h"
@@ -9,6 +10,7 @@
 #include "support/mapstore.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/testutil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QMenuBar>
 #include <QTest>
@@ -395,4 +399,64 @@ TEST_F(FormMainTest, ExitDuringAReadStopsItAndThenCloses)
     QTest::qWait(20);
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->Busy);
+}
+
+TEST_F(FormMainTest, EachEditorPrintsItsTextsToAPdf)
+{
+    open(image);
+    const QString pdf = dir.filePath(QStringLiteral("texts.pdf"));
+    int asked = 0;
+    w->setPdfFileNameAsker([&](QWidget*) {
+        ++asked;
+        return pdf;
+    });
+    // the dialog's PDF entry, the range typed into od/do (nothing typed: vše), or cancelled
+    auto print = [&](ItemKind kind, const QString& from, const QString& to, bool cancel) {
+        FormTISK& d = w->printDialog();
+        QTimer::singleShot(0, [&d, from, to, cancel] {
+            QTRY_VERIFY(d.isVisible());
+            d.ComboBox1->setCurrentIndex(d.ComboBox1->count() - 1);
+            emit d.ComboBox1->activated(d.ComboBox1->count() - 1);
+            QTest::keyClicks(d.EditOD, from);
+            QTest::keyClicks(d.EditDO, to);
+            (cancel ? d.ButtonZRUS : d.ButtonTISK)->click();
+        });
+        w->MenuTiskClick(kind);
+    };
+    print(ItemKind::Lines, {}, {}, true);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    const struct {
+        ItemKind kind;
+        const char* heading;
+        const char* to;
+        std::vector<const char*> in, out;
+    } cases[] = {
+        {ItemKind::Lines, "[linky]", "", {"011", "012"}, {}},
+        {ItemKind::Destinations, "[cíle]", "", {"001", "002", "XXX"}, {}},
+        {ItemKind::Destinations, "[cíle]", "999", {"001", "002"}, {"XXX"}},
+        {ItemKind::Stops, "[zastávky]", "", {"0002"}, {}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(pdf);
+        print(c.kind, {}, QString::fromLatin1(c.to), false);
+        ASSERT_TRUE(QFile::exists(pdf)) << c.heading;
+        const auto content = test::readPdf(pdf);
+        if (!content.available)
+            GTEST_SKIP() << "poppler-utils not installed";
+        EXPECT_EQ(content.pages, 1);
+        ASSERT_FALSE(content.pageTexts.empty());
+        const QString text = content.pageTexts[0].simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.heading) + QLatin1Char(' ') + image)) << text.toStdString();
+        for (const char* k : c.in)
+            EXPECT_TRUE(text.contains(QLatin1String(k))) << c.heading << " " << k;
+        for (const char* k : c.out)
+            EXPECT_FALSE(text.contains(QLatin1String(k))) << c.heading << " " << k;
+    }
+    // an empty list prints nothing: no dialog comes up
+    w->database().ZASTAVKY.clear();
+    QFile::remove(pdf);
+    w->MenuTiskClick(ItemKind::Stops);
+    EXPECT_FALSE(QFile::exists(pdf));
 }
