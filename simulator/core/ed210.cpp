@@ -371,8 +371,14 @@ void Ed210Editor::gridEdited()
     Preview.StartPreview(Code, Text.CurrentLine);
 }
 
-void Ed210Editor::gridKey()
+void Ed210Editor::gridKey(bool removed)
 {
+    if (Grid.empty())
+        Grid.emplace_back();
+    if (removed) {
+        Code = GridToCodes(Grid, mnemo());
+        Preview.StartPreview(Code, Text.CurrentLine);
+    }
     Text.CodesToText(joinMnemoRows(Grid));
     PreviewButton = Grid.size() > 2;
     Preview.Warning = false;
@@ -404,8 +410,7 @@ void Ed210Editor::blockClicked(bool down)
         Text.Right = down ? std::max(0, int(m_db.Config.PanelLength) - 1) : w[EdgeRight];
     if (m_kind == EdDestinations && down)
         p.W = false;
-    regenerate(-1);
-    UndoEnabled = true;
+    textChangedByControl();
 }
 
 void Ed210Editor::toggleRunning()
@@ -420,6 +425,173 @@ void Ed210Editor::toggleRunning()
     Preview.setStatic(true);
     Preview.StartPreview(Code, MnemoPage ? Text.CurrentLine : -1);
     PreviewButton = Text.Edit2.find('|') != std::string::npos;
+}
+
+// --- row controls ---
+
+namespace {
+
+std::string trimmed(std::string s)
+{
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+bool Ed210Editor::setFont(int row, int font)
+{
+    rowFormat(row).Font = uint8_t(std::clamp(font, 0, 15));
+    Text.Page.Autoformat = false;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::stepSpacing(int row, int delta)
+{
+    otext::RowFormat& r = rowFormat(row);
+    const int v = r.Spacing + delta;
+    if (v < 0 || v > 15)
+        return false;
+    r.Spacing = uint8_t(v);
+    Text.Page.Autoformat = false;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::stepShift(int row, int delta)
+{
+    otext::RowFormat& r = rowFormat(row);
+    const int v = r.Shift + delta;
+    if (v < 0 || v > 31)
+        return false;
+    r.Shift = uint8_t(v);
+    Text.Page.Autoformat = false;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::align(int row, Align a)
+{
+    if ((row == 2 ? Text.Edit2 : Text.Edit1).empty())
+        return false;
+    otext::RowFormat& r = rowFormat(row);
+    const int left = Text.Left, right = Text.Right;
+    switch (a) {
+    case Align::Centre:
+        r.Centred = true;
+        r.Column = otext::centreColumn(left, right - left + 1, r.Width);
+        break;
+    case Align::Left:
+        r.Centred = false;
+        if (r.Column > left)
+            --r.Column;
+        break;
+    case Align::Right:
+        r.Centred = false;
+        if (r.Column <= right - r.Width)
+            ++r.Column;
+        break;
+    case Align::FlushLeft:
+        r.Centred = false;
+        r.Column = left;
+        break;
+    case Align::FlushRight:
+        r.Centred = false;
+        r.Column = std::max(left, right - r.Width + 1);
+        break;
+    }
+    r.Column = std::clamp(r.Column, 0, otext::kMaxColumn);
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::setInverted(int row, bool on)
+{
+    if (on && (row == 2 ? Text.Edit2 : Text.Edit1).empty())
+        return false;
+    (row == 2 ? Text.Page.Inverted2 : Text.Page.Inverted1) = on;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::setW(bool on)
+{
+    if (m_kind != EdDestinations || (on && (!WEnabled || Text.Page.Block)))
+        return false;
+    Text.Page.W = on;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::setAutoformat(bool on)
+{
+    Text.Page.Autoformat = on;
+    if (on)
+        textChangedByControl();
+    return on;
+}
+
+bool Ed210Editor::swapRows()
+{
+    otext::RowFormat& a = Text.Row1;
+    otext::RowFormat& b = Text.Row2;
+    std::swap(a.Font, b.Font);
+    std::swap(a.Spacing, b.Spacing);
+    std::swap(a.Shift, b.Shift);
+    std::swap(a.Column, b.Column);
+    std::swap(a.Centred, b.Centred);
+    otext::TextPage& p = Text.Page;
+    if (p.Inverted1 != p.Inverted2)
+        std::swap(p.Inverted1, p.Inverted2);
+    p.Swapped = !p.Swapped;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::oneRow(int& appendedStart, int& appendedLength)
+{
+    appendedStart = appendedLength = 0;
+    if (Text.Page.Swapped || m_kind == EdStops)
+        return false;
+    if (!Text.Edit2.empty()) {
+        Text.Edit1 += ' ';
+        appendedStart = int(Text.Edit1.size());
+        appendedLength = int(Text.Edit2.size());
+        Text.Edit1 += Text.Edit2;
+    }
+    Text.Page.TwoRows = false;
+    Text.Row1.Centred = Text.Row2.Centred = true;
+    Text.Page.Autoformat = true;
+    textChangedByControl();
+    return true;
+}
+
+bool Ed210Editor::twoRows(int selectionStart, int selectionLength)
+{
+    if (Text.Page.Swapped || m_kind == EdStops)
+        return false;
+    std::string& e1 = Text.Edit1;
+    const size_t start = size_t(std::clamp(selectionStart, 0, int(e1.size())));
+    const size_t length = size_t(std::clamp(selectionLength, 0, int(e1.size() - start)));
+    Text.Edit2 = trimmed(e1.substr(start, length));
+    e1.erase(start, length);
+    e1.erase(e1.find_last_not_of(' ') + 1);
+    Text.Page.TwoRows = true;
+    Text.Row2.Shift = uint8_t(Text.field().Half);
+    Text.Row1.Centred = Text.Row2.Centred = true;
+    Text.Page.Autoformat = true;
+    textChangedByControl();
+    return true;
+}
+
+void Ed210Editor::textChangedByControl()
+{
+    regenerate(-1);
+    UndoEnabled = true;
 }
 
 void Ed210Editor::NotifyPanel()

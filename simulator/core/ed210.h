@@ -79,7 +79,8 @@ public:
     void textEdited();
     // A grid cell edited, or the grid's rows changed by its keys.
     void gridEdited();
-    void gridKey(); // after any key in the grid
+    // After a row key of the grid; `removed`: a row went (Ctrl+Delete), so the code is compiled again.
+    void gridKey(bool removed = false);
     // The grid's selected row.
     void selectGridRow(int row);
     // Leaving the MNEMO page: false when the question 463/464 is answered No.
@@ -89,6 +90,24 @@ public:
     // ButtonUKAZKA.
     void toggleRunning();
 
+    // The TEXT page's row controls (row 1 or 2); each regenerates the code and enables undo. False when the
+    // control did nothing.
+    enum class Align { FlushLeft, Left, Centre, Right, FlushRight };
+    bool setFont(int row, int font);       // SpinEditF1/F2: AUTOFORMÁT off
+    bool stepSpacing(int row, int delta);  // SpeedButtonMP/MM: 0-15, AUTOFORMÁT off
+    bool stepShift(int row, int delta);    // SpeedButtonPP/PM: 0-31, AUTOFORMÁT off
+    bool align(int row, Align a);          // only for a row with text
+    bool setInverted(int row, bool on);    // refused for a row without text
+    bool setW(bool on);                    // destinations from firmware index 3
+    bool setAutoformat(bool on);           // checking regenerates; unchecking waits for the next regeneration
+    bool swapRows();                       // SpeedButtonZAMEN
+    // RadioButton1: row 2 appended to row 1 after a blank; `appended` gets the appended part's start and length
+    // in Edit1. Refused while swapped.
+    bool oneRow(int& appendedStart, int& appendedLength);
+    // RadioButton2: the selected part of Edit1 becomes row 2. Nothing changes while swapped.
+    bool twoRows(int selectionStart, int selectionLength);
+    otext::RowFormat& rowFormat(int row) { return row == 2 ? Text.Row2 : Text.Row1; }
+
     // NotifyPanel: the panel window shows its changed list at its next poll.
     void NotifyPanel();
 
@@ -96,6 +115,7 @@ private:
     void fill(int index);        // the list entry at `index` into the editor
     void showCode();             // grid, TEXT page and page choice from Code
     void regenerate(int page);   // Code from the TEXT page, grid reprinted, preview at `page`
+    void textChangedByControl(); // a row control: regenerated, preview with no page, undo enabled
     int replaceQuestion() const; // 406, 403, 405
     int deleteQuestion() const;  // 409, 408, 410
     int deleteAllQuestion() const; // 412, 411, 413

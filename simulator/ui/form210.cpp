@@ -4,6 +4,7 @@
 #include "common/ui/messages.h"
 #include "simulator/core/panelimage.h"
 #include "simulator/core/strings.h"
+#include "simulator/ui/formed210.h"
 
 #include <QAction>
 #include <QApplication>
@@ -181,6 +182,9 @@ void TForm210::buildMenu()
     connect(m_nova, &QAction::triggered, this, &TForm210::PopMenuNovaClick);
     connect(m_nacist, &QAction::triggered, this, &TForm210::PopMenuNacistClick);
     connect(m_ulozitJako, &QAction::triggered, this, &TForm210::PopMenuUlozitJakoClick);
+    connect(m_edLinek, &QAction::triggered, this, [this] { openTextEditor(FieldLine); });
+    connect(m_edCilu, &QAction::triggered, this, [this] { openTextEditor(FieldDestination); });
+    connect(m_edZastavek, &QAction::triggered, this, [this] { openTextEditor(FieldStop); });
     enableMenu();
 }
 
@@ -189,9 +193,22 @@ void TForm210::enableMenu()
     m_nova->setEnabled(!m_busy);
     m_nacist->setEnabled(!m_busy);
     m_ulozitJako->setEnabled(!m_busy && !m_db.IsNew);
-    // the text editors, the font editor and the configuration dialog are not part of this window yet
-    for (QAction* a : {m_edLinek, m_edCilu, m_edZastavek, m_edFontu, m_konfigurace})
+    for (QAction* a : {m_edLinek, m_edCilu, m_edZastavek})
+        a->setEnabled(!m_busy);
+    // the font editor and the configuration dialog are not part of this window yet
+    for (QAction* a : {m_edFontu, m_konfigurace})
         a->setEnabled(false);
+}
+
+void TForm210::openTextEditor(int kind)
+{
+    if (m_busy)
+        return;
+    const int start = kind == FieldDestination ? m_sim.DestinationIndex
+                      : kind == FieldStop      ? m_sim.StopIndex
+                                               : m_sim.LineIndex;
+    TFormEd210 editor(m_db.Address, m_db, &m_sim, asker(), this);
+    editor.run(kind, start);
 }
 
 void TForm210::setBusy(bool busy)

@@ -80,6 +80,9 @@ public:
     void PopMenuNovaClick();
     void PopMenuNacistClick();
     void PopMenuUlozitJakoClick();
+    // PopMenuEdLinek, PopMenuEdCilu, PopMenuEdZastavek: the text editor of kind 1, 2 or 3, modal, at the record
+    // the field shows.
+    void openTextEditor(int kind);
     // Reads the image of FileName (the open request of a loading set, and the open command).
     bool OpenPanelDatabase(const std::string& path);
 

@@ -256,9 +256,9 @@ TEST_F(Form210Test, PopupMenuItemsAndTheirEnabling)
         {"PopMenuNova", "Databáze - &nová", true},
         {"PopMenuNacist", "Databáze - &otevřít ...", true},
         {"PopMenuUlozitJako", "Databáze - uložit j&ako ...", true},
-        {"PopMenuEdLinek", "Editor &linek", false},
-        {"PopMenuEdCilu", "Editor &cílů", false},
-        {"PopMenuEdZastavek", "Editor &zastávek", false},
+        {"PopMenuEdLinek", "Editor &linek", true},
+        {"PopMenuEdCilu", "Editor &cílů", true},
+        {"PopMenuEdZastavek", "Editor &zastávek", true},
         {"PopMenuEdFontu", "Editor &fontů", false},
         {"PopMenuKonfigurace", "&Konfigurace", false},
     };

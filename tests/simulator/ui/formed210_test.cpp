@@ -1,0 +1,188 @@
+// KEZ's text editor window: opened from the panel window's pop-up, a destination typed and stored shows on the
+// panel at its next poll; the pages, the preview's picture and the kind's controls.
+#include "simulator/ui/form210.h"
+#include "simulator/ui/formed210.h"
+
+#include "common/ui/dotgrid.h"
+#include "common/ui/mnemogrid.h"
+#include "simulator/core/panelimage.h"
+#include "support/captionfit.h"
+#include "support/dotfont.h"
+#include "support/modal.h"
+#include "support/scriptedasker.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kezo;
+using namespace kezo::kez;
+using kezo::test::glyphOf;
+
+namespace {
+
+constexpr int kAddress = 3;
+constexpr int kHeight = 8;
+constexpr int kLength = 40;
+
+const std::vector<const char*> kI = {"#", "#", "#", "#", "#", "#", "#"};
+
+PanelDatabase makeDatabase()
+{
+    PanelDatabase db(kAddress, 5, kHeight, kLength);
+    db.Config.DisplayType = DisplayLineDestination;
+    db.Config.set(OuterCommand::z, true);
+    db.Config.LineWindow = {0, 7, 0, 9};
+    db.Config.DestWindow = {0, 7, 10, kLength - 1};
+    db.Config.DestPreset = db.Config.LinePreset = TFieldPreset{0, 1, 0, 3};
+    for (int f = 0; f < 4; ++f) {
+        db.Fonts.setGlyph(f, 'I', glyphOf({"#", "#", "#", "#", "#", "#", "#"}));
+        db.Fonts.setGlyph(f, 'L', glyphOf({"#....", "#....", "#....", "#....", "#....", "#....", "#####"}));
+    }
+    db.CILE.insert("0012", "LIL\r");
+    return db;
+}
+
+class FormEd210Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        PanelDatabase db = makeDatabase();
+        image = dir.filePath(QStringLiteral("panel.hex")).toStdString();
+        ASSERT_TRUE(savePanelImage(db, image, asker));
+        slot.Kind = SlotPanel;
+        slot.PanelHeight = kHeight;
+        slot.PanelLength = kLength;
+        slot.FwVersion = 5;
+        link.values = &boxes;
+        area.resize(600, 300);
+        area.show();
+    }
+
+    QTemporaryDir dir;
+    std::string image;
+    kezo::test::ScriptedAsker asker;
+    TPanelSlot slot;
+    IbisValues boxes;
+    TForm210::FrameLink link;
+    QMdiArea area;
+};
+
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+} // namespace
+
+TEST_F(FormEd210Test, ADestinationTypedAndStoredShowsOnThePanelAtItsNextPoll)
+{
+    auto* w = new TForm210(kAddress, slot, false, link);
+    area.addSubWindow(w);
+    w->setAsker(&asker);
+    w->setFileChooser([this](bool, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(image);
+    });
+    w->show();
+    w->PopMenuNacistClick();
+    boxes.upDown(BoxZ, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().NeniC.Visible; }, 2000));
+
+    bool acted = false;
+    kezo::test::onModal(QStringLiteral("FormEd210"), [&](QWidget* m) {
+        acted = true;
+        EXPECT_EQ(m->windowTitle(), QStringLiteral("[3]  Editor cílů"));
+        auto* editN = child<QLineEdit>(m, "EditN");
+        EXPECT_EQ(editN->text(), QString()); // the panel shows no destination record
+        QTest::keyClicks(editN, QStringLiteral("7"));
+        QTest::keyClick(editN, Qt::Key_Return);
+        EXPECT_EQ(editN->text(), QStringLiteral("007"));
+        auto* edit1 = child<QLineEdit>(m, "Edit1");
+        edit1->setFocus();
+        QTest::keyClicks(edit1, QStringLiteral("ILI"));
+        auto* preview = child<DotGrid>(m, "DrawGridP");
+        // the preview stands still on the typed text: dots lit only inside the destination's window
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                int lit = 0;
+                for (int c = 10; c < kLength; ++c)
+                    for (int r = 0; r < kHeight; ++r)
+                        lit += preview->shownDot(c, r) == DotGrid::Lit;
+                return lit > 10 && preview->shownDot(0, 0) == DotGrid::NoField;
+            },
+            2000));
+        kezo::test::saveShot(*m, QStringLiteral("kez-editor-text"));
+        auto* pages = child<QTabWidget>(m, "PageControl1");
+        pages->setCurrentIndex(1);
+        auto* grid = child<MnemoGrid>(m, "StringGrid1");
+        EXPECT_TRUE(grid->rows().join(QString()).contains(QStringLiteral("'ILI'")));
+        kezo::test::saveShot(*m, QStringLiteral("kez-editor-mnemo"));
+        pages->setCurrentIndex(0);
+        QTest::mouseClick(child<QPushButton>(m, "ButtonULOZ"), Qt::LeftButton);
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuEdCilu"))->trigger();
+    ASSERT_TRUE(acted);
+
+    PanelDatabase& db = w->database();
+    ASSERT_EQ(db.CILE.count(), 2);
+    EXPECT_EQ(db.CILE.key(0), "0007");
+    EXPECT_TRUE(db.Modified);
+    const std::string code = db.CILE.data(0);
+    EXPECT_NE(code.find("ILI\r"), std::string::npos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().DestinationField.Text == code; }, 2000));
+    EXPECT_FALSE(w->simulation().NeniC.Visible);
+    // the panel's grid shows the stored text
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            int lit = 0;
+            for (int c = 10; c < kLength; ++c)
+                for (int r = 0; r < kHeight; ++r)
+                    lit += w->grid()->shownDot(c, r) == DotGrid::Lit;
+            return lit >= 21;
+        },
+        2000));
+    w->dispose();
+}
+
+TEST_F(FormEd210Test, ARecordTheTextPageCannotShowOpensOnMnemo)
+{
+    PanelDatabase db = makeDatabase();
+    db.CILE.insert("0013", std::string("\xe0\xb1\xc0L\x1bn\r"));
+    TFormEd210 ed(kAddress, db, nullptr, asker);
+    ed.setStart(EdDestinations, 1);
+    ed.show();
+    auto* pages = child<QTabWidget>(&ed, "PageControl1");
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(child<QLineEdit>(&ed, "EditN")->text(), QStringLiteral("013"));
+    // leaving MNEMO asks; No keeps the page
+    asker.replies = {Reply::No};
+    pages->setCurrentIndex(0);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(asker.texts.back(),
+              "Textová editace poruší některé konstrukce vytvořené v mnemo jazyce\rPřesto přepnout?");
+    // the kind's controls: a destination right of the line field stretches over it to the left
+    auto* blok = child<QToolButton>(&ed, "SpeedButtonBLOK");
+    EXPECT_FALSE(blok->isHidden());
+    EXPECT_EQ(blok->property("glyph").toString(), QStringLiteral("C_TO_LEFT"));
+    EXPECT_EQ(child<QPushButton>(&ed, "ButtonNOVY")->text(), QStringLiteral("NOVÝ CÍL"));
+    ed.close();
+
+    TFormEd210 stops(kAddress, db, nullptr, asker);
+    stops.setStart(EdStops, -1);
+    stops.show();
+    EXPECT_TRUE(child<QToolButton>(&stops, "SpeedButtonBLOK")->isHidden());
+    EXPECT_TRUE(child<QWidget>(&stops, "RadioGroup1")->isHidden());
+    EXPECT_EQ(stops.windowTitle(), QStringLiteral("[3]  Editor zastávek"));
+}
