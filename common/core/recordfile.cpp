@@ -89,6 +89,10 @@ bool readRecordFile(std::string_view bytes, const RecordFileProfile& profile, As
         }
         if (key.size() == 3)
             key.insert(key.begin(), '0');
+        if (profile.largeIsDamaged && key != kUnnumberedKey && keyNumber(key) > profile.maxNumber) {
+            report(profile.text(profile.damagedText) + kCR + formatMsg(profile.text(449), lastKey));
+            return false;
+        }
         const uint16_t n = r.u16le();
         std::string data;
         if (!r.ok() || !r.bytes(n, data)) {

@@ -18,6 +18,7 @@ struct RecordFileProfile {
     bool unnumbered = false;      // "X" is a key character; a key holding one must be the unnumbered record
                                   // ("XXX" in a three-character file stands for "XXXX")
     int maxNumber = 9999;         // a larger number gets the bad-number question; Yes skips the record
+    bool largeIsDamaged = false;  // a larger number ends the reading as a bad key does (no question)
     bool cutEquivalents = false;  // writing: a record not ending with CR loses the text after its last CR
     const StringTable* strings = nullptr; // the program's texts: 415, 438, 439, 449 and `damagedText`
     int damagedText = 448;        // the kind's database error (448 stops, 447 destinations, 446 lines)

@@ -59,10 +59,11 @@ std::string panelPrintHeading(ItemKind kind, std::string_view imageName)
 }
 
 std::vector<PrintRecord> panelPrintRecords(PanelSimulation& sim, ItemKind kind, std::string_view from,
-                                           std::string_view to)
+                                           std::string_view to, int digits)
 {
     const PanelDatabase& db = sim.database();
-    const int digits = keyDigits(kind, db);
+    if (digits != 3 && digits != 4)
+        digits = keyDigits(kind, db);
     const int unnumbered = digits == 3 ? 1000 : kUnnumbered;
     const PrintRange range = printRange(from, to, unnumbered);
     const int height = rowsOf(db.Config.PanelHeight);

@@ -31,9 +31,10 @@ int keyDigits(ItemKind kind, const PanelDatabase& db);
 // "[linky]", "[cíle]" or "[zastávky]" + "  " + the image's name.
 std::string panelPrintHeading(ItemKind kind, std::string_view imageName);
 // The records of the kind's list, in list order, whose number ("XXXX" counting 1000 or 10000 by the digits) lies
-// in the range; empty "do" is 1000 or 10000. Picture i of a record is page i of its code.
+// in the range; empty "do" is 1000 or 10000. Picture i of a record is page i of its code. `digits` 0 takes
+// keyDigits; the text editor passes its number box's length.
 std::vector<PrintRecord> panelPrintRecords(PanelSimulation& sim, ItemKind kind, std::string_view from,
-                                           std::string_view to);
+                                           std::string_view to, int digits = 0);
 PrintLayout panelPrintLayout(const std::vector<PrintRecord>& records, ItemKind kind, const PanelDatabase& db,
                              bool economy, int pageWidth, int pageHeight);
 

@@ -15,7 +15,7 @@ std::unique_ptr<FormTISK> makePrintDialog(QWidget* frame)
     return std::make_unique<FormTISK>(std::move(names), frame);
 }
 
-bool printPanelTexts(FormTISK& dialog, QWidget* parent, PanelSimulation& panel, ItemKind kind,
+bool printPanelTexts(FormTISK& dialog, QWidget* parent, PanelSimulation& panel, ItemKind kind, int digits,
                      const PdfFileNameAsker& askPdf)
 {
     PanelDatabase& db = panel.database();
@@ -26,7 +26,7 @@ bool printPanelTexts(FormTISK& dialog, QWidget* parent, PanelSimulation& panel, 
     bool economy = true;
     if (!dialog.AskPrintRange(printKind(kind), from, to, economy))
         return false;
-    const auto records = panelPrintRecords(panel, kind, from.toStdString(), to.toStdString());
+    const auto records = panelPrintRecords(panel, kind, from.toStdString(), to.toStdString(), digits);
     return printWithDialogPrinter(dialog, parent, QString::fromUtf8(kAppTitle), [&](int w, int h) {
         return panelPrintLayout(records, kind, db, economy, w, h);
     }, askPdf);

@@ -19,8 +19,8 @@ namespace kezo::kez {
 std::unique_ptr<FormTISK> makePrintDialog(QWidget* frame);
 
 // Prints the kind's records of one panel after asking for the range with the panel's address in the caption.
-// Nothing happens when the list is empty or the dialog is cancelled. True when pages were printed.
-bool printPanelTexts(FormTISK& dialog, QWidget* parent, PanelSimulation& panel, ItemKind kind,
+// `digits`: the number length (0: the kind's). Nothing happens when the list is empty or the dialog is cancelled. True when pages were printed.
+bool printPanelTexts(FormTISK& dialog, QWidget* parent, PanelSimulation& panel, ItemKind kind, int digits = 0,
                      const PdfFileNameAsker& askPdf = {});
 
 // TFormMAIN.PrintTexts: the kind (1-3) of every panel of the set, numbers with `digits` digits.

@@ -135,6 +135,7 @@ TEST(PanelPrint, HeadingsAndDigitsByKind)
     EXPECT_EQ(panelPrintHeading(ItemKind::Stops, "a.hex"), "[zastávky]  a.hex");
     EXPECT_EQ(panelPrintRecords(*p.sim, ItemKind::Lines, "", "")[0].label, "012");
     EXPECT_EQ(panelPrintRecords(*p.sim, ItemKind::Stops, "", "")[0].label, "0012");
+    EXPECT_EQ(panelPrintRecords(*p.sim, ItemKind::Lines, "", "", 4)[0].label, "0012") << "the editor's box length";
     EXPECT_TRUE(panelPrintRecords(*p.sim, ItemKind::Lines, "13", "").empty());
 }
 

@@ -129,7 +129,7 @@ TEST_F(PrintTest, OnePanelsTextsWithItsAddressInTheCaption)
     PanelDatabase& db = p.database();
     db.FileName = "panel3.hex";
     FormTISK& dialog = frame->printDialog();
-    EXPECT_FALSE(printPanelTexts(dialog, frame.get(), p, ItemKind::Destinations, [&](QWidget*) { return pdf; }))
+    EXPECT_FALSE(printPanelTexts(dialog, frame.get(), p, ItemKind::Destinations, 0, [&](QWidget*) { return pdf; }))
         << "an empty list prints nothing";
     EXPECT_FALSE(dialog.isVisible());
 
@@ -137,7 +137,7 @@ TEST_F(PrintTest, OnePanelsTextsWithItsAddressInTheCaption)
     db.CILE.insert("0123", "\nI\nI\r");
     db.CILE.insert("0500", "\nI\r");
     answer(QString(), QStringLiteral("200"));
-    ASSERT_TRUE(printPanelTexts(dialog, frame.get(), p, ItemKind::Destinations, [&](QWidget*) { return pdf; }));
+    ASSERT_TRUE(printPanelTexts(dialog, frame.get(), p, ItemKind::Destinations, 0, [&](QWidget*) { return pdf; }));
     EXPECT_EQ(caption, QStringLiteral(" [3]  Tisk"));
     const auto content = test::readPdf(pdf);
     if (!content.available)
@@ -150,7 +150,7 @@ TEST_F(PrintTest, OnePanelsTextsWithItsAddressInTheCaption)
     EXPECT_FALSE(text.contains(QStringLiteral("XXX")));
 
     answer(QString(), QString());
-    ASSERT_TRUE(printPanelTexts(dialog, frame.get(), p, ItemKind::Destinations, [&](QWidget*) { return pdf; }));
+    ASSERT_TRUE(printPanelTexts(dialog, frame.get(), p, ItemKind::Destinations, 0, [&](QWidget*) { return pdf; }));
     const auto whole = test::readPdf(pdf);
     EXPECT_TRUE(whole.pageTexts[0].contains(QStringLiteral("XXX"))) << "vše takes the start destination";
     EXPECT_TRUE(whole.pageTexts[0].contains(QStringLiteral("500")));
