@@ -18,7 +18,7 @@
 #include "dbmanager/core/progress.h"
 #include "dbmanager/core/schema.h"
 #include "dbmanager/core/services.h"
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // Writing the database as a ZPD file or into an existing ZPF file, and reading such a file back, whole or one
 // section, through the section writers and readers that the table families register.
 #include "dbmanager/core/datamod.h"
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 
 #include <QString>
 #include <functional>

@@ -2,7 +2,7 @@
 // simulated on-board computer's flash and shows in its database list.
 #include "road.h"
 
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 #include "loader/core/flashload.h"
 #include "loader/core/rig.h"
 #include "support/testutil.h"

@@ -1,7 +1,7 @@
 #include "road.h"
 
 #include "common/core/intelhex.h"
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 #include "inner/core/itemfiles.h"
 #include "inner/core/panelimage.h"
 #include "inner/core/zpdnames.h"

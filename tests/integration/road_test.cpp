@@ -3,7 +3,7 @@
 #include "road.h"
 
 #include "common/core/bytes.h"
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 #include "inner/core/itemeditors.h"
 #include "inner/core/panelimage.h"
 #include "inner/core/strings.h"

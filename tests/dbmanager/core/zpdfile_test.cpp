@@ -1,5 +1,5 @@
 #include "dbmanager/core/namedlist.h"
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 
 #include <gtest/gtest.h>
 

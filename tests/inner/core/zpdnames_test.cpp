@@ -37,7 +37,7 @@ std::string section(const std::vector<Entry>& entries)
 }
 
 // A ZPD: 128-byte header, validity code "V1", then the stops section.
-std::string zpd(const std::string& stops, bool withSection = true)
+std::string zpdFile(const std::string& stops, bool withSection = true)
 {
     ByteWriter w;
     w.bytes("DTAKZ100");
@@ -67,7 +67,7 @@ std::string config(uint32_t stopsOffset)
 }
 
 // A ZPF: magic, length, configuration part, four bytes, then the stops section.
-std::string zpf(const std::string& stops, bool withSection = true)
+std::string zpfFile(const std::string& stops, bool withSection = true)
 {
     ByteWriter w;
     w.u32le(kZpfMagic);
@@ -117,7 +117,7 @@ const std::vector<Entry> kStops = {
 TEST_F(DataSet, ZpdNamesImportAsStopTexts)
 {
     const QString path = dir.path() + "/data.zpd";
-    ASSERT_TRUE(test::writeFile(path, zpd(section(kStops))));
+    ASSERT_TRUE(test::writeFile(path, zpdFile(section(kStops))));
     db->ZASTAVKY.insert("0099", "old\r");
     ASSERT_TRUE(ImportDatabaseExport(path.toStdString(), DataSetNames::Stops, false, importer));
     ASSERT_EQ(db->ZASTAVKY.count(), 3);
@@ -132,7 +132,7 @@ TEST_F(DataSet, ZpdNamesImportAsStopTexts)
 TEST_F(DataSet, ZpfNamesImportAndAddAsks)
 {
     const QString path = dir.path() + "/data.ZPF";
-    ASSERT_TRUE(test::writeFile(path, zpf(section(kStops))));
+    ASSERT_TRUE(test::writeFile(path, zpfFile(section(kStops))));
     db->ZASTAVKY.insert("0005", "old\r");
     ASSERT_TRUE(ImportDatabaseExport(path.toStdString(), DataSetNames::Stops, true, importer));
     EXPECT_EQ(db->ZASTAVKY.count(), 3);
@@ -150,18 +150,18 @@ TEST_F(DataSet, NamesAreDecodedThroughTheDeviceTable)
         ++unused;
     ASSERT_LT(unused, 256);
     const std::string name = std::string("a") + char(code) + char(unused);
-    ASSERT_TRUE(importDataSetBytes(zpd(section({{1, {{0x80, name}}}})), false, DataSetNames::Stops, false, importer));
+    ASSERT_TRUE(importDataSetBytes(zpdFile(section({{1, {{0x80, name}}}})), false, DataSetNames::Stops, false, importer));
     EXPECT_EQ(text(0), std::string("a") + char(db->AnsiToPanelCode(ch)) + "d");
 }
 
 TEST_F(DataSet, WrongFormatsLeaveTheListUntouched)
 {
     db->ZASTAVKY.insert("0001", "keep\r");
-    std::string badMagic = zpf(section(kStops));
+    std::string badMagic = zpfFile(section(kStops));
     badMagic[0] = 0x55;
-    std::string badCheck = zpf(section(kStops));
+    std::string badCheck = zpfFile(section(kStops));
     badCheck[6 + 20] = 1;
-    std::string badSignature = zpd(section(kStops));
+    std::string badSignature = zpdFile(section(kStops));
     badSignature[0] = 'X';
     for (const auto& [bytes, isZpf] : {std::pair{badMagic, true}, {badCheck, true}, {badSignature, false}}) {
         asker.texts.clear();
@@ -197,21 +197,21 @@ TEST_F(DataSet, CheckWord)
 TEST_F(DataSet, NoSectionStillEmptiesForLoad)
 {
     db->ZASTAVKY.insert("0001", "x\r");
-    EXPECT_TRUE(importDataSetBytes(zpf(section({}), false), true, DataSetNames::Stops, false, importer));
+    EXPECT_TRUE(importDataSetBytes(zpfFile(section({}), false), true, DataSetNames::Stops, false, importer));
     EXPECT_EQ(db->ZASTAVKY.count(), 0);
     db->ZASTAVKY.insert("0001", "x\r");
-    EXPECT_TRUE(importDataSetBytes(zpd(section({}), false), false, DataSetNames::Stops, false, importer));
+    EXPECT_TRUE(importDataSetBytes(zpdFile(section({}), false), false, DataSetNames::Stops, false, importer));
     EXPECT_EQ(db->ZASTAVKY.count(), 0);
     // a ZPF that ends right after its configuration part imports nothing and empties nothing
     db->ZASTAVKY.insert("0001", "x\r");
-    const std::string full = zpf("", false);
+    const std::string full = zpfFile("", false);
     EXPECT_TRUE(importDataSetBytes(full.substr(0, 6 + 4096), true, DataSetNames::Stops, false, importer));
     EXPECT_EQ(db->ZASTAVKY.count(), 1);
 }
 
 TEST_F(DataSet, NumbersAbove9999AreRefusedWithTheQuestion)
 {
-    const std::string bytes = zpd(section({{12000, {{0x80, "Big"}}}, {3, {{0x80, "Ok"}}}}));
+    const std::string bytes = zpdFile(section({{12000, {{0x80, "Big"}}}, {3, {{0x80, "Ok"}}}}));
     EXPECT_TRUE(importDataSetBytes(bytes, false, DataSetNames::Stops, false, importer));
     EXPECT_EQ(asker.texts, (std::vector<std::string>{"Chybné nebo příliš velké číslo!\r[12000]\rPřesto pokračovat?"}));
     ASSERT_EQ(db->ZASTAVKY.count(), 1);
@@ -224,7 +224,7 @@ TEST_F(DataSet, NumbersAbove9999AreRefusedWithTheQuestion)
 
 TEST_F(DataSet, DamagedSectionsKeepWhatWasStored)
 {
-    std::string cut = zpd(section(kStops));
+    std::string cut = zpdFile(section(kStops));
     cut.resize(cut.size() - 6); // inside the last entry
     EXPECT_FALSE(importDataSetBytes(cut, false, DataSetNames::Stops, false, importer));
     EXPECT_EQ(asker.texts, (std::vector<std::string>{"Čtení za koncem souboru"}));
@@ -237,11 +237,11 @@ TEST_F(DataSet, DamagedSectionsKeepWhatWasStored)
     w.bytes(std::string("\x80" "Abc"));
     w.u16le(0xFFFF);
     db->ZASTAVKY.clear();
-    EXPECT_TRUE(importDataSetBytes(zpd(str(w)), false, DataSetNames::Stops, false, importer));
+    EXPECT_TRUE(importDataSetBytes(zpdFile(str(w)), false, DataSetNames::Stops, false, importer));
     EXPECT_EQ(text(0), "Abc");
 
     // an offset beyond the file
-    std::string far = zpd("", false);
+    std::string far = zpdFile("", false);
     far[72] = char(0xF0);
     far[73] = char(0xFF);
     asker.texts.clear();

@@ -1,4 +1,4 @@
-#include "dbmanager/core/zpdfile.h"
+#include "common/core/zpdfile.h"
 
 #include <algorithm>
 
