@@ -43,6 +43,43 @@ enum Text : int {
     TxtAbout1 = 491,
     TxtAbout2 = 492,
     TxtVersion = 493,
+    // configuration and options dialogs
+    TxtKonfCaption = 700, // pages 701-706, buttons 707-708, labels 709-720, boxes 721-727, buttons 728-730
+    TxtKonfPages = 701,
+    TxtKonfNastavit = 707,
+    TxtKonfZrusit = 708,
+    TxtKonfLabels = 709,
+    TxtKonfBoxes = 721,
+    TxtKonfBrowse = 728,
+    TxtKonfNoneF = 729, // "žádná"
+    TxtKonfNoneN = 730, // "žádné"
+    TxtKonfProperties = 731, // 731-735
+    TxtKonfCommands = 736,   // 736-750 in the order of the command boxes
+    TxtKonfTypes = 751,      // 751-755
+    TxtKonfMenu = 756,       // 756-758
+    TxtAfMenu = 759,         // 759-761
+    TxtAfHeadings = 762,     // 762-764
+    TxtKodTitle = 765,
+    TxtKodFilter = 766,
+    TxtStringsTitle = 767,
+    TxtStringsFilter = 768,
+    TxtAfFilter = 769,
+    TxtFwDowngrade = 770,
+    TxtLineWindowBad = 771,
+    TxtDestWindowBad = 772,
+    TxtStopWindowBad = 773,
+    TxtNoValue = 429,
+    TxtOutOfRange = 430,
+    TxtDestAbove999 = 427,
+    TxtVolbyCaption = 780,
+    TxtVolbyPage = 781,
+    TxtVolbyEquivalents = 782,
+    TxtVolbyModes = 783, // 783-785
+    TxtTbkTitle = 786,
+    TxtTable230Title = 787,
+    TxtVerticalCentre = 788,
+    TxtSaveWithoutConfirm = 789,
+    TxtFlagNeeded = 790,
 };
 
 // An error carrying a string-table text (RaiseResError).
