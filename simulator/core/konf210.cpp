@@ -369,7 +369,7 @@ void Konf210Model::takeCodeTable(const std::array<uint8_t, 128>& codes, const st
 {
     codeTable.Codes = codes;
     const bool any = std::any_of(codes.begin(), codes.end(), [](uint8_t b) { return b != 0; });
-    codeTable.Name = any ? name.substr(0, 32) : std::string();
+    codeTable.Name = any ? name : std::string();
 }
 
 void Konf210Model::clearFormatStrings()
@@ -383,7 +383,7 @@ void Konf210Model::takeFormatStrings(const std::array<std::string, 10>& strings,
 {
     formatStrings.Strings = strings;
     const bool any = std::any_of(strings.begin() + 1, strings.end(), [](const std::string& s) { return !s.empty(); });
-    formatStrings.Name = any ? name.substr(0, 32) : std::string();
+    formatStrings.Name = any ? name : std::string();
 }
 
 void Konf210Model::takeAutoformatStaging(const TAutoformatTable& stagedAfc, const TAutoformatTable& stagedAfd)
@@ -448,9 +448,9 @@ KonfRefusal Konf210Model::Nastavit(PanelDatabase& db) const
             props = uint8_t(props | (8 << i));
     c.Properties = props;
     db.CodeTable.Codes = codeTable.Codes;
-    db.CodeTable.Name = codeTable.Name.substr(0, 32);
+    db.CodeTable.Name = codeTable.Name;
     db.FormatStrings.Strings = formatStrings.Strings;
-    db.FormatStrings.Name = formatStrings.Name.substr(0, 32);
+    db.FormatStrings.Name = formatStrings.Name;
     db.DatabaseAFC = tableFromGrid(afc);
     const TAutoformatTable d = tableFromGrid(afd);
     std::copy_n(d.Rows.begin(), kAfdRows, db.DatabaseAFD.Rows.begin());

@@ -314,8 +314,8 @@ TEST(KezKonf, NamesAreTakenOnlyWithContent)
     EXPECT_EQ(m.codeTable.Name, "");
     std::array<uint8_t, 128> codes{};
     codes[127] = 1;
-    m.takeCodeTable(codes, std::string(40, 'n'));
-    EXPECT_EQ(m.codeTable.Name, std::string(32, 'n'));
+    m.takeCodeTable(codes, "t.kod");
+    EXPECT_EQ(m.codeTable.Name, "t.kod");
     std::array<std::string, 10> strings;
     strings[0] = "only zero";
     m.takeFormatStrings(strings, "f.aL");
