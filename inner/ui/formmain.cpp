@@ -936,21 +936,8 @@ void TFormMAIN::MenuFN1Click(int tag)
 void TFormMAIN::selectFirstRecord(ItemKind kind)
 {
     TRecordPicker& p = picker(kind);
-    if (p.combo->count() == 0)
-        return;
-    {
-        const QSignalBlocker b(p.combo);
-        p.combo->setCurrentIndex(0);
-    }
-    const int number = keyNumber(list(kind).key(0));
-    p.updown->setPosition(number);
-    p.current = number;
-    editorShowRecord(kind, number, list(kind).data(0));
-    if (p.notice)
-        p.notice->setVisible(false);
-    p.exists = true;
-    p.del->setEnabled(true);
-    if (p.box->isEnabled())
+    p.showEntry(0);
+    if (p.combo->count() > 0 && p.box->isEnabled())
         p.updown->setFocus();
 }
 

@@ -27,11 +27,4 @@ int pickerNumberOf(ItemKind kind, std::string_view text, bool four)
     return pickerNumber(pickerFormat(kind, four), text);
 }
 
-std::string listKeyOf(ItemKind kind, int number, bool four)
-{
-    if (kind == ItemKind::Destinations && number >= pickerMaximum(kind, four))
-        return std::string(kUnnumberedKey);
-    return itemKey(number);
-}
-
 } // namespace kezo::outer

@@ -19,7 +19,5 @@ std::string pickerKeyOf(ItemKind kind, int number, bool fourDigitDestinations);
 // The number of a picker text: an empty text is 0, "X".."XXXX" in the destination box the maximum; -1 when the
 // text is no number.
 int pickerNumberOf(ItemKind kind, std::string_view text, bool fourDigitDestinations);
-// The list key (four characters, "XXXX" for the unnumbered destination) of a picker number.
-std::string listKeyOf(ItemKind kind, int number, bool fourDigitDestinations);
 
 } // namespace kezo::outer

@@ -1,5 +1,6 @@
 #include "common/ui/formtisk.h"
 #include "inner/ui/formedzast.h"
+#include "support/printdialog.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -56,14 +57,7 @@ struct ItemPrint : testing::Test {
     void print(const QString& from, const QString& to, bool cancel = false)
     {
         FormTISK& d = form->printDialog();
-        QTimer::singleShot(0, [&d, from, to, cancel] {
-            QTRY_VERIFY(d.isVisible());
-            d.ComboBox1->setCurrentIndex(d.ComboBox1->count() - 1);
-            emit d.ComboBox1->activated(d.ComboBox1->count() - 1);
-            QTest::keyClicks(d.EditOD, from);
-            QTest::keyClicks(d.EditDO, to);
-            (cancel ? d.ButtonZRUS : d.ButtonTISK)->click();
-        });
+        test::answerPrintDialog(d, from, to, cancel);
         form->MenuTiskClick();
     }
 };

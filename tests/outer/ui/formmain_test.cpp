@@ -9,6 +9,7 @@
 #include "support/dotfont.h"
 #include "support/mapstore.h"
 #include "support/modal.h"
+#include "support/printdialog.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -413,14 +414,7 @@ TEST_F(FormMainTest, EachEditorPrintsItsTextsToAPdf)
     // the dialog's PDF entry, the range typed into od/do (nothing typed: vše), or cancelled
     auto print = [&](ItemKind kind, const QString& from, const QString& to, bool cancel) {
         FormTISK& d = w->printDialog();
-        QTimer::singleShot(0, [&d, from, to, cancel] {
-            QTRY_VERIFY(d.isVisible());
-            d.ComboBox1->setCurrentIndex(d.ComboBox1->count() - 1);
-            emit d.ComboBox1->activated(d.ComboBox1->count() - 1);
-            QTest::keyClicks(d.EditOD, from);
-            QTest::keyClicks(d.EditDO, to);
-            (cancel ? d.ButtonZRUS : d.ButtonTISK)->click();
-        });
+        test::answerPrintDialog(d, from, to, cancel);
         w->MenuTiskClick(kind);
     };
     print(ItemKind::Lines, {}, {}, true);
