@@ -72,6 +72,7 @@ struct FontTexts {
 // The font windows' hold on the program: where the fonts are and what to tell when they change.
 struct FontProfile {
     int rows = 8;                       // glyph rows the editor makes: 8 (gKEZO1) or 28
+    int cellSize = 0;                   // pixels of a grid cell (KEZ 10); 0: 18 for 8 rows, else 14
     bool modal = false;                 // KEZ shows the editor modally and it stays open when deactivated
     bool fontEditOnChange = false;      // the font number edit is taken at every change (gKEZO0), else when left
     bool clearKeyOnConflict = false;    // a key another code has: the code loses its key (KEZ) or keeps it
@@ -80,6 +81,7 @@ struct FontProfile {
     QColor litColor = Qt::red;
     kezo::FontCopier::Mode workingFallback = kezo::FontCopier::Mode::WholeFont;
     QString captionPrefix;              // KEZ: " [address]  "
+    QString dialogPrefix;               // KEZ: "[address]  " before the file dialogs' titles
     QString appTitle = QStringLiteral("gKEZO1");
     kezo::ImageFontProfile images = kezo::innerImageFontProfile();
     kezo::CodeMap defaultKeys{};        // the key table "Načíst" starts from

@@ -25,7 +25,7 @@ bool chooseFontSource(QWidget* parent, const FontProfile& p, QString& file, int&
     if (p.binaryImages)
         filters << t.imageFiles + QStringLiteral(" (*.bin)");
     QString selected;
-    file = QFileDialog::getOpenFileName(parent, p.captionPrefix + t.loadTitle, fontStartFolder(p),
+    file = QFileDialog::getOpenFileName(parent, p.dialogPrefix + t.loadTitle, fontStartFolder(p),
                                         filters.join(QStringLiteral(";;")), &selected);
     filter = int(filters.indexOf(selected)) + 1;
     return !file.isEmpty();

@@ -180,7 +180,7 @@ void TFormEdFONT::buildWindow()
     DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
     DrawGrid1->setEditable(true);
     DrawGrid1->setLitColor(m_profile.litColor);
-    DrawGrid1->setCellSize(m_profile.rows > 8 ? 14 : 18);
+    DrawGrid1->setCellSize(m_profile.cellSize ? m_profile.cellSize : m_profile.rows > 8 ? 14 : 18);
     Panel2->setWidget(DrawGrid1);
     work->addWidget(Panel2, 1);
 
@@ -545,7 +545,7 @@ void TFormEdFONT::MenuUlozJakoClick()
     const bool chosen = own([&] {
         if (m_saveDialog)
             return m_saveDialog(file, filter);
-        file = QFileDialog::getSaveFileName(this, m_profile.captionPrefix + t.saveTitle, fontStartFolder(m_profile),
+        file = QFileDialog::getSaveFileName(this, m_profile.dialogPrefix + t.saveTitle, fontStartFolder(m_profile),
                                             t.fontFiles + QStringLiteral(" (*.fnt)"), nullptr,
                                             QFileDialog::DontConfirmOverwrite);
         return !file.isEmpty();

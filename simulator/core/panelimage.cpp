@@ -114,4 +114,22 @@ bool importImageSection(PanelDatabase& db, const std::string& path, OuterSection
     return ok;
 }
 
+bool loadImageFonts(PanelDatabase& db, const std::string& path, ProgressHost& host, Asker& asker)
+{
+    OuterPanelContent fresh = db;
+    fresh.Fonts.clear();
+    fresh.KeyTable = DefaultKeyTable(PanelFamily::Outer);
+    KezImportEditors editors(db, asker, host);
+    OuterImageReader reader(fresh, editors, host, asker, kezImageProfile());
+    reader.panelFirmware = db.Config.FwVersion;
+    host.StopImport = false;
+    const bool read = reader.ReadPanelImage(path, OuterSection::Fonts, false, false);
+    // a refused file (461, 418, a gap in the configuration part) leaves the fonts; damage after the part does not
+    if (!read && !(reader.damaged() && reader.imageType() != 0))
+        return false;
+    db.Fonts = std::move(fresh.Fonts);
+    db.KeyTable = fresh.KeyTable;
+    return true;
+}
+
 } // namespace kezo::kez

@@ -56,4 +56,9 @@ struct DialogBuffers {
 bool importImageSection(PanelDatabase& db, const std::string& path, OuterSection kind, bool flag, ProgressHost& host,
                         Asker& asker, const DialogBuffers& dialog = {}, bool* damaged = nullptr);
 
+// The font editor's "Načíst" from an image: the fonts section (kind 1) read by the image reader into emptied fonts
+// and the built-in key table. The panel's fonts and key table are replaced only once the file has opened and its
+// configuration part checked out; a damaged section keeps what was read. True when they were replaced.
+bool loadImageFonts(PanelDatabase& db, const std::string& path, ProgressHost& host, Asker& asker);
+
 } // namespace kezo::kez

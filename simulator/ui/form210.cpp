@@ -185,6 +185,7 @@ void TForm210::buildMenu()
     connect(m_edLinek, &QAction::triggered, this, [this] { openTextEditor(FieldLine); });
     connect(m_edCilu, &QAction::triggered, this, [this] { openTextEditor(FieldDestination); });
     connect(m_edZastavek, &QAction::triggered, this, [this] { openTextEditor(FieldStop); });
+    connect(m_edFontu, &QAction::triggered, this, &TForm210::PopMenuEdFontuClick);
     enableMenu();
 }
 
@@ -195,8 +196,9 @@ void TForm210::enableMenu()
     m_ulozitJako->setEnabled(!m_busy && !m_db.IsNew);
     for (QAction* a : {m_edLinek, m_edCilu, m_edZastavek})
         a->setEnabled(!m_busy);
-    // the font editor and the configuration dialog are not part of this window yet
-    for (QAction* a : {m_edFontu, m_konfigurace})
+    m_edFontu->setEnabled(!m_busy && !m_db.IsNew);
+    // the configuration dialog is not part of this window yet
+    for (QAction* a : {m_konfigurace})
         a->setEnabled(false);
 }
 
@@ -412,7 +414,11 @@ void TForm210::PopMenuNovaClick()
 {
     if (m_busy)
         return;
+    if (m_db.Modified &&
+        !asker().confirm(unsavedDataQuestion("[" + std::string(1, addressChar(m_db.Address)) + "]")))
+        return;
     m_db.newDatabase();
+    m_db.Modified = false;
     m_sim.LastLine = m_sim.LastDestination = m_sim.LastStop = -1;
     m_sim.ClearDots();
     m_sim.NeniC.Visible = false;
@@ -420,8 +426,29 @@ void TForm210::PopMenuNovaClick()
     syncMarkers();
     setWindowTitle(QStringLiteral("[%1] ").arg(QChar(addressChar(m_db.Address))));
     setToolTip(q(m_sim.BuildHint()));
-    // the font editor and the configuration dialog that follow come with those editors
     enableMenu();
+    // fonts first: a panel without a glyph gets no configuration
+    if (!m_frame.editFonts || !m_frame.editFonts(m_db.Address, true))
+        return;
+    showConfiguration();
+    m_db.IsNew = false;
+    enableMenu();
+}
+
+void TForm210::PopMenuEdFontuClick()
+{
+    if (m_busy || !m_frame.editFonts)
+        return;
+    m_frame.editFonts(m_db.Address, false);
+}
+
+void TForm210::showConfiguration()
+{
+    if (m_frame.configure)
+        m_frame.configure(m_db.Address);
+    m_sim.ConfigurationChanged();
+    if (m_frame.updateIbisFields)
+        m_frame.updateIbisFields();
 }
 
 void TForm210::showProgress(std::string_view)

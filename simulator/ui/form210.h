@@ -37,6 +37,11 @@ struct PanelFrameLink {
     std::function<void(int address, const std::string&)> slotPathChanged; // after a save as
     // The value strip's width and top in the MDI area's coordinates (Ctrl+arrow limits); default: the area.
     std::function<QRect()> strip;
+    // "Editor fontů" of the panel at an address, modal; `fromStart` begins at font 0 and code 65. True when the
+    // panel has a glyph once the editor closed.
+    std::function<bool(int address, bool fromStart)> editFonts;
+    // The configuration dialog of the panel at an address, modal.
+    std::function<void(int address)> configure;
 };
 
 class TForm210 : public QMdiSubWindow, public PanelWindow, private ProgressHost {
@@ -83,6 +88,7 @@ public:
     // PopMenuEdLinek, PopMenuEdCilu, PopMenuEdZastavek: the text editor of kind 1, 2 or 3, modal, at the record
     // the field shows.
     void openTextEditor(int kind);
+    void PopMenuEdFontuClick();
     // Reads the image of FileName (the open request of a loading set, and the open command).
     bool OpenPanelDatabase(const std::string& path);
 
@@ -103,6 +109,7 @@ private:
     void timer2();
     void syncMarkers();
     void afterRead();
+    void showConfiguration();
     void setCaptionFromPath();
     void setBusy(bool busy);
     QString dialogTitle(int textId) const;

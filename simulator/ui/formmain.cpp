@@ -6,6 +6,7 @@
 #include "simulator/ui/printtexts.h"
 #include "simulator/core/strings.h"
 #include "simulator/ui/formvytvor.h"
+#include "simulator/ui/fonts210.h"
 #include "simulator/ui/form210.h"
 
 #include <QCloseEvent>
@@ -65,6 +66,14 @@ TFormMAIN::TFormMAIN(QWidget* parent, kezo::Asker* asker)
 
     m_vytvor = new TFormVytvor(m_asker, this);
     m_print = makePrintDialog(this);
+    m_fonts = std::make_unique<FontEditor210>(
+        [this](int address) -> PanelDatabase* {
+            if (address < 0 || address >= kSlotCount || m_set->slot(address).Kind != SlotPanel)
+                return nullptr;
+            auto* panel = dynamic_cast<TForm210*>(m_set->slot(address).Panel);
+            return panel ? &panel->database() : nullptr;
+        },
+        m_ownAsker ? nullptr : &m_asker, this);
 }
 
 TFormMAIN::~TFormMAIN()
@@ -197,6 +206,7 @@ PanelWindow* TFormMAIN::createPanelWindow(int slot)
     link.values = &m_values;
     link.updateIbisFields = [this] { updateIbisFields(); };
     link.slotPathChanged = [this](int address, const std::string& path) { m_set->setSlotFileName(address, path); };
+    link.editFonts = [this](int address, bool fromStart) { return m_fonts->edit(address, fromStart); };
     link.strip = [this] {
         const QWidget* strip = m_boxes[0]->parentWidget();
         return QRect(strip->mapTo(m_mdi, QPoint(0, 0)), strip->size());

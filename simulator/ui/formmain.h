@@ -23,6 +23,9 @@ class TFormVytvor;
 namespace kezo {
 class FormTISK;
 }
+namespace kezo::kez {
+class FontEditor210;
+}
 
 class TFormMAIN : public QMainWindow, public kezo::kez::FrameHost {
     Q_OBJECT
@@ -39,6 +42,7 @@ public:
     kezo::FormTISK& printDialog() { return *m_print; }
     // Where a print to the dialog's PDF entry goes; tests put their own in.
     void setPdfFileNameAsker(kezo::PdfFileNameAsker a) { m_askPdf = std::move(a); }
+    kezo::kez::FontEditor210& fontEditor() { return *m_fonts; }
 
     // The panel-set file dialogs: an empty path is a cancelled dialog. Tests put their own in.
     using FileDialog = std::function<QString(const QString& title, const QString& dir)>;
@@ -79,6 +83,7 @@ private:
     QMdiArea* m_mdi = nullptr;
     QTimer m_timer;
     TFormVytvor* m_vytvor = nullptr;
+    std::unique_ptr<kezo::kez::FontEditor210> m_fonts;
     FileDialog m_openDialog;
     FileDialog m_saveDialog;
     std::unique_ptr<kezo::FormTISK> m_print;

@@ -250,17 +250,18 @@ TEST_F(Form210Test, PopupMenuItemsAndTheirEnabling)
     struct Item {
         const char* name;
         const char* caption;
-        bool enabledAfterOpen;
+        bool atCreation;
+        bool afterOpen;
     };
     const Item items[] = {
-        {"PopMenuNova", "Databáze - &nová", true},
-        {"PopMenuNacist", "Databáze - &otevřít ...", true},
-        {"PopMenuUlozitJako", "Databáze - uložit j&ako ...", true},
-        {"PopMenuEdLinek", "Editor &linek", true},
-        {"PopMenuEdCilu", "Editor &cílů", true},
-        {"PopMenuEdZastavek", "Editor &zastávek", true},
-        {"PopMenuEdFontu", "Editor &fontů", false},
-        {"PopMenuKonfigurace", "&Konfigurace", false},
+        {"PopMenuNova", "Databáze - &nová", true, true},
+        {"PopMenuNacist", "Databáze - &otevřít ...", true, true},
+        {"PopMenuUlozitJako", "Databáze - uložit j&ako ...", false, true},
+        {"PopMenuEdLinek", "Editor &linek", true, true},
+        {"PopMenuEdCilu", "Editor &cílů", true, true},
+        {"PopMenuEdZastavek", "Editor &zastávek", true, true},
+        {"PopMenuEdFontu", "Editor &fontů", false, true},
+        {"PopMenuKonfigurace", "&Konfigurace", false, false},
     };
     TForm210* w = makeWindow();
     QStringList order;
@@ -279,9 +280,7 @@ TEST_F(Form210Test, PopupMenuItemsAndTheirEnabling)
             auto* a = w->popupMenu()->findChild<QAction*>(QString::fromLatin1(it.name));
             ASSERT_NE(a, nullptr) << it.name;
             EXPECT_EQ(a->text(), QString::fromUtf8(it.caption));
-            // save as needs a database to save
-            const bool expected = it.enabledAfterOpen && (opened || std::string(it.name) != "PopMenuUlozitJako");
-            EXPECT_EQ(a->isEnabled(), expected)
+            EXPECT_EQ(a->isEnabled(), opened ? it.afterOpen : it.atCreation)
                 << it.name << (opened ? " after an open" : " at creation");
         }
     }
