@@ -268,13 +268,9 @@ bool Ed210Editor::Store()
             return false;
         EditN = formatted(number, MaxLength);
     }
-    const int existing = items.find(key);
-    if (existing >= 0) {
-        if (!m_asker.confirm(FormatMsg(replaceQuestion(), EditN)))
-            return false;
-        items.remove(existing);
-    }
-    const int index = items.insert(key, Code);
+    if (items.contains(key) && !m_asker.confirm(FormatMsg(replaceQuestion(), EditN)))
+        return false;
+    const int index = storeUnderKey(items, key, Code);
     if (index < 0)
         return false;
     if (key != kUnnumberedKey) {
@@ -592,6 +588,27 @@ void Ed210Editor::textChangedByControl()
 {
     regenerate(-1);
     UndoEnabled = true;
+}
+
+void Ed210Editor::beginImport()
+{
+    m_answers.clear();
+    m_importHost.StopImport = false;
+}
+
+bool Ed210Editor::ConfirmReplace(std::string_view key, bool ask)
+{
+    ItemList& items = list();
+    const int index = items.find(key);
+    if (index < 0)
+        return true;
+    if (!ask)
+        return false;
+    const std::string shown = MaxLength == 3 && key.size() == 4 ? std::string(key.substr(1)) : std::string(key);
+    if (!m_answers.mayReplace(m_asker, m_importHost, FormatMsg(replaceQuestion(), shown)))
+        return false;
+    items.remove(index);
+    return true;
 }
 
 void Ed210Editor::NotifyPanel()

@@ -5,6 +5,7 @@
 // Asker; the form mirrors this state in its controls.
 #include "common/core/asker.h"
 #include "common/core/itemlist.h"
+#include "common/core/itemstore.h"
 #include "simulator/core/ed210mnemo.h"
 #include "simulator/core/ed210preview.h"
 #include "simulator/core/ed210text.h"
@@ -111,6 +112,14 @@ public:
     // NotifyPanel: the panel window shows its changed list at its next poll.
     void NotifyPanel();
 
+    // --- imports ---
+    // Before an import: no "all" answer, not cancelled.
+    void beginImport();
+    // ConfirmReplace: may a record with `key` be added? The kind's question names the key as the number box
+    // shows it; an overwrite removes the existing entry, Storno cancels the import.
+    bool ConfirmReplace(std::string_view key, bool ask);
+    bool importCancelled() const { return m_importHost.StopImport; }
+
 private:
     void fill(int index);        // the list entry at `index` into the editor
     void showCode();             // grid, TEXT page and page choice from Code
@@ -125,6 +134,8 @@ private:
     PanelSimulation* m_panel;
     Asker& m_asker;
     int m_kind = EdLines;
+    ProgressHost m_importHost;
+    ReplaceAnswers m_answers;
 };
 
 } // namespace kezo::kez

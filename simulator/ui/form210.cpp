@@ -157,6 +157,7 @@ Asker& TForm210::asker()
         return *m_asker;
     if (!m_ownAsker)
         m_ownAsker = std::make_unique<MessageBoxAsker>(QString::fromLatin1(kAppTitle), this);
+        useKezOverwriteQuestion(*m_ownAsker);
     return *m_ownAsker;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ui/dotgrid.h"
 #include "common/ui/mnemogrid.h"
+#include "common/ui/overwritequestion.h"
 #include "common/ui/qtext.h"
 #include "common/ui/updown.h"
 #include "simulator/core/paneldatabase.h"
@@ -35,6 +36,18 @@
 namespace kezo::kez {
 
 bool TFormEd210::Enlarged = false;
+
+void useKezOverwriteQuestion(MessageBoxAsker& asker)
+{
+    const auto dialog = overwriteQuestionDialog(
+        {QString::fromStdString(resText(321)), QString::fromStdString(resText(322)),
+         QString::fromStdString(resText(323)), QString::fromStdString(resText(324)),
+         QString::fromStdString(resText(325))},
+        OverwriteQuestion::Placement::ScreenCentre);
+    asker.setOverwriteDialog([dialog](QWidget* parent, const QString&, const QString& text) {
+        return dialog(parent, QStringLiteral("gKEZO0"), text);
+    });
+}
 
 namespace {
 

@@ -26,10 +26,14 @@ class TUpDown;
 
 namespace kezo {
 class DotGrid;
+class MessageBoxAsker;
 class MnemoGrid;
 } // namespace kezo
 
 namespace kezo::kez {
+
+// KEZ shows the overwrite question of the imports captioned "gKEZO0", centred on the screen.
+void useKezOverwriteQuestion(MessageBoxAsker& asker);
 
 class TFormEd210 : public QDialog {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "simulator/ui/formvytvor.h"
 #include "simulator/ui/fonts210.h"
 #include "simulator/ui/form210.h"
+#include "simulator/ui/formed210.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -43,6 +44,8 @@ TFormMAIN::TFormMAIN(QWidget* parent, kezo::Asker* asker)
 {
     setObjectName(QStringLiteral("FormMAIN"));
     setWindowTitle(QString::fromUtf8(kAppTitle));
+    if (m_ownAsker)
+        useKezOverwriteQuestion(*m_ownAsker);
     if (const QScreen* s = screen())
         setGeometry(s->availableGeometry());
 

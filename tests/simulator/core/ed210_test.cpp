@@ -44,7 +44,7 @@ std::unique_ptr<PanelDatabase> makePanel(int firmwareIndex = 5)
     c.DestWindow = {0, 15, 10, 59};
     c.StopWindow = {0, 7, 0, 19};
     c.LinePreset = c.DestPreset = c.StopPreset = TFieldPreset{0, 1, 0, 3};
-    for (int f = 0; f < 4; ++f)
+    for (int f = 0; f < 8; ++f)
         for (int ch = 'A'; ch <= 'Z'; ++ch)
             db->Fonts.setGlyph(f, ch, solid(f + 2, f + 4));
     return db;
@@ -442,6 +442,83 @@ TEST_F(Ed210EditorTest, AStoredDestinationShowsOnThePanelAtItsNextPoll)
     sim->Timer2Timer(boxes);
     EXPECT_FALSE(sim->NeniC.Visible);
     EXPECT_EQ(sim->DestinationField.Text, ed->Code);
+}
+
+TEST_F(Ed210EditorTest, ImportReplaceAsksWithTheKindsWording)
+{
+    db->Config.set(OuterCommand::l, true);
+    db->LINKY.insert("0012", "A\r");
+    db->LINKY.insert("0013", "B\r");
+    open(EdLines);
+    ed->beginImport();
+    EXPECT_TRUE(ed->ConfirmReplace("0014", true));
+    EXPECT_FALSE(ed->ConfirmReplace("0012", false));
+    asker.overwriteReplies = {OverwriteReply::OverwriteAll};
+    EXPECT_TRUE(ed->ConfirmReplace("0012", true));
+    EXPECT_EQ(asker.texts.back(), "Linka 012 již existuje! \rPřepsat ji?");
+    EXPECT_FALSE(db->LINKY.contains("0012"));
+    EXPECT_TRUE(ed->ConfirmReplace("0013", true)); // the "all" answer holds
+    EXPECT_EQ(asker.texts.size(), 1u);
+    ed->beginImport();
+    db->LINKY.insert("0013", "B\r");
+    asker.overwriteReplies = {OverwriteReply::Storno};
+    EXPECT_FALSE(ed->ConfirmReplace("0013", true));
+    EXPECT_TRUE(ed->importCancelled());
+}
+
+TEST_F(Ed210EditorTest, RowControlsOfTheTextPage)
+{
+    // a line left of its destination: the block glyph goes to the panel's right edge
+    db->Config.DestWindow = {0, 15, 10, 59};
+    open(EdLines);
+    ed->Text.Edit1 = "A";
+    ed->textEdited();
+    ed->blockClicked(true);
+    EXPECT_EQ(ed->Code.substr(0, 5), "\x1b" "b" + esc('p', 75));
+    EXPECT_EQ(ed->Text.Right, 9); // the stretched edge served one regeneration
+    ed->blockClicked(false);
+
+    // spacing and shift stop at their limits and turn AUTOFORMÁT off
+    ed->Text.Row1.Spacing = 15;
+    EXPECT_FALSE(ed->stepSpacing(1, 1));
+    EXPECT_TRUE(ed->stepShift(1, 1));
+    EXPECT_FALSE(ed->Text.Page.Autoformat);
+    EXPECT_TRUE(ed->UndoEnabled);
+    EXPECT_TRUE(ed->align(1, Ed210Editor::Align::FlushLeft));
+    EXPECT_NE(ed->Code.find(esc('s', 16)), std::string::npos);
+
+    // two rows from the selection; swapped, one row is refused
+    ed->Text.Edit1 = "AB CD";
+    EXPECT_TRUE(ed->twoRows(3, 2));
+    EXPECT_EQ(ed->Text.Edit1, "AB");
+    EXPECT_EQ(ed->Text.Edit2, "CD");
+    EXPECT_TRUE(ed->Text.Page.TwoRows);
+    ed->setInverted(1, true);
+    ed->swapRows();
+    EXPECT_TRUE(ed->Text.Page.Inverted2);
+    EXPECT_FALSE(ed->Text.Page.Inverted1);
+    int start = 0, length = 0;
+    EXPECT_FALSE(ed->oneRow(start, length));
+    EXPECT_TRUE(ed->Text.Page.TwoRows);
+    ed->swapRows();
+    EXPECT_TRUE(ed->oneRow(start, length));
+    EXPECT_EQ(ed->Text.Edit1, "AB CD");
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(length, 2);
+    EXPECT_FALSE(ed->setInverted(2, true) && ed->Text.Edit2.empty());
+}
+
+TEST_F(Ed210EditorTest, OneRowHeightsByKindAndW)
+{
+    // font 0 is 4 rows high: centred in the upper half (8 rows) for a line, in the whole 16 rows with "w"
+    for (int kind : {EdLines, EdDestinations}) {
+        open(kind);
+        ed->Text.Edit1 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        ed->textEdited();
+        EXPECT_EQ(ed->Code.substr(0, 3), fmt(0, 1, 2)) << kind;
+    }
+    ed->setW(true);
+    EXPECT_EQ(ed->Code.substr(0, 5), "\x1bw" + fmt(0, 1, 6));
 }
 
 // --- preview ---

@@ -4,6 +4,7 @@
 #include "simulator/ui/formed210.h"
 
 #include "common/ui/dotgrid.h"
+#include "common/ui/messages.h"
 #include "common/ui/mnemogrid.h"
 #include "simulator/core/panelimage.h"
 #include "support/captionfit.h"
@@ -12,6 +13,7 @@
 #include "support/scriptedasker.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -185,4 +187,20 @@ TEST_F(FormEd210Test, ARecordTheTextPageCannotShowOpensOnMnemo)
     EXPECT_TRUE(child<QToolButton>(&stops, "SpeedButtonBLOK")->isHidden());
     EXPECT_TRUE(child<QWidget>(&stops, "RadioGroup1")->isHidden());
     EXPECT_EQ(stops.windowTitle(), QStringLiteral("[3]  Editor zastávek"));
+}
+
+TEST(KezOverwriteQuestionTest, CaptionedGKEZO0)
+{
+    MessageBoxAsker asker(QStringLiteral("KEZ"));
+    useKezOverwriteQuestion(asker);
+    QString caption, label1;
+    kezo::test::onModal(QStringLiteral("FormHlas"), [&](QWidget* m) {
+        caption = m->windowTitle();
+        label1 = m->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    const OverwriteReply reply = asker.askOverwrite("Linka 012 již existuje! \rPřepsat ji?");
+    EXPECT_EQ(caption, QStringLiteral("gKEZO0"));
+    EXPECT_EQ(label1, QStringLiteral("Linka 012 již existuje! "));
+    EXPECT_EQ(reply, OverwriteReply::Storno);
 }
