@@ -19,12 +19,12 @@ ItemList& itemList(PanelDatabase& db, ItemKind kind)
 
 int deleteAllQuestion(ItemKind kind)
 {
-    return kind == ItemKind::Lines ? 412 : kind == ItemKind::Destinations ? 411 : 410;
+    return kind == ItemKind::Lines ? 412 : kind == ItemKind::Destinations ? 411 : 413;
 }
 
 int deleteOneQuestion(ItemKind kind)
 {
-    return kind == ItemKind::Lines ? 409 : kind == ItemKind::Destinations ? 408 : 407;
+    return kind == ItemKind::Lines ? 409 : kind == ItemKind::Destinations ? 408 : 410;
 }
 
 bool StandInTextEditors::ConfirmReplace(ItemKind kind, std::string_view key, bool ask)

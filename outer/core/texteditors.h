@@ -74,9 +74,9 @@ private:
 
 // The list of a kind in the database.
 ItemList& itemList(PanelDatabase& db, ItemKind kind);
-// The delete-all question of a kind (412 lines, 411 destinations, 410 stops).
+// The delete-all question of a kind (412 lines, 411 destinations, 413 stops).
 int deleteAllQuestion(ItemKind kind);
-// The delete-one question of a kind (409 lines, 408 destinations, 407 stops).
+// The delete-one question of a kind (409 lines, 408 destinations, 410 stops).
 int deleteOneQuestion(ItemKind kind);
 
 } // namespace kezo::outer
