@@ -1,3 +1,4 @@
+#include "outer/ui/formedtext.h"
 #include "outer/ui/formmain.h"
 
 #include "common/ui/translation.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kezo"));
     QApplication::setApplicationName(QStringLiteral("gKEZO0"));
     TFormMAIN window;
+    kezo::outer::TextEditorWindows editors(window);
+    window.setTextEditors(&editors);
     window.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "inner/ui/formedzast.h"
 
+#include "common/ui/editorplace.h"
 #include "common/ui/formtisk.h"
 #include "common/ui/mnemogrid.h"
 #include "common/ui/printpainter.h"
@@ -7,7 +8,6 @@
 #include "inner/core/emulator.h"
 #include "inner/core/printjob.h"
 #include "inner/core/strings.h"
-#include "inner/ui/editorplace.h"
 
 #include <QAction>
 #include <QApplication>

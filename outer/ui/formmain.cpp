@@ -369,6 +369,8 @@ void TFormMAIN::buildWindow()
 }
 
 ItemList& TFormMAIN::list(ItemKind kind) { return itemList(*m_db, kind); }
+ProgressHost& TFormMAIN::progressHost() { return *m_host; }
+
 bool TFormMAIN::fourDigit() const { return m_db->Config.on(OuterCommand::zC); }
 int TFormMAIN::current(ItemKind kind) const { return picker(kind).current; }
 bool TFormMAIN::exists(ItemKind kind) const { return picker(kind).exists; }

@@ -97,6 +97,9 @@ public:
     bool exists(kezo::ItemKind kind) const;
     QComboBox* combo(kezo::ItemKind kind) const;
     TUpDown* upDown(kezo::ItemKind kind) const;
+    // The kind's picker as the text editors reach it, and the progress display with TFormMAIN.StopImport.
+    TRecordPicker& recordPicker(kezo::ItemKind kind) { return picker(kind); }
+    kezo::ProgressHost& progressHost();
 
     // "Tisk ..." of the kind's text editor; the print dialog is made once, at the first print.
     void MenuTiskClick(kezo::ItemKind kind);

@@ -1,5 +1,5 @@
+#include "common/ui/editorplace.h"
 #include "inner/core/panelimage.h"
-#include "inner/ui/editorplace.h"
 #include "inner/ui/formkonf.h"
 #include "inner/ui/formmain.h"
 #include "inner/ui/formvolby.h"

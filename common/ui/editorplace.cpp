@@ -1,4 +1,4 @@
-#include "inner/ui/editorplace.h"
+#include "common/ui/editorplace.h"
 
 #include <QMainWindow>
 #include <QScreen>
@@ -7,12 +7,13 @@
 
 #include <algorithm>
 
-namespace kezo::inner {
+namespace kezo {
 
-QPoint editorPosition(const QRect& mainFrame, const QSize& editorFrame, int statusBarHeight, const QRect& screen)
+QPoint editorPosition(const QRect& mainFrame, const QSize& editorFrame, int statusBarHeight, const QRect& screen,
+                      int lift)
 {
     int left = mainFrame.left() + (mainFrame.width() - editorFrame.width()) / 2;
-    int top = mainFrame.top() + mainFrame.height() - editorFrame.height() - statusBarHeight - 3;
+    int top = mainFrame.top() + mainFrame.height() - editorFrame.height() - statusBarHeight - lift;
     if (screen.isValid()) {
         left = std::max(screen.left(), std::min(left, screen.right() + 1 - editorFrame.width()));
         top = std::max(screen.top(), std::min(top, screen.bottom() + 1 - editorFrame.height()));
@@ -20,7 +21,7 @@ QPoint editorPosition(const QRect& mainFrame, const QSize& editorFrame, int stat
     return {left, top};
 }
 
-void placeOverMainWindow(QWidget& editor)
+void placeOverMainWindow(QWidget& editor, int lift)
 {
     QWidget* main = editor.parentWidget() ? editor.parentWidget()->window() : nullptr;
     if (!main)
@@ -31,7 +32,7 @@ void placeOverMainWindow(QWidget& editor)
             statusBar = sb->height();
     const QScreen* screen = main->screen();
     editor.move(editorPosition(main->frameGeometry(), editor.frameGeometry().size(), statusBar,
-                               screen ? screen->availableGeometry() : QRect()));
+                               screen ? screen->availableGeometry() : QRect(), lift));
 }
 
-} // namespace kezo::inner
+} // namespace kezo
