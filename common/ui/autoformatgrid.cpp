@@ -1,10 +1,10 @@
 #include "common/ui/autoformatgrid.h"
 
 #include "common/core/formatmsg.h"
+#include "common/ui/filedialog.h"
 #include "common/ui/messages.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -95,21 +95,7 @@ AutoformatGrids::AutoformatGrids(const AutoformatGridProfile& profile, const Aut
 
     const auto dialog = [this](bool save) {
         return [this, save](QString& file, int& filter) {
-            QFileDialog dlg(this);
-            dlg.setOption(QFileDialog::DontUseNativeDialog);
-            if (save) {
-                dlg.setAcceptMode(QFileDialog::AcceptSave);
-                dlg.setOption(QFileDialog::DontConfirmOverwrite); // the question of our own is asked
-            } else {
-                dlg.setFileMode(QFileDialog::ExistingFile);
-            }
-            dlg.setNameFilters(m_filters);
-            dlg.setDirectory(folder());
-            if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-                return false;
-            file = dlg.selectedFiles().first();
-            filter = int(m_filters.indexOf(dlg.selectedNameFilter())) + 1;
-            return true;
+            return chooseFile(this, QString(), m_filters, folder(), save, file, filter);
         };
     };
     m_openDialog = dialog(false);

@@ -12,6 +12,8 @@
 #include "outer/core/panelsettings.h"
 #include "outer/core/pickerkeys.h"
 #include "outer/core/strings.h"
+#include "outer/ui/formkonf.h"
+#include "outer/ui/formvolby.h"
 #include "outer/ui/previewgrid.h"
 #include "outer/ui/printtexts.h"
 
@@ -124,6 +126,8 @@ TFormMAIN::TFormMAIN(QWidget* parent, SettingsStore* settings)
         return ok;
     };
     m_fontEditor = new TFormEdFONT(std::move(fp), this);
+    m_configDialog = [this] { konfDialog().exec(); };
+    m_optionsDialog = [this] { volbyDialog().exec(); };
     m_fontEditor->setTarget(&m_db->Fonts, &m_db->KeyTable);
     m_fontEditor->setAsker(m_forwardAsker.get());
 
@@ -283,7 +287,7 @@ void TFormMAIN::buildWindow()
     });
     MenuRezim->addSeparator();
     MenuKonfig = add(MenuRezim, "MenuKonfig", "&Konfigurace", [this] { MenuKonfigClick(); });
-    MenuVolby = add(MenuRezim, "MenuVolby", "&Nastavení", [] {});
+    MenuVolby = add(MenuRezim, "MenuVolby", "&Nastavení", [this] { MenuVolbyClick(); });
     MenuInfo = menuBar()->addMenu(QStringLiteral("&Info"));
     MenuInfo->setObjectName(QStringLiteral("MenuInfo"));
     MenuOprogramu = add(MenuInfo, "MenuOprogramu", "&O programu", [this] { MenuOprogramuClick(); });
@@ -550,6 +554,7 @@ void TFormMAIN::MenuNovyClick()
         return;
     ClearDatabase();
     m_db->SetDefaults();
+    NewDatabase = true;
     m_fontEditor->setCurrent(0, 65);
     m_fontEditor->FontsModified = false;
     PanelP->show();
@@ -636,6 +641,7 @@ bool TFormMAIN::OpenPanelDatabase(const QString& file)
         return false;
     FileDir = QFileInfo(file).absolutePath();
     BinaryFile = binary;
+    NewDatabase = false;
     // the pickers follow the new lists
     for (auto& p : m_pickers) {
         p->only->setChecked(true);
@@ -858,6 +864,75 @@ void TFormMAIN::MenuKonfigClick()
 {
     if (!Busy && m_configDialog)
         m_configDialog();
+}
+
+void TFormMAIN::MenuVolbyClick()
+{
+    if (!Busy && m_optionsDialog)
+        m_optionsDialog();
+}
+
+TFormKONF& TFormMAIN::konfDialog()
+{
+    if (!m_konf)
+        m_konf = new TFormKONF(this);
+    return *m_konf;
+}
+
+TFormVolby& TFormMAIN::volbyDialog()
+{
+    if (!m_volby)
+        m_volby = new TFormVolby(this);
+    return *m_volby;
+}
+
+bool TFormMAIN::ReadDialogSections(const QString& file, bool binary, std::initializer_list<OuterSection> kinds,
+                                   PanelCodeTable* codeTable, PanelFormatStrings* strings, TAutoformatTable* afc,
+                                   TAutoformatTable* afd)
+{
+    if (Busy)
+        return false;
+    setBusy(true);
+    OuterImageReader reader(*m_db, *m_editors, *m_host, *m_forwardAsker, imageProfile());
+    reader.dialogCodeTable = codeTable;
+    reader.dialogFormatStrings = strings;
+    reader.dialogAfc = afc;
+    reader.dialogAfd = afd;
+    bool ok = true;
+    for (OuterSection kind : kinds)
+        ok = ok && reader.ReadPanelImage(u8(file), kind, true, binary);
+    setBusy(false);
+    hideProgress();
+    return ok;
+}
+
+void TFormMAIN::ApplyConfiguration(const KonfStored& stored)
+{
+    m_preview->LineState.Suspended = stored.suspended[0];
+    m_preview->DestState.Suspended = stored.suspended[1];
+    m_preview->StopState.Suspended = stored.suspended[2];
+    m_db->UpdateCellSize(width());
+    DrawGridP->applyGeometry();
+    // the pickers take the new number width; their selection stays
+    applyPickers(stored.pickerEnabled);
+    for (auto& p : m_pickers)
+        p->refill();
+    m_editors->SetBlokGlyph(ItemKind::Destinations, stored.destinationBlockLeft);
+    m_editors->SetBlokGlyph(ItemKind::Lines, !stored.destinationBlockLeft);
+    m_preview->ClearPixels();
+    const std::string line = m_preview->LineState.Text, dest = m_preview->DestState.Text,
+                      stop = m_preview->StopState.Text;
+    m_preview->ShowLine(line, -1);
+    m_preview->ShowDestination(dest, -1);
+    m_preview->ShowStop(stop, -1);
+    setModified();
+    PanelP->show();
+}
+
+void TFormMAIN::ApplyOptions(const VolbyApplied& applied)
+{
+    m_editors->ShowEquivalent(applied.equivalentsMode);
+    updateFlags();
 }
 
 FormTISK& TFormMAIN::printDialog()

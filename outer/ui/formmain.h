@@ -5,9 +5,11 @@
 #include "common/core/documentfiles.h"
 #include "common/core/itemlist.h"
 #include "common/core/settingsstore.h"
+#include "outer/core/konf.h"
 #include "outer/core/paneldatabase.h"
 #include "outer/core/preview.h"
 #include "outer/core/texteditors.h"
+#include "outer/core/volby.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -25,6 +27,8 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 class TFormEdFONT;
+class TFormKONF;
+class TFormVolby;
 class TUpDown;
 class TRecordPicker;
 
@@ -51,6 +55,10 @@ public:
     void setSaveDialog(FileDialog d) { m_saveDialog = std::move(d); }
     // The configuration dialog (shown modally after "Nový" and from "Konfigurace").
     void setConfigDialog(std::function<void()> d) { m_configDialog = std::move(d); }
+    // The options dialog (from "Nastavení").
+    void setOptionsDialog(std::function<void()> d) { m_optionsDialog = std::move(d); }
+    TFormKONF& konfDialog();
+    TFormVolby& volbyDialog();
     // The text editors; the window's own stand-in until one is set.
     void setTextEditors(kezo::outer::OuterTextEditors* editors);
     kezo::outer::StandInTextEditors& standInEditors() { return *m_standIn; }
@@ -82,6 +90,21 @@ public:
     void MenuKonecClick();
     void MenuEdFONTClick();
     void MenuKonfigClick();
+    void MenuVolbyClick();
+
+    // --- what the configuration and options dialogs use ---
+    // The database did not come from a file: the next fill of the configuration dialog empties the geometry of
+    // the fields the display type has.
+    bool NewDatabase = true;
+    // Reads sections of an image into a dialog's copies (code table, format strings, autoformat tables); the
+    // document and its save format stay as they are. False when the image was refused (the reader said why).
+    bool ReadDialogSections(const QString& file, bool binary, std::initializer_list<kezo::OuterSection> kinds,
+                            kezo::PanelCodeTable* codeTable, kezo::PanelFormatStrings* strings,
+                            kezo::TAutoformatTable* afc, kezo::TAutoformatTable* afd);
+    // After the configuration dialog stored: preview, pickers, editors and the modified flag in line.
+    void ApplyConfiguration(const kezo::outer::KonfStored& stored);
+    // After the options dialog applied: both editors' equivalents and Label2.
+    void ApplyOptions(const kezo::outer::VolbyApplied& applied);
     void MenuOprogramuClick();
     // Opens an image as the document, all or nothing; does not set FileName.
     bool OpenPanelDatabase(const QString& file);
@@ -178,6 +201,9 @@ private:
     FileDialog m_openDialog;
     FileDialog m_saveDialog;
     std::function<void()> m_configDialog;
+    std::function<void()> m_optionsDialog;
+    TFormKONF* m_konf = nullptr;
+    TFormVolby* m_volby = nullptr;
     std::unique_ptr<kezo::FormTISK> m_print;
     std::function<QString(QWidget*)> m_askPdf;
     std::unique_ptr<PickerHost> m_pickerHost;
