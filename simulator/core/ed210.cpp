@@ -208,6 +208,7 @@ void Ed210Editor::ClearForm()
 void Ed210Editor::regenerate(int page)
 {
     Code = Text.RebuildFromText();
+    PreviewButton = Text.MultiPage; // SplitRows shows the button exactly for several pages
     Text.resetArea();
     Grid = CodesToMnemo(Code, mnemo());
     if (Grid.empty())

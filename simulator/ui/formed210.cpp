@@ -91,6 +91,9 @@ QToolButton* TFormEd210::speedButton(const char* name, const QString& caption, b
     b->setCheckable(checkable);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRaise(false);
+    b->setMinimumWidth(24);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 3px; }"));
     return b;
 }
 
@@ -294,7 +297,7 @@ void TFormEd210::build()
         m_ed.gridKey(key == MnemoGrid::RowKey::Remove);
         refresh();
     });
-    resize(660, 400);
+    resize(720, 400);
 }
 
 QWidget* TFormEd210::buildTextPage()

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,4 +204,35 @@ TEST(KezOverwriteQuestionTest, CaptionedGKEZO0)
     EXPECT_EQ(caption, QStringLiteral("gKEZO0"));
     EXPECT_EQ(label1, QStringLiteral("Linka 012 již existuje! "));
     EXPECT_EQ(reply, OverwriteReply::Storno);
+}
+
+TEST_F(FormEd210Test, TwoRowsWithPagesRunAndStop)
+{
+    PanelDatabase db = makeDatabase();
+    TFormEd210 ed(kAddress, db, nullptr, asker);
+    ed.setStart(EdDestinations, 0);
+    ed.show();
+    auto* edit1 = child<QLineEdit>(&ed, "Edit1");
+    auto* ukazka = child<QPushButton>(&ed, "ButtonUKAZKA");
+    EXPECT_TRUE(ukazka->isHidden());
+    edit1->setText(QStringLiteral("LIL I|L"));
+    edit1->setSelection(4, 3);
+    QTest::mouseClick(child<QRadioButton>(&ed, "RadioButton2"), Qt::LeftButton);
+    auto* edit2 = child<QLineEdit>(&ed, "Edit2");
+    EXPECT_EQ(edit1->text(), QStringLiteral("LIL"));
+    EXPECT_EQ(edit2->text(), QStringLiteral("I|L"));
+    EXPECT_FALSE(edit2->isHidden());
+    EXPECT_FALSE(ukazka->isHidden());
+    EXPECT_NE(ed.editor().Code.find("I\nL\x0b\r"), std::string::npos);
+    kezo::test::saveShot(ed, QStringLiteral("kez-editor-two-rows"));
+
+    QTest::mouseClick(ukazka, Qt::LeftButton);
+    EXPECT_EQ(ukazka->text(), QStringLiteral("STOP"));
+    EXPECT_FALSE(child<QPushButton>(&ed, "ButtonULOZ")->isEnabled());
+    EXPECT_FALSE(edit1->isEnabled());
+    QTest::mouseClick(ukazka, Qt::LeftButton);
+    EXPECT_EQ(ukazka->text(), QStringLiteral("UKÁZKA"));
+    EXPECT_TRUE(child<QPushButton>(&ed, "ButtonULOZ")->isEnabled());
+    // nothing was stored
+    EXPECT_EQ(db.CILE.data(0), "LIL\r");
 }
