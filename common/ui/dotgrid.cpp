@@ -1,6 +1,8 @@
 #include "common/ui/dotgrid.h"
 
 #include <QEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -34,12 +36,14 @@ void DotGrid::setCells(int cellSize, int columns, int rows)
     m_columns = std::max(1, columns);
     m_rows = std::max(1, rows);
     setFixedSize(sizeHint());
+    m_litCell = QImage();
     takeSnapshot();
     update();
 }
 
 void DotGrid::takeSnapshot()
 {
+    m_pictureStale = true;
     m_dots.assign(size_t(m_columns * m_rows), Dark);
     if (!m_source)
         return;
@@ -55,31 +59,60 @@ uint8_t DotGrid::shownDot(int c, int r) const
     return m_dots[size_t(r * m_columns + c)];
 }
 
-void DotGrid::paintEvent(QPaintEvent*)
+void DotGrid::compose(qreal ratio)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), m_colours.dark);
-    const int cell = m_cell;
-    const bool round = cell > 2;
-    if (round)
-        painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < m_columns; ++c) {
-            const QRect cellRect(c * cell, r * cell, cell, cell);
-            switch (shownDot(c, r)) {
-            case Lit:
-                if (round) {
-                    painter.setBrush(m_colours.lit);
-                    painter.drawEllipse(QRectF(cellRect));
-                } else {
-                    painter.fillRect(cellRect, m_colours.lit);
-                }
-                break;
-            case NoField: painter.fillRect(cellRect, m_colours.noField); break;
-            default: break; // dark: the background
+    const int cell = std::max(1, qRound(m_cell * ratio));
+    const QRgb dark = qPremultiply(m_colours.dark.rgba());
+    const QRgb noField = qPremultiply(m_colours.noField.rgba());
+    if (m_litCell.width() != cell) {
+        m_litCell = QImage(cell, cell, QImage::Format_ARGB32_Premultiplied);
+        if (m_cell > 2) {
+            m_litCell.fill(dark);
+            QPainter p(&m_litCell);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_colours.lit);
+            p.drawEllipse(QRectF(0, 0, cell, cell));
+        } else {
+            m_litCell.fill(m_colours.lit);
+        }
+    }
+    const QSize size(m_columns * cell, m_rows * cell);
+    if (m_picture.size() != size)
+        m_picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    for (int r = 0; r < m_rows; ++r) {
+        const uint8_t* dots = m_dots.data() + size_t(r * m_columns);
+        for (int y = 0; y < cell; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(m_picture.scanLine(r * cell + y));
+            const auto* lit = reinterpret_cast<const QRgb*>(m_litCell.constScanLine(y));
+            for (int c = 0; c < m_columns; ++c, line += cell) {
+                const uint8_t v = dots[c];
+                if (v == Lit)
+                    std::copy_n(lit, cell, line);
+                else
+                    std::fill_n(line, cell, v == NoField ? noField : dark);
             }
         }
+    }
+    // the picture covers the grid exactly, whatever rounding the cell took
+    m_picture.setDevicePixelRatio(qreal(cell) / m_cell);
+    m_pictureRatio = ratio;
+    m_pictureStale = false;
+}
+
+void DotGrid::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // the device painted on: the widget's backing store, or the image of a grab or render
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
+    if (m_dots.size() != size_t(m_columns * m_rows))
+        takeSnapshot();
+    if (m_pictureStale || ratio != m_pictureRatio)
+        compose(ratio);
+    const QRect r = event->rect();
+    const qreal scale = m_picture.devicePixelRatio();
+    painter.drawImage(QRectF(r), m_picture, QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale));
 }
 
 void DotGrid::windowStateChanged(Qt::WindowStates state)

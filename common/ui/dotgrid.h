@@ -3,7 +3,10 @@
 // and its timer (Timer1). Dark dots are black cells, lit dots filled cells or, when a cell is larger than 2 pixels,
 // circles on black, dots outside every field silver. The grid paints the snapshot it last took of its program's
 // plane; its timer runs at the program's period and stops while the window is minimised.
+// Painting copies pixels: a lit cell is drawn once per colour and cell size (antialiased), the snapshot is composed
+// from it into a picture of the whole grid, and a paint shows that picture (uncovering recomposes nothing).
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +61,8 @@ protected:
 
 private:
     void windowStateChanged(Qt::WindowStates state);
+    // The picture of the snapshot at `ratio` device pixels per pixel.
+    void compose(qreal ratio);
 
     Colours m_colours;
     QTimer m_timer;
@@ -66,6 +71,10 @@ private:
     int m_columns = 1;
     int m_rows = 1;
     std::vector<uint8_t> m_dots;
+    QImage m_litCell;   // one lit cell in device pixels
+    QImage m_picture;   // the whole grid
+    qreal m_pictureRatio = 0;
+    bool m_pictureStale = true;
     QPointer<QWidget> m_watchedWindow;
 };
 

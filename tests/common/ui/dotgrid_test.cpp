@@ -1,6 +1,7 @@
 #include "common/ui/dotgrid.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,4 +42,56 @@ TEST(DotGrid, PaintsItsSourceWithTheProgramsColoursAndPeriod)
     EXPECT_FALSE(grid->timer()->isActive());
     top.setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(grid->timer()->isActive());
+}
+
+// What the grid shows equals one antialiased circle drawn per lit dot on black, at any device pixel ratio, after
+// every new snapshot.
+TEST(DotGrid, LitDotsLookAsOneCircleDrawnEach)
+{
+    const DotGrid::Colours colours{Qt::black, QColor(255, 255, 0), QColor(192, 192, 192)};
+    int phase = 0;
+    auto source = [&](int c, int r) -> uint8_t {
+        return c == 7 ? DotGrid::NoField : (c * 3 + r + phase) % 4 == 0 ? DotGrid::Lit : DotGrid::Dark;
+    };
+    DotGrid grid(colours, 100, source);
+    const auto maxDifference = [](const QImage& a, const QImage& b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+            }
+        return worst;
+    };
+    for (int cell : {3, 5}) {
+        grid.setCells(cell, 8, 4);
+        for (qreal ratio : {1.0, 2.0}) {
+            for (phase = 0; phase < 2; ++phase) {
+                grid.takeSnapshot();
+                QImage shown(grid.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                shown.setDevicePixelRatio(ratio);
+                grid.render(&shown);
+                QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
+                drawn.setDevicePixelRatio(ratio);
+                drawn.fill(colours.dark);
+                QPainter p(&drawn);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(colours.lit);
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 8; ++c) {
+                        const QRectF at(c * cell, r * cell, cell, cell);
+                        if (source(c, r) == DotGrid::Lit)
+                            p.drawEllipse(at);
+                        else if (source(c, r) == DotGrid::NoField)
+                            p.fillRect(at, colours.noField);
+                    }
+                p.end();
+                // at a ratio of 2 the curve's antialiased edge may round a shade differently at another place
+                EXPECT_LE(maxDifference(shown, drawn), ratio == 1.0 ? 2 : 16)
+                    << "cell " << cell << " ratio " << ratio << " phase " << phase;
+            }
+        }
+    }
 }
