@@ -257,6 +257,7 @@ void TRecordPicker::choose(int index)
 {
     if (m_host.busy())
         return;
+    const QString chosen = index >= 0 && index < combo->count() ? combo->itemText(index) : QString();
     if (!m_host.storeBeforeSwitch(profile.kind)) {
         // the record that could not be stored stays the picker's
         const int kept = exists ? find(profile.keyOf(current)) : -1;
@@ -265,6 +266,9 @@ void TRecordPicker::choose(int index)
             setText(profile.keyOf(current));
         return;
     }
+    // the store may have put a new record before the chosen one: the chosen key decides
+    if (!chosen.isEmpty())
+        index = find(chosen);
     if (index < 0 || index >= combo->count() || text().isEmpty() || typing())
         return;
     showEntry(index);

@@ -556,7 +556,13 @@ void TFormEdText::after()
     m_core->FocusNumber = false;
 }
 
-void TFormEdText::refresh() { load(); }
+void TFormEdText::refresh()
+{
+    // the configuration may have changed the destinations' number width
+    if (!m_core->EditN.empty() && int(m_core->EditN.size()) != m_core->digits())
+        m_core->LeaveNumberBox();
+    load();
+}
 
 void TFormEdText::pageFocus()
 {

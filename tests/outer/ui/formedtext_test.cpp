@@ -196,6 +196,37 @@ TEST_F(EditorWindowTest, AMnemoErrorMetByTheStoreBeforeASwitchKeepsThePickerAndS
     w->selectEntry(ItemKind::Destinations, 1);
     EXPECT_EQ(w->combo(ItemKind::Destinations)->currentIndex(), 1);
     EXPECT_EQ(child<QLineEdit>(e, "EditN")->text(), QStringLiteral("002"));
+
+    // a new record stored before the switch sorts before the chosen one: the chosen one is shown
+    QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(e, "EditN"), QStringLiteral("0"));
+    QTest::keyClicks(child<QLineEdit>(e, "Edit1"), QStringLiteral("AB"));
+    w->selectEntry(ItemKind::Destinations, 1); // 002
+    EXPECT_EQ(w->database().CILE.key(0), "0000");
+    EXPECT_EQ(w->combo(ItemKind::Destinations)->currentText(), QStringLiteral("002"));
+    EXPECT_EQ(child<QLineEdit>(e, "EditN")->text(), QStringLiteral("002"));
+    EXPECT_EQ(w->current(ItemKind::Destinations), 2);
+}
+
+TEST_F(EditorWindowTest, StoredRecordsSurviveSavingAndReopening)
+{
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops}) {
+        TFormEdText& e = show(k);
+        QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
+        QTest::keyClicks(child<QLineEdit>(e, "EditN"), QStringLiteral("5"));
+        QTest::keyClicks(child<QLineEdit>(e, "Edit1"), QStringLiteral("BA"));
+        QTest::mouseClick(child<QPushButton>(e, "ButtonULOZ"), Qt::LeftButton);
+        QTest::keyClick(&e, Qt::Key_Escape);
+    }
+    const PanelDatabase before = w->database();
+    ASSERT_TRUE(w->Save());
+    w->MenuZavritClick();
+    EXPECT_TRUE(w->database().CILE.empty());
+    w->MenuOtevriClick();
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops}) {
+        EXPECT_EQ(itemList(w->database(), k), itemList(const_cast<PanelDatabase&>(before), k));
+        EXPECT_GE(itemList(w->database(), k).find("0005"), 0);
+    }
 }
 
 TEST_F(EditorWindowTest, NumberBoxTakesOnlyWhatItsFilterAllowsAndTheStartDestinationIsLast)
