@@ -273,7 +273,7 @@ void TextEditorCore::ShowRecord(int number, std::string_view data)
     preview(-1);
     gridCount();
     pageChoice();
-    PreviewRow = std::max(0, int(Grid.size()) - 1) > 0 ? PreviewRow : 0;
+    PreviewRow = 0;
     UndoData = RecordData;
     UndoEnabled = false;
     Modified = false;

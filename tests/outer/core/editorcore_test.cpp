@@ -471,6 +471,17 @@ protected:
 
 } // namespace
 
+TEST_F(DestinationEditor, NeitherZNorZcIsTheThreeDigitMode)
+{
+    db->Config.set(OuterCommand::z, false);
+    db->Config.set(OuterCommand::zC, false);
+    EXPECT_EQ(ed->digits(), 3);
+    EXPECT_EQ(ed->upDownMax(), 1000);
+    storeText(*ed, "42", "AB");
+    EXPECT_EQ(ed->list().key(0), "0042");
+    EXPECT_EQ(ed->EditN, "042");
+}
+
 TEST_F(DestinationEditor, AnEquivalentEqualToTheAutomaticOneIsNotStored)
 {
     db->EquivalentsMode = 1;
