@@ -251,7 +251,12 @@ TEST_F(EditorWindowTest, NumberBoxTakesOnlyWhatItsFilterAllowsAndTheStartDestina
 
 TEST_F(EditorWindowTest, TwoRowsTheMnemoGridAndTheDemonstration)
 {
+    // "w" from firmware 2.15 on
+    w->database().Config.FwVersion = Fw213;
+    EXPECT_FALSE(child<QWidget>(show(ItemKind::Destinations), "SpeedButtonW")->isVisible());
+    w->database().Config.FwVersion = Fw215;
     TFormEdText& e = show(ItemKind::Destinations);
+    EXPECT_TRUE(child<QWidget>(e, "SpeedButtonW")->isVisible());
     QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
     QTest::keyClicks(child<QLineEdit>(e, "EditN"), QStringLiteral("9"));
     auto* edit1 = child<QLineEdit>(e, "Edit1");
