@@ -256,8 +256,6 @@ void TFormEdText::buildUi()
         PP[r] = tool(format, QStringLiteral("SpeedButtonPP") + s, QStringLiteral("+y"), false);
         format->addStretch(1);
         box->addLayout(format);
-        if (stops)
-            LD[r]->setVisible(r == 0), PD[r]->setVisible(r == 0);
     }
     t1->addWidget(row1);
     t1->addWidget(Row2);
@@ -339,8 +337,10 @@ void TFormEdText::buildUi()
     }
     if (!kind().destination)
         SpeedButtonW->hide();
-    if (kind().kind == ItemKind::Lines)
-        EditEKVI->hide(), SpeedButtonEKVI->hide();
+    if (kind().kind == ItemKind::Lines) {
+        EditEKVI->hide();
+        SpeedButtonEKVI->hide();
+    }
     setMinimumWidth(630);
 
     // --- handlers ---
