@@ -304,3 +304,29 @@ TEST_F(EditorWindowTest, TwoRowsTheMnemoGridAndTheDemonstration)
     EXPECT_NE(data.find("KO"), std::string::npos);
     EXPECT_EQ(data.find("AB"), std::string::npos);
 }
+
+TEST_F(EditorWindowTest, ImportsAskThroughTheEditorsConfirmReplace)
+{
+    TFormEdText& lines = editors->editor(ItemKind::Lines);
+    auto* af = child<QCheckBox>(lines, "CheckBoxAF");
+    editors->ClearForm(ItemKind::Lines);
+    ASSERT_TRUE(af->isChecked());
+    editors->beginImport(ItemKind::Lines);
+    EXPECT_FALSE(af->isChecked());
+    EXPECT_TRUE(editors->ConfirmReplace(ItemKind::Lines, "0012", true)); // not there: no question
+    EXPECT_FALSE(editors->ConfirmReplace(ItemKind::Lines, "0011", false));
+    EXPECT_TRUE(asker.texts.empty());
+    asker.overwriteReplies = {OverwriteReply::OverwriteAll};
+    EXPECT_TRUE(editors->ConfirmReplace(ItemKind::Lines, "0011", true));
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts[0], "Linka 011 již existuje! \rPřepsat ji?");
+    EXPECT_FALSE(w->database().LINKY.contains("0011"));
+    EXPECT_EQ(w->combo(ItemKind::Lines)->count(), 0); // the picker follows its list
+
+    // the destinations' question names the key as the three-digit picker shows it; Storno stops the import
+    asker.overwriteReplies = {OverwriteReply::Storno};
+    EXPECT_FALSE(editors->ConfirmReplace(ItemKind::Destinations, "0002", true));
+    EXPECT_EQ(asker.texts.back(), "Cíl 002 již existuje! \rPřepsat ho?");
+    EXPECT_TRUE(w->progressHost().StopImport);
+    EXPECT_TRUE(w->database().CILE.contains("0002"));
+}
