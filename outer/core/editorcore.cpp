@@ -371,6 +371,7 @@ bool TextEditorCore::Store()
         return false;
     if (!MnemoPage) {
         buildFromText();
+        preview(-1);
     } else {
         std::string message;
         if (!compileGridFirst(message)) {
