@@ -5,6 +5,7 @@
 #include "simulator/core/panelimage.h"
 #include "simulator/core/strings.h"
 #include "simulator/ui/formed210.h"
+#include "simulator/ui/formkonf210.h"
 
 #include <QAction>
 #include <QApplication>
@@ -187,6 +188,7 @@ void TForm210::buildMenu()
     connect(m_edCilu, &QAction::triggered, this, [this] { openTextEditor(FieldDestination); });
     connect(m_edZastavek, &QAction::triggered, this, [this] { openTextEditor(FieldStop); });
     connect(m_edFontu, &QAction::triggered, this, &TForm210::PopMenuEdFontuClick);
+    connect(m_konfigurace, &QAction::triggered, this, &TForm210::PopMenuKonfiguraceClick);
     enableMenu();
 }
 
@@ -195,12 +197,13 @@ void TForm210::enableMenu()
     m_nova->setEnabled(!m_busy);
     m_nacist->setEnabled(!m_busy);
     m_ulozitJako->setEnabled(!m_busy && !m_db.IsNew);
-    for (QAction* a : {m_edLinek, m_edCilu, m_edZastavek})
-        a->setEnabled(!m_busy);
+    // the text editors of the commands the panel answers
+    const TOuterPanelConfig& c = m_db.Config;
+    m_edLinek->setEnabled(!m_busy && c.IbisCommands.any({OuterCommand::l, OuterCommand::lA, OuterCommand::aL}));
+    m_edCilu->setEnabled(!m_busy && c.IbisCommands.any({OuterCommand::z, OuterCommand::zC}));
+    m_edZastavek->setEnabled(!m_busy && c.on(OuterCommand::zD));
+    m_konfigurace->setEnabled(!m_busy && !m_db.IsNew);
     m_edFontu->setEnabled(!m_busy && !m_db.IsNew);
-    // the configuration dialog is not part of this window yet
-    for (QAction* a : {m_konfigurace})
-        a->setEnabled(false);
 }
 
 void TForm210::openTextEditor(int kind)
@@ -212,6 +215,13 @@ void TForm210::openTextEditor(int kind)
                                                : m_sim.LineIndex;
     TFormEd210 editor(m_db.Address, m_db, &m_sim, asker(), this);
     editor.run(kind, start);
+}
+
+void TForm210::PopMenuKonfiguraceClick()
+{
+    if (m_busy)
+        return;
+    showConfiguration();
 }
 
 void TForm210::setBusy(bool busy)
@@ -447,10 +457,21 @@ void TForm210::showConfiguration()
 {
     if (m_frame.configure)
         m_frame.configure(m_db.Address);
+    else
+        configurePanel(m_db, asker(), window());
+    // the display type to the fields, dark dots, the fields started again: the next poll looks the values up
+    // under the new configuration
     m_sim.ConfigurationChanged();
+    m_sim.NeniC.Visible = false;
+    m_sim.NeniZ.Visible = false;
+    m_sim.PlaceMarkers();
+    syncMarkers();
+    setToolTip(q(m_sim.BuildHint()).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     if (m_frame.updateIbisFields)
         m_frame.updateIbisFields();
+    enableMenu();
 }
+
 
 void TForm210::showProgress(std::string_view)
 {

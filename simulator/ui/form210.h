@@ -40,7 +40,7 @@ struct PanelFrameLink {
     // "Editor fontů" of the panel at an address, modal; `fromStart` begins at font 0 and code 65. True when the
     // panel has a glyph once the editor closed.
     std::function<bool(int address, bool fromStart)> editFonts;
-    // The configuration dialog of the panel at an address, modal.
+    // The configuration dialog of the panel at an address, modal; empty: the window shows TFormKONF210 itself.
     std::function<void(int address)> configure;
 };
 
@@ -89,6 +89,8 @@ public:
     // the field shows.
     void openTextEditor(int kind);
     void PopMenuEdFontuClick();
+    // PopMenuKonfigurace: the configuration dialog, modal; then the fields follow the stored configuration.
+    void PopMenuKonfiguraceClick();
     // Reads the image of FileName (the open request of a loading set, and the open command).
     bool OpenPanelDatabase(const std::string& path);
 

@@ -6,9 +6,14 @@
 #include "simulator/core/panelimage.h"
 #include "support/captionfit.h"
 #include "support/dotfont.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
@@ -257,11 +262,11 @@ TEST_F(Form210Test, PopupMenuItemsAndTheirEnabling)
         {"PopMenuNova", "Databáze - &nová", true, true},
         {"PopMenuNacist", "Databáze - &otevřít ...", true, true},
         {"PopMenuUlozitJako", "Databáze - uložit j&ako ...", false, true},
-        {"PopMenuEdLinek", "Editor &linek", true, true},
-        {"PopMenuEdCilu", "Editor &cílů", true, true},
-        {"PopMenuEdZastavek", "Editor &zastávek", true, true},
+        {"PopMenuEdLinek", "Editor &linek", false, false}, // the image answers z alone
+        {"PopMenuEdCilu", "Editor &cílů", false, true},
+        {"PopMenuEdZastavek", "Editor &zastávek", false, false},
         {"PopMenuEdFontu", "Editor &fontů", false, true},
-        {"PopMenuKonfigurace", "&Konfigurace", false, false},
+        {"PopMenuKonfigurace", "&Konfigurace", false, true},
     };
     TForm210* w = makeWindow();
     QStringList order;
@@ -284,4 +289,72 @@ TEST_F(Form210Test, PopupMenuItemsAndTheirEnabling)
                 << it.name << (opened ? " after an open" : " at creation");
         }
     }
+}
+
+// "&Konfigurace" of a new panel: "linka+cíl" with l and z stored, the frame's value boxes brought up to date, and
+// the panel plays its texts in the new windows; ZRUŠIT after changes leaves the panel as it was.
+TEST_F(Form210Test, ConfiguredThroughTheDialogThePanelPlaysInItsNewWindows)
+{
+    TForm210* w = makeWindow();
+    PanelDatabase& db = w->database();
+    db.Fonts.setGlyph(0, 'I', glyphOf({"#", "#", "#", "#", "#", "#", "#"}));
+    db.LINKY.insert("0005", "II\r");
+    db.CILE.insert("0012", "III\r");
+    ASSERT_TRUE(db.IsNew);
+
+    bool acted = false;
+    kezo::test::onModal(QStringLiteral("FormKONF210"), [&](QWidget* m) {
+        acted = true;
+        auto* typ = m->findChild<QComboBox*>(QStringLiteral("ComboBoxTyp"));
+        typ->setCurrentIndex(DisplayLineDestination);
+        emit typ->activated(DisplayLineDestination);
+        const std::pair<const char*, const char*> edits[] = {
+            {"EditLEVYL", "1"},  {"EditPRAVYL", "10"}, {"EditHORNIL", "8"}, {"EditDOLNIL", "1"}, {"EditFL", "0"},
+            {"EditLevyC", "11"}, {"EditPravyC", "40"}, {"EditHorniC", "8"}, {"EditDolniC", "1"}, {"EditFC", "0"},
+        };
+        for (const auto& [name, text] : edits) {
+            auto* e = m->findChild<QLineEdit*>(QString::fromLatin1(name));
+            e->setText(QString::fromLatin1(text));
+            emit e->textEdited(e->text());
+        }
+        kezo::test::saveShot(*m, QStringLiteral("kez-konfigurace"));
+        m->findChild<QPushButton*>(QStringLiteral("ButtonNASTAV"))->click();
+    });
+    w->PopMenuKonfiguraceClick();
+    ASSERT_TRUE(acted);
+    ASSERT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_EQ(db.Config.DisplayType, DisplayLineDestination);
+    EXPECT_TRUE(db.Config.on(OuterCommand::l) && db.Config.on(OuterCommand::z));
+    EXPECT_FALSE(db.IsNew);
+    EXPECT_EQ(ibisUpdates, 1);
+    EXPECT_TRUE(w->listens().l && w->listens().z);
+    EXPECT_TRUE(w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuEdLinek"))->isEnabled());
+    EXPECT_TRUE(w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuEdCilu"))->isEnabled());
+    EXPECT_FALSE(w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuEdZastavek"))->isEnabled());
+
+    boxes.upDown(BoxL, 5);
+    boxes.upDown(BoxZ, 12);
+    const auto litIn = [&](int c0, int c1) {
+        int lit = 0;
+        for (int r = 0; r < kHeight; ++r)
+            for (int c = c0; c <= c1; ++c)
+                lit += w->grid()->shownDot(c, r) == DotGrid::Lit;
+        return lit;
+    };
+    // "II" in columns 1-10 and "III" in 11-40, seven rows each
+    ASSERT_TRUE(QTest::qWaitFor([&] { return litIn(0, 9) == 14 && litIn(10, kLength - 1) == 21; }, 3000))
+        << litIn(0, 9) << " " << litIn(10, kLength - 1);
+
+    const TOuterPanelConfig before = db.Config;
+    kezo::test::onModal(QStringLiteral("FormKONF210"), [&](QWidget* m) {
+        auto* typ = m->findChild<QComboBox*>(QStringLiteral("ComboBoxTyp"));
+        typ->setCurrentIndex(DisplayDestination);
+        emit typ->activated(DisplayDestination);
+        m->findChild<QCheckBox*>(QStringLiteral("CheckBox_zA"))->click();
+        m->findChild<QPushButton*>(QStringLiteral("ButtonSTORNO"))->click();
+    });
+    w->PopMenuKonfiguraceClick();
+    EXPECT_EQ(db.Config, before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return litIn(0, 9) == 14 && litIn(10, kLength - 1) == 21; }, 3000))
+        << "the panel plays the same texts again";
 }
