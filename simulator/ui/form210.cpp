@@ -4,6 +4,7 @@
 #include "common/ui/messages.h"
 #include "simulator/core/panelimage.h"
 #include "simulator/core/strings.h"
+#include "simulator/ui/editorfiles.h"
 #include "simulator/ui/formed210.h"
 #include "simulator/ui/formkonf210.h"
 
@@ -214,6 +215,7 @@ void TForm210::openTextEditor(int kind)
                       : kind == FieldStop      ? m_sim.StopIndex
                                                : m_sim.LineIndex;
     TFormEd210 editor(m_db.Address, m_db, &m_sim, asker(), this);
+    new EditorFiles(editor, asker(), {m_frame.printDialog, &m_sim, [this] { return StopImport; }, {}, {}});
     editor.run(kind, start);
 }
 

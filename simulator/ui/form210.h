@@ -25,6 +25,7 @@ class QProgressBar;
 
 namespace kezo {
 class DotGrid;
+class FormTISK;
 class MessageBoxAsker;
 } // namespace kezo
 
@@ -42,6 +43,7 @@ struct PanelFrameLink {
     std::function<bool(int address, bool fromStart)> editFonts;
     // The configuration dialog of the panel at an address, modal; empty: the window shows TFormKONF210 itself.
     std::function<void(int address)> configure;
+    FormTISK* printDialog = nullptr; // the program's print dialog, for the text editor's "Tisk"
 };
 
 class TForm210 : public QMdiSubWindow, public PanelWindow, private ProgressHost {

@@ -210,6 +210,7 @@ PanelWindow* TFormMAIN::createPanelWindow(int slot)
     link.updateIbisFields = [this] { updateIbisFields(); };
     link.slotPathChanged = [this](int address, const std::string& path) { m_set->setSlotFileName(address, path); };
     link.editFonts = [this](int address, bool fromStart) { return m_fonts->edit(address, fromStart); };
+    link.printDialog = m_print.get();
     link.strip = [this] {
         const QWidget* strip = m_boxes[0]->parentWidget();
         return QRect(strip->mapTo(m_mdi, QPoint(0, 0)), strip->size());

@@ -4,6 +4,7 @@
 #include "simulator/core/paneldatabase.h"
 #include "simulator/core/simulation.h"
 #include "simulator/core/strings.h"
+#include "simulator/ui/formed210.h"
 
 namespace kezo::kez {
 
@@ -22,6 +23,7 @@ bool printPanelTexts(FormTISK& dialog, QWidget* parent, PanelSimulation& panel, 
     if (db.list(kind).empty())
         return false;
     dialog.Address = db.Address;
+    dialog.setEnlarged(TFormEd210::Enlarged);
     QString from, to;
     bool economy = true;
     if (!dialog.AskPrintRange(printKind(kind), from, to, economy))
@@ -36,6 +38,7 @@ bool printSetTexts(FormTISK& dialog, QWidget* parent, const SlotArray& slotTable
                    int digits, const std::string& setFileName, const PdfFileNameAsker& askPdf)
 {
     dialog.Address = 255;
+    dialog.setEnlarged(TFormEd210::Enlarged);
     QString from, to;
     bool economy = true;
     if (!dialog.AskPrintRange(kind, from, to, economy))
