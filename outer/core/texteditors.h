@@ -35,6 +35,8 @@ public:
     // SetBlokGlyphLeft / SetBlokGlyphRight of the destination and line editors.
     virtual void SetBlokGlyph(ItemKind kind, bool left) = 0;
     virtual void ShowEquivalent(uint8_t mode) = 0;
+    // The destination numbers changed width (the configuration's zC): the destination editor's number box follows.
+    virtual void DestinationDigitsChanged() {}
     // The editor's unstored changes (the destination editor: record or equivalent), and clearing them.
     virtual bool Modified(ItemKind kind) const = 0;
     virtual void ClearModified(ItemKind kind) = 0;

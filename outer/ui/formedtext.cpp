@@ -863,6 +863,13 @@ void TextEditorWindows::ShowEquivalent(uint8_t mode)
         f->ShowEquivalent(mode);
 }
 
+void TextEditorWindows::DestinationDigitsChanged()
+{
+    TFormEdText& e = editor(ItemKind::Destinations);
+    e.core().LeaveNumberBox(); // "001" becomes "0001", "XXX" "XXXX", and back
+    e.refresh();
+}
+
 bool TextEditorWindows::Modified(ItemKind kind) const
 {
     const TextEditorCore& c = m_forms[size_t(kind)]->core();

@@ -162,6 +162,7 @@ public:
     bool WriteEquivalents() override;
     void SetBlokGlyph(ItemKind kind, bool left) override { editor(kind).SetBlokGlyph(left); }
     void ShowEquivalent(uint8_t mode) override;
+    void DestinationDigitsChanged() override;
     bool Modified(ItemKind kind) const override;
     void ClearModified(ItemKind kind) override;
 

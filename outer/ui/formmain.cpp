@@ -917,6 +917,7 @@ void TFormMAIN::ApplyConfiguration(const KonfStored& stored)
     applyPickers(stored.pickerEnabled);
     for (auto& p : m_pickers)
         p->refill();
+    m_editors->DestinationDigitsChanged();
     m_editors->SetBlokGlyph(ItemKind::Destinations, stored.destinationBlockLeft);
     m_editors->SetBlokGlyph(ItemKind::Lines, !stored.destinationBlockLeft);
     m_preview->ClearPixels();

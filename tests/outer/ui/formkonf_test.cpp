@@ -5,6 +5,7 @@
 #include "common/ui/updown.h"
 #include "outer/core/panelimage.h"
 #include "outer/core/strings.h"
+#include "outer/ui/formedtext.h"
 #include "outer/ui/formmain.h"
 #include "outer/ui/previewgrid.h"
 #include "support/dotfont.h"
@@ -148,6 +149,19 @@ TEST_F(KonfDialogTest, NewDatabaseConfiguredWithNastavIsShownByThePreview)
     EXPECT_EQ(w->previewGrid().columns(), 120);
     EXPECT_EQ(w->previewGrid().rows(), 16);
     EXPECT_TRUE(w->Modified);
+
+    // saved and reopened, the image gives the same configuration back
+    const TOuterPanelConfig stored = c;
+    const QString image = dir.filePath("new.hex");
+    ASSERT_TRUE(WritePanelImage(w->database(), image.toStdString(), ImageContainer::IntelHex, asker));
+    w->database().Config = TOuterPanelConfig{};
+    ASSERT_TRUE(w->OpenPanelDatabase(image));
+    EXPECT_EQ(c.DisplayType, stored.DisplayType);
+    EXPECT_EQ(c.LineWindow, stored.LineWindow);
+    EXPECT_EQ(c.DestWindow, stored.DestWindow);
+    EXPECT_EQ(c.DestPreset, stored.DestPreset);
+    EXPECT_EQ(c.IbisCommands, stored.IbisCommands);
+    EXPECT_EQ(c.PanelLength, 120);
 }
 
 TEST_F(KonfDialogTest, EditsTakeDigitsAndCheckTheirRange)
@@ -206,6 +220,32 @@ TEST_F(KonfDialogTest, DestinationWidthAndBlockGlyphsFollowNastav)
     EXPECT_EQ(picker->itemText(0), QStringLiteral("0001"));
     EXPECT_EQ(picker->itemText(1), QStringLiteral("XXXX"));
     EXPECT_EQ(editors.sides, (std::array<int, 2>{1, 0})); // line editor left, destination editor right
+    w->setTextEditors(nullptr);
+}
+
+TEST_F(KonfDialogTest, TheDestinationEditorsNumberFollowsTheWidth)
+{
+    auto db = std::make_unique<PanelDatabase>();
+    db->Fonts.setGlyph(0, '1', test::glyphOf({"#", "#", "#"}));
+    db->CILE.insert("0001", "1\r");
+    const QString image = dir.filePath("p.hex");
+    ASSERT_TRUE(WritePanelImage(*db, image.toStdString(), ImageContainer::IntelHex, asker));
+    ASSERT_TRUE(w->OpenPanelDatabase(image));
+    TextEditorWindows editors(*w);
+    w->setTextEditors(&editors);
+    TFormEdText& cil = editors.editor(ItemKind::Destinations);
+    cil.core().EditN = "001";
+    cil.refresh();
+    auto* number = cil.findChild<QLineEdit*>(QStringLiteral("EditN"));
+    ASSERT_NE(number, nullptr);
+    for (auto [box, text, length] : {std::tuple{"CheckBox_zC", "0001", 4}, std::tuple{"CheckBox_z", "001", 3}}) {
+        TFormKONF& k = konf();
+        k.show();
+        find<QCheckBox>(&k, box)->click();
+        k.ButtonNASTAVClick();
+        EXPECT_EQ(number->text(), QString::fromLatin1(text));
+        EXPECT_EQ(number->maxLength(), length);
+    }
     w->setTextEditors(nullptr);
 }
 
