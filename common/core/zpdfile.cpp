@@ -141,6 +141,12 @@ DataSetBuilder DataSetBuilder::zpf(const ZpfPrefix& prefix)
     return b;
 }
 
+void DataSetBuilder::setKz230Names(bool on)
+{
+    if (m_kind == DataSetKind::Zpd)
+        m_out.data()[zpd::kZpdKz230NamesPos] = on ? 1 : 0;
+}
+
 void DataSetBuilder::writeSection(Section s, const std::function<void(ByteWriter&)>& writer)
 {
     writer(m_out);

@@ -62,6 +62,7 @@ inline constexpr size_t kZpdHeaderSize = 128;
 inline constexpr size_t kZpdEndValuePos = 64;
 inline constexpr size_t kDataVersionPos = 8;
 inline constexpr size_t kDataVersionSize = 20;
+inline constexpr size_t kZpdKz230NamesPos = 28; // 1: the names are in KZ230 code (the panel programs' equivalents)
 inline constexpr size_t kSectionNameSize = 32;
 inline constexpr size_t kZpdMaxSize = 0xD0000;
 inline constexpr size_t kZpfMaxSize = 0xD0000 + 4096 + 6;
@@ -93,6 +94,8 @@ public:
 
     DataSetKind kind() const { return m_kind; }
     ByteWriter& out() { return m_out; }
+    // ZPD: marks the names as KZ230 code (header byte 28); a ZPF has no such mark.
+    void setKz230Names(bool on);
     void writeSection(Section s, const std::function<void(ByteWriter&)>& writer);
     // Offset as stored in the file (ZPF: relative to byte 6); 0 when the section was not written.
     uint32_t storedOffset(Section s) const { return m_offsets[size_t(s)]; }

@@ -13,7 +13,6 @@ namespace kezo {
 namespace {
 
 constexpr uint8_t kNameLine = 0x80;
-constexpr size_t kZpdKz230Pos = 28;
 constexpr size_t kZpdStopsPos = 72;
 constexpr size_t kZpdDestinationsPos = 68;
 constexpr size_t kZpfStopsPos = zpd::kConfigOffsetsPos + 4;
@@ -75,7 +74,7 @@ NamesHeaderFault readDataSetNamesHeader(std::string_view bytes, bool zpf, DataSe
         ByteReader h(header);
         h.seek(kind == DataSetNames::Stops ? kZpdStopsPos : kZpdDestinationsPos);
         offset = h.u32le();
-        out.kz230 = kz230Flag && uint8_t(header[kZpdKz230Pos]) == 1;
+        out.kz230 = kz230Flag && uint8_t(header[zpd::kZpdKz230NamesPos]) == 1;
     }
     // a section that would start outside the file is damage found before anything is emptied
     if (offset > bytes.size())
