@@ -1,6 +1,8 @@
 // KEZ's font editor and manager over a panel: its profile (captions, texts, the empty slot), the glyphs it packs,
 // its font files in layouts N and S, the fonts of a panel image, BlockFont after a load and the manager's steps.
 #include "simulator/ui/fonts210.h"
+#include "simulator/ui/form210.h"
+#include "simulator/ui/formmain.h"
 
 #include "common/core/fontfile.h"
 #include "common/core/panelcodes.h"
@@ -291,6 +293,7 @@ TEST(KezFontManager, StepsCopiesAndTheModifiedFlag)
     rig.inEditor([&](TFormEdFONT& ed) {
         TFormFM& fm = *ed.manager();
         FontCopier& m = fm.copier();
+        fm.show(); // every showing starts from the working fonts
         rig.nextFile = rig.path("all.fnt");
         fm.RadioButton2Click();
         // Whole font, 250 -> 100: VŠE copies 250..255 to 100..105 and stops.
@@ -316,6 +319,7 @@ TEST(KezFontManager, StepsCopiesAndTheModifiedFlag)
         QTest::mouseClick(fm.ButtonANO, Qt::LeftButton);
         EXPECT_FALSE(rig.db->Fonts.glyph(3, 255).defined());
         EXPECT_EQ(m.sourceFont, 4);
+        fm.grab().save(QDir::temp().filePath(QStringLiteral("kez-font-manager.png")));
         EXPECT_EQ(m.targetCode, 32);
         EXPECT_TRUE(rig.db->Modified);
         // Back to the working fonts: the all-fonts mode gives way to one character.
@@ -323,4 +327,38 @@ TEST(KezFontManager, StepsCopiesAndTheModifiedFlag)
         EXPECT_EQ(m.mode(), FontCopier::Mode::OneGlyph);
         EXPECT_TRUE(fm.RadioButton1Znak->isChecked());
     });
+}
+
+// The frame's one editor works on the panel whose "Editor fontů" opened it, and on nothing for a free slot.
+TEST(KezFontEditor, FrameEditsThePanelOfTheSlot)
+{
+    test::ScriptedAsker asker;
+    TFormMAIN frame(nullptr, &asker);
+    for (int address : {1, 2})
+        ASSERT_TRUE(frame.panelSet().createPanel({address, 5, 16, 120}));
+    auto* panel = dynamic_cast<TForm210*>(frame.panelSet().slot(2).Panel);
+    ASSERT_NE(panel, nullptr);
+    TFormEdFONT& ed = frame.fontEditor().editor();
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        caption = ed.windowTitle();
+        ed.setCurrent(4, 66);
+        QTest::mouseClick(ed.DrawGrid1, Qt::LeftButton, {}, ed.DrawGrid1->cellCentre(1, 1));
+        QTest::mouseClick(ed.ButtonUloz, Qt::LeftButton);
+        ed.close();
+    });
+    panel->PopMenuEdFontuClick();
+    EXPECT_EQ(caption, QStringLiteral(" [2]  Editor fontů"));
+    EXPECT_TRUE(panel->database().Fonts.glyph(4, 66).defined());
+    EXPECT_TRUE(panel->database().Modified);
+    auto* other = dynamic_cast<TForm210*>(frame.panelSet().slot(1).Panel);
+    EXPECT_FALSE(other->database().Fonts.anyGlyph());
+    EXPECT_FALSE(other->database().Modified);
+
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(ed.fonts(), nullptr) << "a free slot gives the editor nothing";
+        ed.close();
+    });
+    EXPECT_FALSE(frame.fontEditor().edit(7, false));
+    frame.stopTimer();
 }
