@@ -439,3 +439,52 @@ TEST_F(KezKonfFiles, TablesFromAnotherPanelsImage)
     EXPECT_FALSE(m.loadCodeTableImage(*db, path("absent.hex"), host, asker));
     EXPECT_EQ(m.codeTable.Codes[1], 0x55) << "a refused image leaves the copy";
 }
+
+TEST_F(KezKonfFiles, ConfigurationSavedAndReopenedStaysTheSame)
+{
+    auto db = std::make_unique<PanelDatabase>(2, 4, 16, 96);
+    Glyph g;
+    g.record()[0] = 1;
+    g.record()[1] = 7;
+    g.record()[2] = 0x7F;
+    db->Fonts.setGlyph(0, 65, g);
+    Konf210Model m;
+    m.ShowConfig(*db);
+    m.ChooseDisplayType(DisplayLineDestinationStop);
+    m.fields[0].edits = {"1", "20", "16", "9", "8", "1", "0"};
+    m.fields[1].edits = {"21", "96", "16", "9", "3", "2", "1"};
+    m.fields[2].edits = {"1", "96", "8", "1", "0", "0", "31"};
+    EXPECT_EQ(m.ClickCommand(C::aL, true, db->CILE), 0);
+    EXPECT_EQ(m.ClickCommand(C::zI, true, db->CILE), 0);
+    EXPECT_EQ(m.ClickCommand(C::zN, true, db->CILE), 0);
+    m.MoveUpDown(1, 7);
+    m.properties = {true, false, true, false, true};
+    m.version = "V2.1";
+    std::array<uint8_t, 128> codes{};
+    codes[10] = 0xAB;
+    m.takeCodeTable(codes, "t.kod");
+    std::array<std::string, 10> strings;
+    strings[3] = std::string("L\xFF" "0111/", 7);
+    m.takeFormatStrings(strings, "f.LA");
+    m.afc[0] = {7, 3, 0};
+    m.afd[0] = {3, 2, 32};
+    ASSERT_FALSE(m.Nastavit(*db).any());
+    ASSERT_TRUE(savePanelImage(*db, path("set.hex").toStdString(), asker)) << asker.texts.back();
+
+    auto back = std::make_unique<PanelDatabase>(2, 4, 16, 96);
+    ASSERT_TRUE(openPanelDatabase(*back, path("set.hex").toStdString(), host, asker));
+    Konf210Model again;
+    again.ShowConfig(*back);
+    EXPECT_EQ(again.displayType, DisplayLineDestinationStop);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(again.fields[size_t(f)].edits, m.fields[size_t(f)].edits) << f;
+        EXPECT_EQ(again.fields[size_t(f)].upDown, m.fields[size_t(f)].upDown) << f;
+    }
+    EXPECT_EQ(onCommands(again.commands), onCommands(m.commands));
+    EXPECT_EQ(again.properties, m.properties);
+    EXPECT_EQ(again.version, "V2.1");
+    EXPECT_EQ(again.codeTable, m.codeTable);
+    EXPECT_EQ(again.formatStrings, m.formatStrings);
+    EXPECT_EQ(again.afc, m.afc);
+    EXPECT_EQ(again.afd, m.afd);
+}
