@@ -417,7 +417,11 @@ TEST_F(FormMainTest, EachEditorPrintsItsTextsToAPdf)
         test::answerPrintDialog(d, from, to, cancel);
         w->MenuTiskClick(kind);
     };
+    // the edited record is stored first when the option says so, even when the dialog is then cancelled
+    w->database().SaveWithoutConfirm = true;
+    w->standInEditors().setModified(ItemKind::Lines, true);
     print(ItemKind::Lines, {}, {}, true);
+    EXPECT_FALSE(w->standInEditors().Modified(ItemKind::Lines));
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(QFile::exists(pdf));
 
