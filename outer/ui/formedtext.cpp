@@ -828,6 +828,8 @@ TextEditorWindows::TextEditorWindows(TFormMAIN& main)
     m_forms[size_t(ItemKind::Lines)] = std::make_unique<TFormEdLINKA>(db, main.preview(), *m_host, *m_asker, &main);
     for (auto& f : m_forms)
         f->SetBlokGlyph(false);
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops})
+        QObject::connect(editor(k).MenuTisk, &QAction::triggered, &main, [&main, k] { main.MenuTiskClick(k); });
 }
 
 TextEditorWindows::~TextEditorWindows() = default;

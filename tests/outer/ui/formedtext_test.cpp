@@ -7,12 +7,15 @@
 #include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/mapstore.h"
+#include "support/printdialog.h"
 #include "support/scriptedasker.h"
+#include "support/testutil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -329,4 +332,31 @@ TEST_F(EditorWindowTest, ImportsAskThroughTheEditorsConfirmReplace)
     EXPECT_EQ(asker.texts.back(), "Cíl 002 již existuje! \rPřepsat ho?");
     EXPECT_TRUE(w->progressHost().StopImport);
     EXPECT_TRUE(w->database().CILE.contains("0002"));
+}
+
+TEST_F(EditorWindowTest, TiskOfEachEditorPrintsItsTexts)
+{
+    const QString pdf = dir.filePath(QStringLiteral("texts.pdf"));
+    w->setPdfFileNameAsker([&](QWidget*) { return pdf; });
+    const struct {
+        ItemKind kind;
+        const char* heading;
+        const char* label;
+    } cases[] = {{ItemKind::Lines, "[linky]", "011"}, {ItemKind::Destinations, "[cíle]", "002"},
+                 {ItemKind::Stops, "[zastávky]", "0002"}};
+    for (const auto& c : cases) {
+        TFormEdText& e = show(c.kind);
+        ASSERT_TRUE(e.MenuTisk->isEnabled()) << c.heading;
+        QFile::remove(pdf);
+        test::answerPrintDialog(w->printDialog(), {}, {}, false);
+        e.MenuTisk->trigger();
+        ASSERT_TRUE(QFile::exists(pdf)) << c.heading;
+        const auto content = test::readPdf(pdf);
+        if (!content.available)
+            GTEST_SKIP() << "poppler-utils not installed";
+        ASSERT_FALSE(content.pageTexts.empty());
+        const QString text = content.pageTexts[0].simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.heading) + QLatin1Char(' ') + w->FileName)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.label))) << c.heading;
+    }
 }
