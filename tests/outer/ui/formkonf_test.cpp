@@ -91,6 +91,12 @@ TEST_F(KonfDialogTest, MenusShowTheDialogsWithTheirPagesAndCaptions)
     EXPECT_TRUE(gridsShown);
     EXPECT_FALSE(w->Modified);
     TFormKONF& k = konf();
+    // the panel number's box only with flag F
+    EXPECT_TRUE(k.GroupBox3->isHidden());
+    w->database().FlagF = true;
+    k.show();
+    EXPECT_FALSE(k.GroupBox3->isHidden());
+    k.reject();
     EXPECT_EQ(find<QCheckBox>(&k, "CheckBox_zC")->text(), QStringLiteral("zC ... čtyřmísné číslo cíle"));
     EXPECT_EQ(find<QGroupBox>(&k, "GroupBoxKOD")->title(), QStringLiteral(" Kódová tabulka "));
     EXPECT_EQ(k.grids().StringGridD->horizontalHeaderItem(2)->text(), QStringLiteral("  Posun"));
@@ -360,7 +366,11 @@ TEST_F(KonfDialogTest, OptionsDialog)
     v.Button230Click();
     EXPECT_EQ(asker.texts.back(), "Soubor " + dir.filePath("none.230").toStdString() + " neexistuje");
     v.RadioItems[2]->click();
+    v.CheckBoxZMENY->click();
+    v.CheckBoxCENTR->click();
     QTest::mouseClick(v.ButtonVYBER, Qt::LeftButton);
+    EXPECT_TRUE(w->database().SaveWithoutConfirm);
+    EXPECT_FALSE(w->database().VerticalCentre);
     EXPECT_FALSE(v.isVisible());
     EXPECT_EQ(editors.shown, std::vector<int>{2});
     EXPECT_EQ(w->database().EquivalentsMode, 2);
