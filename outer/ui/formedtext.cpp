@@ -1,4 +1,5 @@
 #include "outer/ui/formedtext.h"
+#include "outer/ui/edfiles.h"
 
 #include "common/ui/editorplace.h"
 #include "common/ui/mnemogrid.h"
@@ -828,8 +829,10 @@ TextEditorWindows::TextEditorWindows(TFormMAIN& main)
     m_forms[size_t(ItemKind::Lines)] = std::make_unique<TFormEdLINKA>(db, main.preview(), *m_host, *m_asker, &main);
     for (auto& f : m_forms)
         f->SetBlokGlyph(false);
-    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops})
+    for (ItemKind k : {ItemKind::Lines, ItemKind::Destinations, ItemKind::Stops}) {
         QObject::connect(editor(k).MenuTisk, &QAction::triggered, &main, [&main, k] { main.MenuTiskClick(k); });
+        m_files[size_t(k)] = new EditorFileCommands(main, editor(k), *this);
+    }
 }
 
 TextEditorWindows::~TextEditorWindows() = default;
@@ -857,7 +860,10 @@ void TextEditorWindows::ShowEditor(ItemKind kind)
     e.activateWindow();
 }
 
-bool TextEditorWindows::WriteEquivalents() { return true; }
+bool TextEditorWindows::WriteEquivalents()
+{
+    return files(ItemKind::Destinations).MenuZapisEKVIClick();
+}
 
 void TextEditorWindows::ShowEquivalent(uint8_t mode)
 {

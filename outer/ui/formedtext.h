@@ -32,6 +32,8 @@ class MnemoGrid;
 
 namespace kezo::outer {
 
+class EditorFileCommands;
+
 class TFormEdText : public QWidget {
     Q_OBJECT
 public:
@@ -148,6 +150,8 @@ public:
     ~TextEditorWindows() override;
 
     TFormEdText& editor(ItemKind kind) { return *m_forms[size_t(kind)]; }
+    // The kind's file and equivalents commands.
+    EditorFileCommands& files(ItemKind kind) { return *m_files[size_t(kind)]; }
     OuterEditorHost& host();
 
     void beginImport(ItemKind kind) override;
@@ -174,6 +178,7 @@ private:
     std::unique_ptr<MainAsker> m_asker;
     std::array<std::unique_ptr<ReplaceConfirmer>, 3> m_confirmers;
     std::array<std::unique_ptr<TFormEdText>, 3> m_forms;
+    std::array<EditorFileCommands*, 3> m_files{}; // owned by their editors
 };
 
 } // namespace kezo::outer
