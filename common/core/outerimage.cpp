@@ -588,6 +588,7 @@ bool OuterImageReader::readImage(std::string_view bytes, const std::string& file
     m_host.setProgress(0);
     m_fileName = fileName;
     m_damaged = false;
+    m_configRead = false;
     m_lastBank = 0;
     m_ask = kind != OuterSection::All;
     ImageByteSource src(bytes, binary, m_host, m_profile.banks);
@@ -617,6 +618,7 @@ bool OuterImageReader::readImage(std::string_view bytes, const std::string& file
             m_config[i] = src.byte;
         }
         normaliseConfigPart(m_config, type);
+        m_configRead = true;
         m_addresses = outerSectionAddresses(m_config, type);
         if (kind == OuterSection::All) {
             m_db.CodeTable.Name.clear();

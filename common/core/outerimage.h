@@ -177,6 +177,8 @@ public:
     uint8_t imageType() const { return m_type; }
     // Some part of the file was damaged and said so (a bad line, a damaged section, an address never reached).
     bool damaged() const { return m_damaged; }
+    // The configuration part was read whole: what follows it may be taken even when damaged further on.
+    bool configRead() const { return m_configRead; }
     // The highest bank the data reached.
     uint32_t lastBank() const { return m_lastBank; }
 
@@ -200,6 +202,7 @@ private:
     uint8_t m_type = 0;
     bool m_ask = false; // single-section imports ask before replacing
     bool m_damaged = false;
+    bool m_configRead = false;
     uint32_t m_lastBank = 0;
     std::string m_fileName;
 };

@@ -124,8 +124,8 @@ bool loadImageFonts(PanelDatabase& db, const std::string& path, ProgressHost& ho
     reader.panelFirmware = db.Config.FwVersion;
     host.StopImport = false;
     const bool read = reader.ReadPanelImage(path, OuterSection::Fonts, false, false);
-    // a refused file (461, 418, a gap in the configuration part) leaves the fonts; damage after the part does not
-    if (!read && !(reader.damaged() && reader.imageType() != 0))
+    // a refused file or a damaged configuration part leaves the fonts; damage after the part keeps what was read
+    if (!read && !(reader.damaged() && reader.configRead()))
         return false;
     db.Fonts = std::move(fresh.Fonts);
     db.KeyTable = fresh.KeyTable;

@@ -350,6 +350,35 @@ TEST_F(KezImage, DamagedImagesEndWithTheirMessageAndLeaveThePanel)
     EXPECT_EQ(db->CILE.data(0), "A\r");
 }
 
+TEST_F(KezImage, FontsOfADamagedImageAreTakenOnlyPastItsConfigurationPart)
+{
+    const std::vector<std::string> w = splitLines(kSmallW);
+    auto badSum = [&](size_t line) {
+        std::vector<std::string> l = w;
+        l[line].back() = l[line].back() == '0' ? '1' : '0';
+        return joinLinesCrLf(l);
+    };
+    const Glyph own = glyph({0x11, 0x22, 0x33});
+    const struct Case {
+        const char* what;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"bad checksum inside the configuration part", badSum(1), false},
+        {"bad checksum after the fonts section", badSum(5), true},
+    };
+    for (const Case& c : cases) {
+        put("f.hex", c.text);
+        Db db = std::make_unique<PanelDatabase>(0, 1, 16, 112);
+        db->Fonts.setGlyph(3, 90, own);
+        asker.texts.clear();
+        EXPECT_EQ(loadImageFonts(*db, path("f.hex"), host, asker), c.taken) << c.what;
+        EXPECT_FALSE(asker.texts.empty()) << c.what;
+        EXPECT_EQ(db->Fonts.glyph(3, 90).defined(), !c.taken) << c.what;
+        EXPECT_EQ(db->Fonts.glyph(0, 65).defined(), c.taken) << c.what;
+    }
+}
+
 TEST_F(KezImage, DestinationImportWithEachAnswer)
 {
     Db source = smallW();
