@@ -80,8 +80,8 @@ enum Text : int {
     TxtVerticalCentre = 788,
     TxtSaveWithoutConfirm = 789,
     TxtFlagNeeded = 790,
-    // equivalents: a destination of the data set the panel lacks (given the number of the delete-stop question)
-    TxtEquivalentMissing = 494,
+    // equivalents: a destination of the data set the panel lacks
+    TxtEquivalentMissing = 407,
 };
 
 // An error carrying a string-table text (RaiseResError).
