@@ -1,6 +1,7 @@
 #include "outer/ui/formedtext.h"
 #include "outer/ui/edfiles.h"
 
+#include "common/ui/blockglyph.h"
 #include "common/ui/editorplace.h"
 #include "common/ui/mnemogrid.h"
 #include "common/ui/qtext.h"
@@ -271,7 +272,7 @@ void TFormEdText::buildUi()
     bottom->addWidget(RadioButton1);
     bottom->addWidget(RadioButton2);
     SpeedButtonZAMEN = tool(bottom, QStringLiteral("SpeedButtonZAMEN"), QStringLiteral("⇅"), true);
-    SpeedButtonBLOK = tool(bottom, QStringLiteral("SpeedButtonBLOK"), QStringLiteral("◀▮"), true);
+    SpeedButtonBLOK = tool(bottom, QStringLiteral("SpeedButtonBLOK"), QString(), true);
     SpeedButtonW = tool(bottom, QStringLiteral("SpeedButtonW"), QStringLiteral("w"), true);
     bottom->addStretch(1);
     t1->addLayout(bottom);
@@ -686,7 +687,9 @@ void TFormEdText::SetBlokGlyph(bool left)
 {
     m_core->SetBlokGlyph(left);
     const bool toLeft = kind().destination ? m_core->BlockToLeft : !m_core->BlockToRight;
-    SpeedButtonBLOK->setText(toLeft ? QStringLiteral("◀▮") : QStringLiteral("▮▶"));
+    SpeedButtonBLOK->setIcon(blockGlyphIcon(toLeft));
+    const char* side = toLeft ? "_TO_LEFT" : "_TO_RIGHT";
+    SpeedButtonBLOK->setProperty("glyph", QString::fromLatin1(kind().destination ? "C" : "L") + side);
 }
 
 // --- window ----------------------------------------------------------------------------------------------------

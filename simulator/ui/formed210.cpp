@@ -1,5 +1,6 @@
 #include "simulator/ui/formed210.h"
 
+#include "common/ui/blockglyph.h"
 #include "common/ui/dotgrid.h"
 #include "common/ui/mnemogrid.h"
 #include "common/ui/overwritequestion.h"
@@ -54,23 +55,6 @@ namespace {
 QString text(int id) { return QString::fromStdString(resText(id)); }
 
 const DotGrid::Colours kColours{QColor(0, 0, 0), QColor(255, 255, 0), QColor(192, 192, 192)};
-
-// The block button's two pictures: the block glyph's side, drawn once.
-QIcon blockIcon(bool left)
-{
-    QPixmap pm(18, 18);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 2));
-    const int bar = left ? 3 : 15;
-    p.drawLine(bar, 2, bar, 16);
-    const int from = left ? 15 : 3, to = left ? 6 : 12;
-    p.drawLine(from, 9, to, 9);
-    p.drawLine(to, 9, to + (left ? 4 : -4), 5);
-    p.drawLine(to, 9, to + (left ? 4 : -4), 13);
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -554,7 +538,7 @@ void TFormEd210::refresh()
     m_rowChoice->setVisible(!stops);
     m_blok->setVisible(lines || dest);
     m_blok->setChecked(t.Page.Block);
-    m_blok->setIcon(blockIcon(t.Page.BlockLeft));
+    m_blok->setIcon(blockGlyphIcon(t.Page.BlockLeft));
     m_blok->setProperty("glyph", t.Page.BlockLeft ? "C_TO_LEFT" : "C_TO_RIGHT");
     m_w->setVisible(dest && m_ed.WEnabled);
     m_w->setEnabled(!t.Page.Block);

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -260,6 +261,13 @@ TEST_F(EditorWindowTest, TwoRowsTheMnemoGridAndTheDemonstration)
     w->database().Config.FwVersion = Fw215;
     TFormEdText& e = show(ItemKind::Destinations);
     EXPECT_TRUE(child<QWidget>(e, "SpeedButtonW")->isVisible());
+    // the block button shows the picture of the side the configuration chose
+    auto* blok = child<QToolButton>(e, "SpeedButtonBLOK");
+    e.SetBlokGlyph(true);
+    EXPECT_EQ(blok->property("glyph").toString(), QStringLiteral("C_TO_LEFT"));
+    EXPECT_FALSE(blok->icon().isNull());
+    e.SetBlokGlyph(false);
+    EXPECT_EQ(blok->property("glyph").toString(), QStringLiteral("C_TO_RIGHT"));
     QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
     QTest::keyClicks(child<QLineEdit>(e, "EditN"), QStringLiteral("9"));
     auto* edit1 = child<QLineEdit>(e, "Edit1");
