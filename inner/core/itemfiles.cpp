@@ -14,104 +14,16 @@ namespace {
 
 constexpr char kCR = '\r';
 
-std::string fourDigits(int n)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%4.4d", n);
-    return buf;
-}
-
-std::string trimLeft(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size() && uint8_t(s[i]) <= ' ')
-        ++i;
-    return std::string(s.substr(i));
-}
-
 } // namespace
 
 std::string trim(std::string_view s)
 {
-    size_t a = 0, e = s.size();
-    while (a < e && uint8_t(s[a]) <= ' ')
-        ++a;
-    while (e > a && uint8_t(s[e - 1]) <= ' ')
-        --e;
-    return std::string(s.substr(a, e - a));
+    return trimText(s);
 }
-
-namespace {
-
-std::vector<std::string> splitTabs(std::string_view s)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t t = s.find('\t', start);
-        if (t == std::string_view::npos) {
-            out.emplace_back(s.substr(start));
-            return out;
-        }
-        out.emplace_back(s.substr(start, t - start));
-        start = t + 1;
-    }
-}
-
-bool isBlank(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
-}
-
-// Further text columns joined by LF: an empty one counts as one blank; blank columns at the end go with their LF.
-std::string furtherLines(std::vector<std::string> cols)
-{
-    for (auto& c : cols)
-        if (c.empty())
-            c = " ";
-    while (!cols.empty() && isBlank(cols.back()))
-        cols.pop_back();
-    std::string out;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (i > 0)
-            out += '\n';
-        out += cols[i];
-    }
-    return out;
-}
-
-} // namespace
 
 bool writeSaved(const std::string& path, const std::string& bytes)
 {
     return writeWholeFile(path, bytes);
-}
-
-void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view, size_t)>& line)
-{
-    forEachLine(bytes, [&](std::string_view text, size_t next) {
-        size_t start = 0;
-        for (;;) {
-            const size_t eof = text.find('\x1A', start);
-            if (eof == std::string_view::npos)
-                return line(text.substr(start), next);
-            if (!line(text.substr(start, eof - start), next))
-                return false;
-            start = eof + 1;
-            if (start >= text.size())
-                return true;
-        }
-    });
-}
-
-std::vector<std::string> readerLines(std::string_view bytes)
-{
-    std::vector<std::string> out;
-    forEachReaderLine(bytes, [&](std::string_view line, size_t) {
-        out.emplace_back(line);
-        return true;
-    });
-    return out;
 }
 
 TextLayout layoutFor(const PanelDatabase& db, int window, MnemoEditor editor)
@@ -213,19 +125,6 @@ void ItemImporter::progress(size_t pos, size_t size)
     m_host.setProgress(progressPosition(pos, size));
 }
 
-int ItemImporter::parseNumber(std::string_view field) const
-{
-    if (field.empty() || field.size() > 9)
-        return -1;
-    int n = 0;
-    for (char c : field) {
-        if (c < '0' || c > '9')
-            return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n > m_spec.maxNumber(m_db) ? -1 : n;
-}
-
 bool ItemImporter::readFileWith(const std::string& path, size_t limit, int progressText,
                                 const std::function<bool(std::string_view)>& read)
 {
@@ -295,157 +194,25 @@ bool ItemImporter::readTextBytes(std::string_view bytes, const std::string& path
     if (!append)
         list().clear();
     // the layout follows the file's extension, not the dialog's filter
-    if (!m_spec.exchangeExtension.empty() && endsWithLower(path, m_spec.exchangeExtension))
-        return readExchangeLayout(bytes);
-    if (!bytes.empty() && bytes[0] == '@')
-        return readBlockLayout(bytes);
-    return readTabLayout(bytes);
+    return readLayout(bytes, chooseTextLayout(bytes, !m_spec.exchangeExtension.empty()
+                                                         && endsWithLower(path, m_spec.exchangeExtension)));
 }
 
-bool ItemImporter::readTabLayout(std::string_view bytes)
+bool ItemImporter::readLayout(std::string_view bytes, TextFileLayout layout)
 {
-    bool ok = true;
-    int number = 0;
-    forEachReaderLine(bytes, [&](std::string_view text, size_t next) {
-        ++number;
-        if (m_host.StopImport)
-            return false;
-        progress(next, bytes.size());
-        const std::string line = trimLeft(text);
-        if (line.empty())
-            return true;
-        std::string key;
-        size_t pos = 0;
-        if (m_spec.unnumbered && line.size() > 4 && line.compare(0, 4, kUnnumberedKey) == 0) {
-            key = std::string(kUnnumberedKey);
-            pos = 4;
-        } else {
-            const size_t sep = line.find_first_of("\t ");
-            const int n = parseNumber(std::string_view(line).substr(0, sep == std::string::npos ? line.size() : sep));
-            if (n < 0) {
-                ok = askBadNumber(std::to_string(number));
-                return ok;
-            }
-            key = fourDigits(n);
-            pos = sep == std::string::npos ? line.size() : sep;
-        }
-        if (pos < line.size())
-            ++pos; // one separator character
-        auto cols = splitTabs(std::string_view(line).substr(pos));
-        std::string first = cols.front();
-        cols.erase(cols.begin());
-        const std::string further = furtherLines(cols);
-        if (!further.empty() && first.empty())
-            first = " ";
-        if (confirmReplace(key, true))
-            addImported(key, first, "", further);
-        return true;
-    });
-    return ok;
-}
-
-bool ItemImporter::readBlockLayout(std::string_view bytes)
-{
-    bool inBlock = false;
-    bool skipBlock = false;
-    std::string key, first;
-    std::vector<std::string> cols;
-    auto flush = [&]() {
-        if (inBlock && !skipBlock && !m_host.StopImport) {
-            const std::string further = furtherLines(cols);
-            std::string f = first;
-            if (!further.empty() && f.empty())
-                f = " ";
-            if (confirmReplace(key, true))
-                addImported(key, f, "", further);
-        }
-        inBlock = false;
-        cols.clear();
+    TextImportOptions o;
+    o.maxNumber = m_spec.maxNumber(m_db);
+    if (m_spec.unnumbered)
+        o.unnumberedKey = std::string(kUnnumberedKey);
+    TextImportHooks h;
+    h.stopped = [&] { return m_host.StopImport; };
+    h.progress = [&](size_t pos, size_t size) { progress(pos, size); };
+    h.badNumber = [&](int line) { return askBadNumber(std::to_string(line)); };
+    h.record = [&](TextImportRecord&& r) {
+        if (confirmReplace(r.key, true))
+            addImported(r.key, r.firstRow, r.equivalent, r.furtherRows);
     };
-
-    bool ok = true;
-    bool stopped = false;
-    int number = 0;
-    std::string line;
-    forEachReaderLine(bytes, [&](std::string_view text, size_t next) {
-        ++number;
-        if (m_host.StopImport) {
-            stopped = true;
-            return false;
-        }
-        progress(next, bytes.size());
-        line.assign(text);
-        for (char& c : line)
-            c = char(DefaultCodeToAnsi(uint8_t(c)));
-        const bool starts = line.size() >= 2 && line[0] == '@' && line[1] >= '0' && line[1] <= '9';
-        if (starts) {
-            flush();
-            if (m_host.StopImport) {
-                stopped = true;
-                return false;
-            }
-            const size_t blank = line.find(' ', 1);
-            const std::string field = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
-            const int n = parseNumber(field);
-            inBlock = true;
-            skipBlock = n < 0;
-            if (skipBlock) {
-                ok = askBadNumber(std::to_string(number));
-                return ok;
-            }
-            key = fourDigits(n);
-            first = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-        } else if (inBlock) {
-            cols.push_back(line.empty() ? std::string() : line.substr(1));
-        }
-        return true;
-    });
-    if (!ok)
-        return false;
-    if (!stopped)
-        flush();
-    return true;
-}
-
-bool ItemImporter::readExchangeLayout(std::string_view bytes)
-{
-    bool ok = true;
-    int number = 0;
-    forEachReaderLine(bytes, [&](std::string_view text, size_t next) {
-        ++number;
-        if (m_host.StopImport)
-            return false;
-        progress(next, bytes.size());
-        if (text.empty() || text[0] == ';')
-            return true;
-        const std::string line(text);
-        const size_t sep = line.find_first_of("\t ");
-        const int n = parseNumber(std::string_view(line).substr(0, sep == std::string::npos ? line.size() : sep));
-        if (n < 0) {
-            ok = askBadNumber(std::to_string(number));
-            return ok;
-        }
-        const std::string key = fourDigits(n);
-        size_t pos = sep == std::string::npos ? line.size() : sep + 1;
-        const size_t tab = line.find('\t', pos);
-        std::string equivalent = trim(std::string_view(line).substr(pos, tab == std::string::npos ? std::string::npos
-                                                                                                  : tab - pos));
-        if (equivalent.size() > 12)
-            equivalent.resize(12);
-        pos = tab == std::string::npos ? line.size() : tab + 1;
-        auto cols = splitTabs(std::string_view(line).substr(pos));
-        std::string first = cols.front();
-        cols.erase(cols.begin());
-        const std::string further = furtherLines(cols);
-        if (!further.empty() && first.empty())
-            first = " ";
-        if (first.empty() && further.empty())
-            first = equivalent;
-        if (confirmReplace(key, true))
-            addImported(key, first, equivalent, further);
-        return true;
-    });
-    return ok;
+    return readTextImport(bytes, layout, o, h);
 }
 
 RecordFileProfile recordFileProfile(const PanelDatabase& db, const EditorKind& spec, int keyDigits)

@@ -8,6 +8,7 @@
 #include "inner/core/itemeditors.h"
 #include "common/core/itemlist.h"
 #include "common/core/recordfile.h"
+#include "common/core/textimport.h"
 #include "inner/core/paneldatabase.h"
 
 #include <functional>
@@ -81,12 +82,8 @@ private:
     // then hands its bytes to `read` under progress.
     bool readFileWith(const std::string& path, size_t limit, int progressText,
                       const std::function<bool(std::string_view)>& read);
-    bool readTabLayout(std::string_view bytes);
-    bool readBlockLayout(std::string_view bytes);
-    bool readExchangeLayout(std::string_view bytes);
+    bool readLayout(std::string_view bytes, TextFileLayout layout);
     RecordFileProfile recordProfile(int keyDigits) const;
-    // Number of a text line's number field; -1 invalid, 10000 for "XXXX".
-    int parseNumber(std::string_view field) const;
     void progress(size_t pos, size_t size);
 
     PanelDatabase& m_db;
@@ -117,9 +114,8 @@ std::string trim(std::string_view s);
 // Writes a whole file through a save file (a failed write leaves the previous file); false on failure.
 bool writeSaved(const std::string& path, const std::string& bytes);
 
-// Text helpers of the readers: lines end at CR LF, a lone LF or CR, and at the byte 0x1A. The walk hands out
-// views into `bytes` and the offset after each line; returning false stops it.
-void forEachReaderLine(std::string_view bytes, const std::function<bool(std::string_view line, size_t next)>& line);
-std::vector<std::string> readerLines(std::string_view bytes);
+// The common readers' line walk (lines end at CR LF, a lone LF or CR, and at the byte 0x1A).
+using kezo::forEachReaderLine;
+using kezo::readerLines;
 
 } // namespace kezo::inner
