@@ -1,5 +1,6 @@
 #include "outer/core/outerfiles.h"
 
+#include "common/core/textimport.h"
 #include "common/core/textlines.h"
 #include "outer/core/outermnemo.h"
 #include "outer/core/paneldatabase.h"
@@ -210,6 +211,70 @@ bool OuterItemImport::readRecordBytes(std::string_view bytes, const std::string&
                                   list().insert(key, text);
                           },
                           path);
+}
+
+bool OuterItemImport::readTextFile(const std::string& path, bool append)
+{
+    std::string bytes;
+    switch (readFileBounded(path, kTextFileLimit, bytes)) {
+    case BoundedRead::CannotOpen: m_asker.error(FormatMsg(461, path)); return false;
+    case BoundedRead::TooLarge: m_asker.error(FormatMsg(455, path)); return false;
+    case BoundedRead::Ok: break;
+    }
+    m_host.showProgress(resText(recordProgressText(m_kind)));
+    const bool ok = readTextBytes(bytes, path, append);
+    m_host.hideProgress();
+    return ok;
+}
+
+bool OuterItemImport::readTextBytes(std::string_view bytes, const std::string& path, bool append)
+{
+    m_editors.beginImport(m_kind);
+    m_host.StopImport = false;
+    if (!append)
+        list().clear();
+    const bool destinations = m_kind == ItemKind::Destinations;
+    const bool exchange = (m_kind == ItemKind::Stops && endsWithLower(path, ".zs"))
+                          || (destinations && endsWithLower(path, ".cl"));
+    const OuterMnemoRules rules = mnemoRules(m_db, destinations);
+    TextImportOptions o;
+    o.maxNumber = maxItemNumber(m_db, m_kind);
+    o.trimRows = true;
+    if (destinations) {
+        o.unnumberedKey = std::string(kUnnumberedKey);
+        o.unnumberedShort = true;
+    }
+    o.compileTemplate = [&](std::string_view text) { return MnemoToCodes(text, rules); };
+    o.mapField = [&](std::string_view field) {
+        std::string code(field);
+        m_db.MapString(code);
+        return code;
+    };
+    if (destinations)
+        o.autoformatField = [&](std::string_view field, bool twoRows) {
+            // the window is taken at each line: a template may come before the configuration changes
+            const FieldWindow& w = m_db.Config.DestWindow;
+            std::string code(field);
+            m_db.MapString(code);
+            const otext::AutoLayout l = TextModel(m_db, textKind(m_kind))
+                                            .AutoformatRow(twoRows ? m_db.DefaultAFD : m_db.DefaultAFC, code,
+                                                           w[EdgeRight] - w[EdgeLeft] + 1,
+                                                           w[EdgeTop] - w[EdgeBottom] + 1);
+            return std::string{char(0xE0 + l.Font), char(0xB0 + l.Spacing)} + code;
+        };
+    TextImportHooks h;
+    h.stopped = [&] { return m_host.StopImport; };
+    h.progress = [&](size_t pos, size_t size) { m_host.setProgress(progressPosition(pos, size)); };
+    h.badNumber = [&](int line) { return askBadNumber(&strings(), m_asker, std::to_string(line)); };
+    h.record = [&](TextImportRecord&& r) {
+        if (!m_editors.ConfirmReplace(m_kind, r.key, true))
+            return;
+        if (r.column)
+            list().insert(r.key, r.text);
+        else
+            addImported(r.key, r.firstRow, r.equivalent, r.furtherRows);
+    };
+    return readTextImport(bytes, chooseTextLayout(bytes, exchange), o, h);
 }
 
 bool OuterItemImport::readDataSet(const std::string& path, bool append)

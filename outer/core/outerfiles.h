@@ -20,6 +20,8 @@ enum ExportFilter { FilterRecord = 1, FilterText = 2, FilterExchange = 3 };
 
 // Size bound of a record file: far above any list a panel can hold (message 455 above it).
 inline constexpr size_t kRecordFileLimit = 4 * 0x20000;
+// Size bound of a text file: 10000 records of 400 characters.
+inline constexpr size_t kTextFileLimit = 4 * 1024 * 1024;
 
 // The kind's largest number: stops 9999, lines 999, destinations 999 or 9999 by the configured width.
 int maxItemNumber(const PanelDatabase& db, ItemKind kind);
@@ -52,6 +54,11 @@ public:
     // the file could not be read or reading ended on an error or a No (reported); what was read stays.
     bool readRecordFile(const std::string& path, bool append);
     bool readRecordBytes(std::string_view bytes, const std::string& path, bool append);
+    // Text files: ".zs" (stops) and ".cl" (destinations) in the exchange layout, another file in the line layout
+    // ("$" column lines included) or, beginning with "@", the block layout. Text records are laid out by
+    // autoformat, column records added as built.
+    bool readTextFile(const std::string& path, bool append);
+    bool readTextBytes(std::string_view bytes, const std::string& path, bool append);
     // ImportDatabaseExport: names of stops or destinations from a ZPF or ZPD.
     bool readDataSet(const std::string& path, bool append);
     bool readDataSetBytes(std::string_view bytes, bool zpf, bool append);

@@ -1,5 +1,6 @@
 #include "outer/core/outerfiles.h"
 
+#include "common/core/textlines.h"
 #include "common/core/zpdfile.h"
 #include "outer/core/paneldatabase.h"
 #include "outer/core/panelimage.h"
@@ -237,4 +238,57 @@ TEST_F(OuterFiles, NamesFromDataSets)
                                 u32(zpd::kZpfMagic) + B({0, 0x10}) + std::string(config.begin(), config.end())));
     EXPECT_FALSE(import(ItemKind::Stops).readDataSet(path("d.zpf"), false));
     EXPECT_EQ(asker.texts, std::vector<std::string>{"Chybný formát souboru\r" + path("d.zpf")});
+}
+
+TEST_F(OuterFiles, TextFilesReadBack)
+{
+    // what gKEZO0 writes reads back into the same lists: exported again, the files are the same
+    db->EquivalentsMode = 1;
+    db->ZASTAVKY.insert("0012", "AB\nC\r");
+    db->ZASTAVKY.insert("0013", "D\rJine");
+    db->CILE.insert("0005", "Brno\r");
+    db->CILE.insert("0042", "Praha\nhl.n.\rPRAHA HLN");
+    db->CILE.insert("XXXX", "S\r");
+    db->LINKY.insert("0007", "Vlak\r");
+    struct Case {
+        ItemKind kind;
+        int filter;
+        const char* name;
+    } cases[] = {
+        {ItemKind::Stops, FilterText, "s.txt"},        {ItemKind::Stops, FilterExchange, "s.ZS"},
+        {ItemKind::Destinations, FilterText, "c.txt"}, {ItemKind::Destinations, FilterExchange, "c.cl"},
+        {ItemKind::Lines, FilterText, "l.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = exportItems(*db, c.kind, c.filter);
+        PanelDatabase back = *db;
+        back.list(c.kind).clear();
+        back.list(c.kind).insert("0099", "old\r");
+        StandardOuterImportEditors ed{back, imageProfile(), asker, host};
+        ASSERT_TRUE(writeWholeFile(path(c.name), file));
+        EXPECT_TRUE(OuterItemImport(back, c.kind, ed, asker, host).readTextFile(path(c.name), false)) << c.name;
+        EXPECT_EQ(exportItems(back, c.kind, c.filter), file) << c.name;
+    }
+    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterExchange), "5\tBrno\tBrno\r\n42\tPRAHA HLN\tPraha\thl.n.\r\n");
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_FALSE(import(ItemKind::Stops).readTextFile(path("none.txt"), true));
+    EXPECT_EQ(asker.texts.back(), FormatMsg(461, path("none.txt")));
+}
+
+TEST_F(OuterFiles, TextFileColumnsAndBadNumbers)
+{
+    // a column line shapes the following lines: font 1, a fixed text and the first field, in panel code
+    EXPECT_TRUE(import(ItemKind::Lines).readTextBytes("$f1 'Linka ' $1\r\n5\tPraha\r\n", "l.txt", false));
+    ASSERT_EQ(db->LINKY.count(), 1);
+    EXPECT_EQ(db->LINKY.key(0), "0005");
+    EXPECT_EQ(db->LINKY.data(0), "\xE1Linka Praha\r");
+    // 1234 passes three-digit destinations' limit: Yes skips the line, No ends the reading
+    asker.replies = {Reply::Yes, Reply::No};
+    EXPECT_FALSE(import(ItemKind::Destinations).readTextBytes("1234\tX\tY\r\n7\tA\r\n1000\tB\r\n8\tC\r\n", "c.cl",
+                                                              false));
+    EXPECT_EQ(db->CILE.count(), 1);
+    EXPECT_EQ(db->CILE.key(0), "0007");
+    ASSERT_EQ(asker.texts.size(), 2u);
+    EXPECT_EQ(asker.texts[0], resText(439) + "\r[1]\r" + resText(438));
+    EXPECT_EQ(asker.texts[1], resText(439) + "\r[3]\r" + resText(438));
 }
