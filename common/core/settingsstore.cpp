@@ -6,9 +6,10 @@
 namespace kezo {
 
 QSettingsStore::QSettingsStore(std::string_view program)
-    : m_own(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kezo"),
+    : m_program(program),
+      m_own(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kezo"),
                                         QString::fromUtf8(program.data(), qsizetype(program.size())))),
-      m_settings(m_own.get()), m_program(program)
+      m_settings(m_own.get())
 {
 }
 
