@@ -29,13 +29,16 @@ QString res(int id)
     return fromUtf8(resText(id));
 }
 
-enum class Source { Record, Hex, Bin, DataSet };
+enum class Source { Record, Text, Hex, Bin, DataSet };
 
-// The import dialog's filters: the record file, the images, and ZPF/ZPD names for stops and destinations.
-Source sourceOf(int filter)
+// The import dialog's filters: the record file, the text files (the exchange file for stops and destinations), the
+// images, and ZPF/ZPD names for stops and destinations.
+Source sourceOf(int filter, ItemKind kind)
 {
-    static const Source sources[] = {Source::Record, Source::Hex, Source::Bin, Source::DataSet};
-    return sources[std::clamp(filter, 1, 4) - 1];
+    static const Source lines[] = {Source::Record, Source::Text, Source::Hex, Source::Bin};
+    static const Source others[] = {Source::Record, Source::Text, Source::Text, Source::Hex, Source::Bin,
+                                    Source::DataSet};
+    return kind == ItemKind::Lines ? lines[std::clamp(filter, 1, 4) - 1] : others[std::clamp(filter, 1, 6) - 1];
 }
 
 QString folderOf(const QString& file)
@@ -90,7 +93,7 @@ QStringList EditorFileCommands::exportFilters() const
 QStringList EditorFileCommands::importFilters() const
 {
     const ItemKind kind = m_editor.kind().kind;
-    QStringList f{exportFilters().front()};
+    QStringList f = exportFilters();
     f << res(190) + QStringLiteral(" (*.hex)") << res(190) + QStringLiteral(" (*.bin)");
     if (kind != ItemKind::Lines)
         f << res(197) + QStringLiteral(" (*.zpd *.zpf)");
@@ -146,12 +149,14 @@ void EditorFileCommands::MenuCTIClick(bool append)
     m_main.Busy = true;
     m_editor.setEnabled(false);
     OuterItemImport import(db, kind, m_editors, asker, host);
-    switch (sourceOf(filter)) {
+    const Source source = sourceOf(filter, kind);
+    switch (source) {
     case Source::Record: import.readRecordFile(path, append); break;
+    case Source::Text: import.readTextFile(path, append); break;
     case Source::DataSet: import.readDataSet(path, append); break;
     case Source::Hex:
     case Source::Bin: {
-        const bool binary = sourceOf(filter) == Source::Bin;
+        const bool binary = source == Source::Bin;
         const OuterSection section = kind == ItemKind::Lines   ? OuterSection::Lines
                                      : kind == ItemKind::Stops ? OuterSection::Stops
                                      : db.Config.fourDigitDestinations() ? OuterSection::Destinations4

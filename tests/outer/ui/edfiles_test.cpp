@@ -1,4 +1,6 @@
 #include "outer/ui/edfiles.h"
+#include "common/core/textlines.h"
+#include "outer/core/outerfiles.h"
 
 #include "common/ui/recordpicker.h"
 #include "outer/core/paneldatabase.h"
@@ -91,17 +93,46 @@ TEST_F(OuterEditorFiles, ExportAndLoadAStopRecordFileThroughTheMenus)
     EXPECT_EQ(w->recordPicker(ItemKind::Stops).combo->currentIndex(), 0);
 }
 
+TEST_F(OuterEditorFiles, TextFilesThroughTheMenus)
+{
+    // stops written as an exchange file and read back under the import dialog's exchange filter
+    const QString file = dir.filePath(QStringLiteral("stops"));
+    files(ItemKind::Stops, file, 3);
+    editors->editor(ItemKind::Stops).MenuUlozJako->trigger();
+    const std::string bytes = test::readFile(file + QStringLiteral(".zs"));
+    ASSERT_FALSE(bytes.empty());
+    w->database().ZASTAVKY.clear();
+    files(ItemKind::Stops, file + QStringLiteral(".zs"), 3);
+    editors->editor(ItemKind::Stops).MenuNacti->trigger();
+    EXPECT_EQ(w->database().ZASTAVKY.count(), 2);
+    EXPECT_EQ(exportItems(w->database(), ItemKind::Stops, FilterExchange), bytes);
+    // lines read a text file under their second filter
+    ASSERT_TRUE(writeWholeFile(dir.filePath(QStringLiteral("l.txt")).toStdString(), "7\tVlak\r\n"));
+    files(ItemKind::Lines, dir.filePath(QStringLiteral("l.txt")), 2);
+    editors->editor(ItemKind::Lines).MenuNacti->trigger();
+    const ItemList& lines = w->database().LINKY;
+    ASSERT_GT(lines.count(), 0);
+    EXPECT_EQ(lines.key(lines.count() - 1), "0007");
+    EXPECT_FALSE(w->Busy);
+    EXPECT_TRUE(asker.texts.empty());
+}
+
 TEST_F(OuterEditorFiles, ImportFiltersOfEachKind)
 {
     EditorFileCommands& lines = editors->files(ItemKind::Lines);
     EditorFileCommands& dests = editors->files(ItemKind::Destinations);
-    EXPECT_EQ(lines.importFilters().size(), 3);
+    const QStringList l = lines.importFilters();
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_TRUE(l[1].endsWith(QStringLiteral("(*.txt)")));
+    EXPECT_TRUE(l[2].endsWith(QStringLiteral("(*.hex)")));
     const QStringList d = dests.importFilters();
-    ASSERT_EQ(d.size(), 4);
+    ASSERT_EQ(d.size(), 6);
     EXPECT_TRUE(d[0].endsWith(QStringLiteral("(*.cil)")));
-    EXPECT_TRUE(d[1].endsWith(QStringLiteral("(*.hex)")));
-    EXPECT_TRUE(d[2].endsWith(QStringLiteral("(*.bin)")));
-    EXPECT_TRUE(d[3].endsWith(QStringLiteral("(*.zpd *.zpf)")));
+    EXPECT_TRUE(d[1].endsWith(QStringLiteral("(*.txt)")));
+    EXPECT_TRUE(d[2].endsWith(QStringLiteral("(*.cl)")));
+    EXPECT_TRUE(d[3].endsWith(QStringLiteral("(*.hex)")));
+    EXPECT_TRUE(d[4].endsWith(QStringLiteral("(*.bin)")));
+    EXPECT_TRUE(d[5].endsWith(QStringLiteral("(*.zpd *.zpf)")));
     EXPECT_TRUE(dests.exportFilters()[2].endsWith(QStringLiteral("(*.cl)")));
 }
 
