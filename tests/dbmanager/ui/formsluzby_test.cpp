@@ -454,7 +454,11 @@ TEST_F(DutiesWindowTest, NewRideWithoutRouteStaysUntilTheGridIsLeft)
 {
     addDuty(1);
     auto w = window();
+    // The menu is used in the active window, and the picker is answered once it is active: a window's deactivation
+    // arriving after its dialog has gone would count as leaving the window.
+    activate(w.get());
     test::onModal("FormSetSmer", [](QWidget* picker) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
         QTest::mouseClick(picker->findChild<QPushButton*>("Button2"), Qt::LeftButton); // no route chosen
     });
     w->MenuVlozitSmerClick(true);
