@@ -25,6 +25,30 @@ public:
     bool confirm(std::string_view text) { return ask(text, Buttons::YesNo, Severity::Question) == Reply::Yes; }
 };
 
+// Passes questions on and counts those open, so that a window losing activation to its own dialog can tell.
+class DialogCountingAsker : public Asker {
+public:
+    DialogCountingAsker(Asker& inner, int& open) : m_inner(inner), m_open(open) {}
+    Reply ask(std::string_view text, Buttons buttons, Severity severity) override
+    {
+        ++m_open;
+        const Reply r = m_inner.ask(text, buttons, severity);
+        --m_open;
+        return r;
+    }
+    OverwriteReply askOverwrite(std::string_view text) override
+    {
+        ++m_open;
+        const OverwriteReply r = m_inner.askOverwrite(text);
+        --m_open;
+        return r;
+    }
+
+private:
+    Asker& m_inner;
+    int& m_open;
+};
+
 // Keeps an "all" answer of the overwrite question for the rest of one import.
 class OverwriteSession {
 public:

@@ -319,4 +319,12 @@ std::string plainText(std::string_view code, const Grammar& g)
     return out;
 }
 
+std::string compileGrid(const std::vector<std::string>& rows, const Grammar& g)
+{
+    std::string code = compile(joinRows(rows), g);
+    if (!code.empty() && code.back() != '\r')
+        code += '\r';
+    return code;
+}
+
 } // namespace kezo::mnemo

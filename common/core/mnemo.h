@@ -74,6 +74,9 @@ std::string joinRows(const std::vector<std::string>& rows);
 // Lenient compiler: what it cannot read it skips.
 std::string compile(std::string_view text, const Grammar& g);
 
+// The grid's rows compiled as one text; a code that is not empty ends with CR, as a stored record must.
+std::string compileGrid(const std::vector<std::string>& rows, const Grammar& g);
+
 // The first error of the text (Ok when none).
 int check(std::string_view text, const Grammar& g);
 

@@ -56,30 +56,6 @@ protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 };
 
-// Counts the editor's own dialogs so that losing activation to one of them does not close the editor.
-class TFormEdItem::GuardedAsker : public Asker {
-public:
-    GuardedAsker(Asker& inner, int& depth) : m_inner(inner), m_depth(depth) {}
-    Reply ask(std::string_view text, Buttons buttons, Severity severity) override
-    {
-        ++m_depth;
-        const Reply r = m_inner.ask(text, buttons, severity);
-        --m_depth;
-        return r;
-    }
-    OverwriteReply askOverwrite(std::string_view text) override
-    {
-        ++m_depth;
-        const OverwriteReply r = m_inner.askOverwrite(text);
-        --m_depth;
-        return r;
-    }
-
-private:
-    Asker& m_inner;
-    int& m_depth;
-};
-
 EditorNames EditorNames::of(ItemKind kind)
 {
     switch (kind) {
@@ -107,7 +83,7 @@ TFormEdItem::TFormEdItem(PanelDatabase& db, ItemEditorHost& host, Asker& asker, 
                          QWidget* parent)
     : QWidget(parent, Qt::Window), m_db(db), m_host(host), m_names(EditorNames::of(kind.kind))
 {
-    m_asker = std::make_unique<GuardedAsker>(asker, m_dialogs);
+    m_asker = std::make_unique<DialogCountingAsker>(asker, m_dialogs);
     m_core = std::make_unique<ItemEditorCore>(db, host, *m_asker, kind);
     setObjectName(QString::fromLatin1(m_names.form));
     buildUi();

@@ -103,7 +103,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    class GuardedAsker;
     void buildUi();
     void applyTexts();
     void loadControls();      // core state -> controls
@@ -146,7 +145,7 @@ private:
 
     PanelDatabase& m_db;
     ItemEditorHost& m_host;
-    std::unique_ptr<GuardedAsker> m_asker;
+    std::unique_ptr<DialogCountingAsker> m_asker; // counts the editor's own dialogs
     std::unique_ptr<ItemEditorCore> m_core;
     EditorNames m_names;
     std::unique_ptr<FormTISK> m_print;

@@ -88,10 +88,7 @@ std::string MnemoToCodes(std::string_view text, const OuterMnemoRules& rules)
 
 std::string MnemoGridToData(const std::vector<std::string>& rows, const OuterMnemoRules& rules)
 {
-    std::string code = MnemoToCodes(joinMnemoRows(rows), rules);
-    if (!code.empty() && code.back() != char(otext::CR))
-        code += char(otext::CR);
-    return code;
+    return mnemo::compileGrid(rows, grammar(rules));
 }
 
 int mnemoError(std::string_view text, const OuterMnemoRules& rules) { return mnemo::check(text, grammar(rules)); }

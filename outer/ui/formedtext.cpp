@@ -90,35 +90,11 @@ private:
 
 } // namespace
 
-// Counts the editor's own dialogs, so that losing activation to one of them does not hide the editor.
-class TFormEdText::GuardedAsker : public Asker {
-public:
-    GuardedAsker(Asker& inner, int& depth) : m_inner(inner), m_depth(depth) {}
-    Reply ask(std::string_view text, Buttons buttons, Severity severity) override
-    {
-        ++m_depth;
-        const Reply r = m_inner.ask(text, buttons, severity);
-        --m_depth;
-        return r;
-    }
-    OverwriteReply askOverwrite(std::string_view text) override
-    {
-        ++m_depth;
-        const OverwriteReply r = m_inner.askOverwrite(text);
-        --m_depth;
-        return r;
-    }
-
-private:
-    Asker& m_inner;
-    int& m_depth;
-};
-
 TFormEdText::TFormEdText(PanelDatabase& db, Preview& preview, OuterEditorHost& host, Asker& asker,
                          const EditorKind& kind, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_db(db)
 {
-    m_asker = std::make_unique<GuardedAsker>(asker, m_dialogs);
+    m_asker = std::make_unique<DialogCountingAsker>(asker, m_dialogs);
     m_core = std::make_unique<TextEditorCore>(db, preview, host, *m_asker, kind);
     setObjectName(QString::fromLatin1(namesOf(kind.kind).form));
     buildUi();

@@ -70,7 +70,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    class GuardedAsker;
     void buildUi();
     void applyTexts();
     void load();        // controller -> controls
@@ -88,7 +87,7 @@ private:
     void radio(int rows);
 
     PanelDatabase& m_db;
-    std::unique_ptr<GuardedAsker> m_asker;
+    std::unique_ptr<DialogCountingAsker> m_asker; // counts the editor's own dialogs
     std::unique_ptr<TextEditorCore> m_core;
     int m_dialogs = 0;
     bool m_updating = false;

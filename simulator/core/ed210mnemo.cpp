@@ -77,10 +77,7 @@ std::string MnemoToCodes(std::string_view text, const Ed210MnemoRules& rules)
 
 std::string GridToCodes(const std::vector<std::string>& rows, const Ed210MnemoRules& rules)
 {
-    std::string code = MnemoToCodes(joinMnemoRows(rows), rules);
-    if (!code.empty() && code.back() != char(otext::CR))
-        code += char(otext::CR);
-    return code;
+    return mnemo::compileGrid(rows, grammar(rules));
 }
 
 int mnemoError(std::string_view text, const Ed210MnemoRules& rules) { return mnemo::check(text, grammar(rules)); }
