@@ -37,6 +37,8 @@ const StringTable& ownTexts()
         {1971, "File $: the duties section holds a time that is not a time of day."},
         {1972, "The duties cannot be written: the time-table check did not run over all rides."},
         {1973, "Ride $ has more time rows than a ride can have (at most 128)."},
+        {1974, "Duty $, ride $, route $: time rows $, stops $.|A ride needs a time row for each stop of its "
+               "route: clear the ride's times and enter them again."},
     };
     return table;
 }

@@ -3,6 +3,8 @@
 #include "common/core/asker.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/dutiesiostrings.h"
+#include "dbmanager/core/routes.h"
+#include "dbmanager/core/strings.h"
 #include "dbmanager/core/tablewalk.h"
 #include "dbmanager/core/zpdio.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace kezo::dkezo {
 
@@ -267,6 +270,8 @@ void TimeTableBuilder::endRide()
 
 namespace {
 
+constexpr int kFewerTimeRows = 1974;
+
 QByteArray toByteArray(const std::vector<uint8_t>& v)
 {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
@@ -293,6 +298,25 @@ void showFault(TDataMod& dm, const FaultPlace& at, const std::string& message)
 std::string timeText(int minutes)
 {
     return minutesToTimeText(minutes);
+}
+
+struct RouteStops {
+    int line = 0, route = 0, stops = 0;
+};
+
+// "Duty 000042, ride 2, route L007 S03: time rows 2, stops 4." and what to do.
+std::string rowsMessage(const TDataMod& dm, int duty, int porJ, const RouteStops& route, int rows)
+{
+    std::string text = dioText(kFewerTimeRows);
+    for (const std::string& arg :
+         {dutyNumberText(duty).toStdString(), std::to_string(porJ), routeLabel(route.line, route.route, dm.maxLinka),
+          std::to_string(rows), std::to_string(route.stops)}) {
+        const size_t at = text.find('$');
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 1, arg);
+    }
+    return formatMsg(text, "");
 }
 
 } // namespace
@@ -323,6 +347,18 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
     if (duties == 0)
         return;
 
+    // Each route's stop count, from its trace, with its line and number for the message.
+    std::unordered_map<int, RouteStops> routes;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT r.IdeSmeru, r.Linka, r.Smer, COUNT(t.PorZ) FROM smery r "
+                                   "LEFT JOIN trasy t ON t.IdeSmeru = r.IdeSmeru GROUP BY r.IdeSmeru")))
+            throw DbError(q.lastError().text().toStdString());
+        while (q.next())
+            routes[q.value(0).toInt()] = {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
+    }
+
     TimeTableBuilder b;
     std::optional<FaultPlace> fault;
     std::string faultMessage;
@@ -333,7 +369,7 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
         QSqlQuery q(db);
         q.setForwardOnly(true);
         QString sql = QStringLiteral(
-            "SELECT s.Sluzba, j.PorJ, j.IdeJizdy, c.PorZ, c.Cas, s.IdeSluzby FROM sluzby s "
+            "SELECT s.Sluzba, j.PorJ, j.IdeJizdy, c.PorZ, c.Cas, s.IdeSluzby, j.IdeSmeru FROM sluzby s "
             "LEFT JOIN jizdy j ON j.IdeSluzby = s.IdeSluzby LEFT JOIN casy c ON c.IdeJizdy = j.IdeJizdy ");
         if (dutyNumber != -1)
             sql += QStringLiteral("WHERE s.Sluzba = ? ");
@@ -347,23 +383,34 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
 
         DutyFlags& flags = dutyFlags(dm);
         bool haveDuty = false, haveRide = false;
-        int duty = 0, dutyKey = 0, porJ = 0;
+        int duty = 0, dutyKey = 0, porJ = 0, routeKey = 0, rows = 0, lastPorZ = 0;
         long visited = 0;
-        auto endDuty = [&] {
-            if (haveRide)
-                b.endRide();
+        // False when the ride has fewer time rows than its route has stops: the reader would take the times of
+        // the stops without a row from the ride table's next bytes, another ride's. A ride without any time row
+        // is written as one without times, which reads back as such.
+        auto endRide = [&] {
             haveRide = false;
+            const auto route = routes.find(routeKey);
+            if (rows > 0 && route != routes.end() && rows < route->second.stops) {
+                fault = FaultPlace{dutyKey, porJ, lastPorZ};
+                faultMessage = rowsMessage(dm, duty, porJ, route->second, rows);
+                return false;
+            }
+            b.endRide();
+            return true;
+        };
+        auto endDuty = [&] {
+            if (haveRide && !endRide())
+                return false;
             ++visited;
             dm.progress().progressStep(int(std::min<long>(visited, duties) * dm.progressMax / duties));
+            return true;
         };
         while (q.next()) {
             const int d = q.value(0).toInt();
             if (!haveDuty || d != duty) {
-                if (haveDuty) {
-                    endDuty();
-                    if (dm.storno)
-                        break;
-                }
+                if (haveDuty && (!endDuty() || dm.storno))
+                    break;
                 haveDuty = true;
                 duty = d;
                 dutyKey = q.value(5).toInt();
@@ -373,14 +420,18 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
                 continue; // a duty without rides
             const int j = q.value(1).toInt();
             if (!haveRide || j != porJ) {
-                if (haveRide)
-                    b.endRide();
+                if (haveRide && !endRide())
+                    break;
                 b.startRide();
                 haveRide = true;
                 porJ = j;
+                routeKey = q.value(6).toInt();
+                rows = 0;
             }
             if (q.value(3).isNull())
                 continue; // a ride without time rows
+            ++rows;
+            lastPorZ = q.value(3).toInt();
             // A text that is not a time of day counts as none (the time entry never stores one).
             const std::optional<int> stored = timeTextToMinutes(q.value(4).toString().toStdString());
             const int minutes = stored && *stored <= kMidnight ? *stored : -1;
@@ -410,7 +461,7 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
         if (haveDuty && !fault && !dm.storno)
             endDuty();
         else if (haveRide && !fault)
-            b.endRide();
+            b.endRide(); // stopped inside the ride: its rows so far
     }
     dm.rideTableStream = toByteArray(b.rideTable());
     dm.rideIndexStream = toByteArray(b.rideIndex());

@@ -119,6 +119,36 @@ TEST_F(DutiesIO, RoundTripThroughAZpd)
     EXPECT_EQ(check.lines, std::vector<std::string>{});
 }
 
+// Tables out of step (as an older program left them): a ride with fewer time rows than its route's stops. Written,
+// its last two stops would read back with times from the next ride's bytes (06:06 and 06:35); the generation
+// refuses it and leaves the file as it was.
+TEST_F(DutiesIO, GenerationWritesNoTimeTakenFromTheNextRide)
+{
+    const int r = addRoute(7, 3, {10, 11, 12, 13});
+    const int d = addDuty(42);
+    const int ride = addRide(d, 1, r, 1, {"06:00", "06:05"});
+    addRide(d, 2, r, 1, {"06:30", "06:31", "07:00", "07:05"});
+    dm.fileName = path("city.zpd");
+    dm.fileType = 3;
+    ASSERT_TRUE(test::writeFile(dm.fileName, std::string("the previous file")));
+    generateDatabaseFile(dm, selAll);
+    EXPECT_TRUE(dm.storno);
+    EXPECT_TRUE(dm.generateResult.empty());
+    EXPECT_EQ(test::readFile(dm.fileName), "the previous file");
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Duty 000042, ride 1, route L007 S03: time rows 2, stops 4.\rA ride "
+                                                    "needs a time row for each stop of its route: clear the ride's "
+                                                    "times and enter them again."});
+
+    // A row for each stop, the last two without time: written, and read back with no time there.
+    execSql("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (?, 3, ''), (?, 4, '')", {ride, ride});
+    asker.texts.clear();
+    asker.replies = {Reply::Yes}; // the incomplete times
+    generateDatabaseFile(dm, selAll);
+    ASSERT_EQ(dm.generateResult, "\r") << (asker.texts.empty() ? "" : asker.texts.back());
+    ASSERT_TRUE(readDatabaseFileReplacing(dm, selDuties));
+    EXPECT_EQ(dutiesText(), std::vector<std::string>{"42: L7 S3 K1 06:00 06:05 - -; L7 S3 K1 06:30 06:31 07:00 07:05;"});
+}
+
 TEST_F(DutiesIO, ShortFormAndUnknownRoutes)
 {
     addRoute(4, 3, {10, 11, 12});

@@ -253,6 +253,64 @@ TEST_F(TimeTableCheck, FaultsPositionTheEditor)
     setDutyEditorView(dm, nullptr);
 }
 
+// A ride with fewer time rows than its route has stops (tables out of step): the reader would take the missing
+// stops' times from the ride table's next bytes, so the check reports the ride, as it reports a faulty time.
+struct RowsCase {
+    const char* name;
+    int stops;
+    std::vector<std::string> times; // the ride's time rows
+    const char* fault;              // the message; nullptr: accepted
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TimeTableRows : public kezo::test::DutiesFixture, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(TimeTableRows, FewerTimeRowsThanStopsIsAFault)
+{
+    const RowsCase& c = GetParam();
+    EditorView view;
+    view.dm = &dm;
+    setDutyEditorView(dm, &view);
+    std::vector<int> stops;
+    for (int i = 0; i < c.stops; ++i)
+        stops.push_back(10 + i);
+    const int r = addRoute(7, 3, stops);
+    const int d = addDuty(42);
+    addRide(d, 1, r, 1, std::vector<std::string>(size_t(c.stops), "05:00"));
+    addRide(d, 2, r, 1, c.times);
+    addRide(d, 3, r, 1, std::vector<std::string>(size_t(c.stops), "07:00"));
+    checkTimeTable(dm, -1);
+    setDutyEditorView(dm, nullptr);
+    if (!c.fault) {
+        EXPECT_FALSE(dm.storno);
+        EXPECT_TRUE(asker.texts.empty());
+        EXPECT_EQ(dm.rideIndexStream.size(), 3 * 6);
+        return;
+    }
+    EXPECT_TRUE(dm.storno);
+    EXPECT_EQ(asker.texts, std::vector<std::string>{c.fault});
+    // The editor stands on the ride's last time row.
+    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/" + std::to_string(c.times.size()) + " focused"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeTableRows,
+    ::testing::Values(
+        RowsCase{"TwoRowsForFourStops", 4, {"06:00", "06:05"},
+                 "Duty 000042, ride 2, route L007 S03: time rows 2, stops 4.\rA ride needs a time row for each "
+                 "stop of its route: clear the ride's times and enter them again."},
+        RowsCase{"OneRowForTwoStops", 2, {""},
+                 "Duty 000042, ride 2, route L007 S03: time rows 1, stops 2.\rA ride needs a time row for each "
+                 "stop of its route: clear the ride's times and enter them again."},
+        RowsCase{"ARowForEachStop", 4, {"06:00", "06:05", "06:06", "06:35"}, nullptr},
+        // Without any time row the ride is written as one without times, which is what it reads back as.
+        RowsCase{"NoRowsAtAll", 4, {}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TimeTableCheck, NoStopsTheCheckAndOneDutyChecksOnlyIt)
 {
     const int r = addRoute(7, 3, {10, 11});
