@@ -477,7 +477,11 @@ void readCommandGroupsSection(TDataMod& dm, const SectionInput& in)
                 break;
             std::string bytes;
             need(r.bytes(kNameBytes, bytes));
-            names.emplace_back(number, trimRight(dm.codeTable.decodeText(bytes, kUnknownCharacter)));
+            // One trailing blank is taken off the 12 bytes; any other blanks stay part of the name.
+            std::string name = dm.codeTable.decodeText(bytes, kUnknownCharacter);
+            if (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            names.emplace_back(number, std::move(name));
         }
     }
 

@@ -222,7 +222,11 @@ TEST_F(CommandGroupsTest, SectionRoundTripThroughAZpd)
 
     dm.newDatabase();
     ASSERT_TRUE(read(path("a.zpd"), true));
-    EXPECT_EQ(rows(), before);
+    // The names are written padded with blanks to 12 and read back less one blank.
+    ASSERT_EQ(before, (std::vector<std::string>{"0|Standard|P16=s16", "1|One|P05=n1/$1Bx|P25=d1", "256|Wide|P06=h1",
+                                                "999|Last  name|P03=b/b2|P04=i|P22=o"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard|P16=s16", "1|One        |P05=n1/$1Bx|P25=d1",
+                                                "256|Wide       |P06=h1", "999|Last  name |P03=b/b2|P04=i|P22=o"}));
     EXPECT_TRUE(check.lines.empty()); // the empty Standard group is overwritten without a question
 
     // "$$" is the byte "$", which reads back as its escape: the same byte again.
@@ -230,7 +234,7 @@ TEST_F(CommandGroupsTest, SectionRoundTripThroughAZpd)
     generate(path("b.zpd"));
     dm.newDatabase();
     ASSERT_TRUE(read(path("b.zpd"), true));
-    EXPECT_EQ(rows()[1], "1|One|P05=a$24b|P25=d1");
+    EXPECT_EQ(rows()[1], "1|One        |P05=a$24b|P25=d1");
     const std::string first = test::readFile(path("b.zpd"));
     generate(path("c.zpd"));
     EXPECT_EQ(test::readFile(path("c.zpd")), first);
@@ -247,7 +251,7 @@ TEST_F(CommandGroupsTest, SectionReaderNamesAndQuestions)
                                 test::byteString({0, 0, 0});
     const QString f = sectionFile("n.zpd", section);
     ASSERT_TRUE(read(f, false));
-    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD|P01=q"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD       |P01=q"}));
     EXPECT_EQ(check.lines, std::vector<std::string>{"Command group number error|(number 1000)"});
 
     // Group 7 exists now: Skip keeps it and its name, Interrupt on the number error ends the read.
@@ -255,9 +259,37 @@ TEST_F(CommandGroupsTest, SectionReaderNamesAndQuestions)
     check.lines.clear();
     check.answers = {CheckDialog::Second, CheckDialog::Interrupt};
     ASSERT_TRUE(read(f, false));
-    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD|P01=q|P02=mine"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|ABCD       |P01=q|P02=mine"}));
     EXPECT_EQ(check.lines, (std::vector<std::string>{"Command group number 007 aldeady exists!\rOwerwrite it?|",
                                                      "Command group number error|(number 1000)"}));
+}
+
+// The name list's 12 bytes lose one trailing blank, no more: what the writer wrote reads back and is written
+// again byte for byte.
+TEST_F(CommandGroupsTest, SectionReaderTakesOneTrailingBlankOffAName)
+{
+    const struct {
+        std::string bytes; // the 12 bytes of the entry
+        std::string name;  // as stored
+    } cases[] = {
+        {"Tram" + std::string(8, ' '), "Tram" + std::string(7, ' ')},
+        {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+        {"ABCDEFGHIJK ", "ABCDEFGHIJK"},
+        {"Stop  A     ", "Stop  A    "},
+        {"  Lead  Tail", "  Lead  Tail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        dm.newDatabase();
+        check.lines.clear();
+        const std::string bytes = test::byteString({7, 0, 0x01, 2, 'q', '\r', 0xFF, 0xFF, 0xFF, 7}) + c.bytes +
+                                  test::byteString({0, 0, 0});
+        ASSERT_TRUE(read(sectionFile("n.zpd", bytes), false));
+        EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "7|" + c.name + "|P01=q"}));
+        EXPECT_TRUE(check.lines.empty());
+        // Written again: the same 12 bytes.
+        EXPECT_EQ(section(), kName + bytes);
+    }
 }
 
 TEST_F(CommandGroupsTest, DamagedSectionLeavesTheTableAsItWas)
