@@ -42,6 +42,8 @@ constexpr int kNumberExists = 1815;
 constexpr int kNameExists = 1816;
 constexpr int kUnknownEvent = 1817;
 constexpr int kSavingTitle = 1818;
+constexpr int kTooLong = 1820;
+constexpr int kTooLongCut = 1821;
 constexpr int kNumberShown = 1890;
 
 constexpr uint16_t kGroupsEnd = 0xFFFF;
@@ -89,6 +91,12 @@ QString tableName()
 std::string number3(int number)
 {
     return numberText(number, 3).toStdString();
+}
+
+// "007 - Arrival"; without a number only the event.
+std::string commandEventPlace(std::optional<int> number, int eventIndex)
+{
+    return (number ? number3(*number) + " - " : std::string()) + cgText(kEvents[size_t(eventIndex)].caption);
 }
 
 std::string rowText(int row)
@@ -179,9 +187,18 @@ void installRules(TDataMod& dm)
         // Records that the imports and the section reader store are taken as they are.
         if (d->reading)
             return;
-        for (const CommandEvent& e : kEvents)
-            if (d->checkCommandMemo(memoLines(tab.value(QLatin1String(e.field)))))
+        const QVariant number = tab.value("Cislo");
+        for (int i = 0; i < kEventCount; ++i) {
+            const std::vector<std::string> lines = memoLines(tab.value(QLatin1String(kEvents[size_t(i)].field)));
+            if (d->checkCommandMemo(lines))
                 abortSilently();
+            // Refused here rather than cut by the writer, which keeps 255 bytes of an event.
+            if (commandEventTooLong(*d, lines)) {
+                d->asker().warn(commandEventTooLongText(
+                    number.isNull() ? std::nullopt : std::optional<int>(number.toInt()), i));
+                abortSilently();
+            }
+        }
         d->modified = true;
     };
     t.beforeDelete = [d](Table& tab) {
@@ -284,21 +301,35 @@ bool CommandGroup::hasCommands() const
     return std::any_of(events.begin(), events.end(), [](const auto& lines) { return memoTextSize(lines) != 0; });
 }
 
-std::string encodeEventLines(const std::vector<std::string>& lines, const DeviceCodeTable& table, bool v16c)
+std::string eventSectionBytes(const std::vector<std::string>& lines, const DeviceCodeTable& table, bool v16c)
 {
     std::string out;
     for (const std::string& memoLine : lines) {
-        if (out.size() >= kMaxEventBytes)
-            break;
         const std::string line = prepareCommandLine(memoLine, v16c);
         if (line.empty())
             continue;
-        // Every escape converts to one byte, so cutting the converted bytes never splits one.
-        std::string bytes = tbkEncodeText(table, line) + '\r';
-        bytes.resize(std::min(bytes.size(), kMaxEventBytes - out.size()));
-        out += bytes;
+        out += tbkEncodeText(table, line);
+        out += '\r';
     }
     return out;
+}
+
+std::string encodeEventLines(const std::vector<std::string>& lines, const DeviceCodeTable& table, bool v16c)
+{
+    std::string out = eventSectionBytes(lines, table, v16c);
+    // Every escape converted to one byte already, so the cut never splits one.
+    out.resize(std::min(out.size(), kMaxEventBytes));
+    return out;
+}
+
+bool commandEventTooLong(const TDataMod& dm, const std::vector<std::string>& lines)
+{
+    return eventSectionBytes(lines, dm.codeTable, dm.v16c).size() > kMaxEventBytes;
+}
+
+std::string commandEventTooLongText(std::optional<int> number, int eventIndex)
+{
+    return cgFormat(kTooLong, commandEventPlace(number, eventIndex) + "\r");
 }
 
 std::vector<std::string> decodeEventLines(std::string_view bytes, const DeviceCodeTable& table, bool hexW)
@@ -403,7 +434,15 @@ void writeCommandGroupsSection(TDataMod& dm, ByteWriter& out)
             const std::vector<std::string>& lines = g.events[size_t(i)];
             if (memoTextSize(lines) == 0)
                 continue;
-            const std::string bytes = encodeEventLines(lines, dm.codeTable, dm.v16c);
+            std::string bytes = eventSectionBytes(lines, dm.codeTable, dm.v16c);
+            if (bytes.size() > kMaxEventBytes) {
+                // Stored before V16c was switched on, or read as it came: the user decides whether it is cut.
+                dm.checkDialog().setCheckCaption(dm.operationTitle);
+                if (!dm.askCheckQuestion(cgText(kTooLong), commandEventPlace(g.number, i) + " " +
+                                                               cgFormat(kTooLongCut, std::to_string(bytes.size()))))
+                    return;
+                bytes = encodeEventLines(lines, dm.codeTable, dm.v16c);
+            }
             out.u8(kEvents[size_t(i)].code);
             out.u8(uint8_t(bytes.size()));
             out.bytes(bytes);

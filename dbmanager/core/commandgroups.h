@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,17 @@ struct CommandGroup {
     bool operator==(const CommandGroup&) const = default;
 };
 
-// The bytes of one event as the section holds them (without code and length): each line prepared as for every
-// section (blanks, "h" and V16c "v" lines), converted with its "$" escapes, then CR. At most 255 bytes are kept:
-// the count is of converted bytes, so a cut never falls inside an escape; a line cut short has no CR.
+// The bytes of one event as the section would hold them whole (without code and length): each line prepared as
+// for every section (blanks, "h" and V16c "v" lines), converted with its "$" escapes, then CR. What the editor,
+// the post and the generation count against the 255 bytes an event holds.
+std::string eventSectionBytes(const std::vector<std::string>& lines, const DeviceCodeTable& table, bool v16c);
+// The event's bytes as the section writes them: eventSectionBytes cut at 255. Escapes are converted before the
+// cut, so it never falls inside one; a line cut short has no CR.
 std::string encodeEventLines(const std::vector<std::string>& lines, const DeviceCodeTable& table, bool v16c);
+// The event's lines take more than a section event holds, with the data module's code table and V16c option.
+bool commandEventTooLong(const TDataMod& dm, const std::vector<std::string>& lines);
+// "007 - Arrival" and a line break in front of "Command group is too long"; without a number only the event.
+std::string commandEventTooLongText(std::optional<int> number, int eventIndex);
 // The lines of a section event's bytes: CR ends a line, bytes after the last CR are dropped. Bytes 0..31, "$",
 // bytes without a character in the table and, with hexW, the byte after a line's "hW", become "$" and two
 // upper-case hexadecimal digits.

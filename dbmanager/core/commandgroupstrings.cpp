@@ -49,6 +49,7 @@ const StringTable& ownTexts()
         {1841, "Delete &all command groups"},
         {1842, "Insert &new command group"},
         // Texts of this implementation
+        {1821, "takes $ bytes, an event holds 255: Continue writes the first 255"},
         {1890, "(number $)"},
     };
     return table;

@@ -57,7 +57,6 @@ constexpr int kSortToAlphabetical = 343;
 constexpr int kSortToNumerical = 344;
 constexpr int kNumberLabel = 400;
 constexpr int kNameLabel = 401;
-constexpr int kTooLong = 1820;
 constexpr int kFirstHint = 1830; // eight navigator hints
 constexpr int kDeleteOne = 1840;
 constexpr int kDeleteAll = 1841;
@@ -66,8 +65,6 @@ constexpr int kReallyDeleteAll = 1819;
 
 constexpr int kSearchNumber = 21;
 constexpr int kSearchName = 22;
-// A memo this long (sum of its non-empty lines' lengths + 1) no longer fits a section event.
-constexpr int kTooLongSize = 256;
 
 struct Page {
     const char* sheet;
@@ -93,12 +90,18 @@ QString q(int number)
     return QString::fromStdString(cgText(number));
 }
 
+// Index into commandEvents() of the page's event.
+int pageEvent(int page)
+{
+    for (int i = 0; i < kEventCount; ++i)
+        if (std::strcmp(commandEvents()[size_t(i)].field, kPages[size_t(page)].field) == 0)
+            return i;
+    return 0;
+}
+
 int pageCaption(int page)
 {
-    for (const CommandEvent& e : commandEvents())
-        if (std::strcmp(e.field, kPages[size_t(page)].field) == 0)
-            return e.caption;
-    return 0;
+    return commandEvents()[size_t(pageEvent(page))].caption;
 }
 
 std::vector<std::string> memoLinesOf(const QPlainTextEdit* memo)
@@ -313,12 +316,11 @@ void TFormPovel::memoEdited(int page)
 void TFormPovel::memoExit(int page)
 {
     m_returnPage = -1;
-    if (memoTextSize(memoLinesOf(m_memos[size_t(page)])) < kTooLongSize)
+    if (!commandEventTooLong(m_dm, memoLinesOf(m_memos[size_t(page)])))
         return;
-    const std::string where = m_number->text().isEmpty()
-                                  ? std::string()
-                                  : numberText(m_number->text().toInt(), 3).toStdString() + " - ";
-    asker().warn(cgFormat(kTooLong, where + m_pages->tabText(page).toStdString() + "\r"));
+    const std::optional<int> number =
+        m_number->text().isEmpty() ? std::nullopt : std::optional<int>(m_number->text().toInt());
+    asker().warn(commandEventTooLongText(number, pageEvent(page)));
     m_returnPage = m_currentPage;
 }
 

@@ -93,6 +93,19 @@ protected:
         t().setValue(field, QString::fromLatin1(memo).replace("/", "\r\n"));
         ASSERT_TRUE(t().post());
     }
+    // A group stored as an import or an older program stores it: without the post's rules.
+    void store(int number, const char* name, const char* field, const std::string& memo)
+    {
+        QSqlQuery q(dm.database());
+        q.prepare(QStringLiteral("INSERT INTO Povely (Ide, Cislo, Jmeno, %1) VALUES "
+                                 "((SELECT MAX(Ide) + 1 FROM Povely), ?, ?, ?)")
+                      .arg(QLatin1String(field)));
+        q.addBindValue(number);
+        q.addBindValue(QString::fromLatin1(name));
+        q.addBindValue(QString::fromStdString(memo).replace("/", "\r\n"));
+        ASSERT_TRUE(q.exec());
+        t().refresh();
+    }
     int keyOf(int number)
     {
         EXPECT_TRUE(t().locate("Cislo", number));
@@ -202,8 +215,12 @@ TEST_F(CommandGroupsTest, SectionLengthByteCountsTheBytesWritten)
 {
     std::string memo(252, 'a');
     memo += "/$41$42/more";
-    ASSERT_TRUE(add(5, "Long", {{"P02", memo.c_str()}}));
+    // The post refuses it; an import stores it as it comes.
+    EXPECT_FALSE(add(5, "Long", {{"P02", memo.c_str()}}));
+    store(5, "Long", "P02", memo);
     const std::string s = section();
+    EXPECT_EQ(check.lines, std::vector<std::string>{"Command group is too long|005 - Next 2 takes 261 bytes, an event "
+                                                    "holds 255: Continue writes the first 255"});
     ASSERT_GT(s.size(), kName.size() + 4 + 256);
     // Group 0 has no commands: the first group is 5, its event cut at 255 bytes after two whole escapes.
     EXPECT_EQ(s.substr(kName.size(), 4), test::byteString({5, 0, 0x02, 255}));
@@ -398,6 +415,105 @@ TEST_F(CommandGroupsTest, PostChecksTheTenMemosAndDeleteAllKeepsTheStandardGroup
     EXPECT_TRUE(dm.modified);
     EXPECT_EQ(keyOf(0), 0);
     EXPECT_EQ(dm.nextCommandGroupKey, 1);
+}
+
+// The post counts an event as the section will hold it: blanks removed, V16c "v" lines padded to 17, escapes as
+// one byte each, a CR per line. More than 255 bytes is refused with the group and the event named, so the writer
+// never has to cut what the user entered.
+struct EventSizeCase {
+    const char* name;
+    bool v16c;
+    std::string memo; // lines split at "/"
+    int bytes;        // what the section holds for the event; above 255 the post refuses it
+};
+
+void PrintTo(const EventSizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// `count` memo lines ("/" between them); "v" lines get the digits 0..9 in turn: v0/v1/.../v9/v0/...
+std::string memoOf(int count, const std::string& line)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (out.empty() ? "" : "/") + line + (line == "v" ? std::to_string(i % 10) : std::string());
+    return out;
+}
+
+class CommandEventSize : public CommandGroupsTest, public ::testing::WithParamInterface<EventSizeCase> {};
+
+TEST_P(CommandEventSize, PostRefusesWhatTheSectionWouldCut)
+{
+    const EventSizeCase& c = GetParam();
+    dm.v16c = c.v16c;
+    const bool fits = c.bytes <= 255;
+    EXPECT_EQ(add(1, "One", {{"P01", c.memo.c_str()}}), fits);
+    if (!fits) {
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"001 - Arrival\rCommand group is too long"});
+        EXPECT_EQ(rows(), std::vector<std::string>{"0|Standard"});
+        return;
+    }
+    EXPECT_TRUE(asker.texts.empty());
+    // Written whole, its length byte the count the post took.
+    const std::string s = section();
+    ASSERT_GT(s.size(), kName.size() + 4);
+    EXPECT_EQ(s.substr(kName.size(), 4), test::byteString({1, 0, 0x01, c.bytes}));
+    EXPECT_EQ(s[kName.size() + 4 + size_t(c.bytes) - 1], '\r');
+    EXPECT_TRUE(check.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandEventSize,
+    ::testing::Values(
+        // Twenty "v" lines of 2 characters: 18 bytes each with V16c.
+        EventSizeCase{"TwentyPaddedVLines", true, memoOf(20, "v"), 20 * 18},
+        EventSizeCase{"TwentyVLinesWithoutV16c", false, memoOf(20, "v"), 20 * 3},
+        EventSizeCase{"FourteenPaddedVLines", true, memoOf(14, "v"), 14 * 18},
+        EventSizeCase{"FourteenPaddedVLinesAndTwoBytes", true, memoOf(14, "v") + "/x/y", 14 * 18 + 4},
+        EventSizeCase{"Exactly255", false, std::string(127, 'a') + "/" + std::string(126, 'b'), 255},
+        EventSizeCase{"Bytes256", false, std::string(127, 'a') + "/" + std::string(127, 'b'), 256},
+        // Leading blanks and the trailing blanks of an "h" line are not written, nor are empty lines.
+        EventSizeCase{"BlanksAreNotCounted", false,
+                      memoOf(4, std::string(6, ' ') + std::string(60, 'c')) + "/" + "h1" + std::string(40, ' ') +
+                          "//   ",
+                      4 * 61 + 3},
+        // An escape is the one byte it writes.
+        EventSizeCase{"EscapesAreOneByte", false, [] {
+                          std::string e;
+                          for (int i = 0; i < 100; ++i)
+                              e += "$7E";
+                          return e + "/" + e;
+                      }(),
+                      202}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Commands stored before V16c was switched on (or read from a file) that the section would cut: the generation
+// asks, naming the group and the event; Interrupt leaves the file as it was, Continue writes the first 255 bytes.
+TEST_F(CommandGroupsTest, GenerationAsksBeforeItCutsAnEvent)
+{
+    ASSERT_TRUE(add(1, "One", {{"P01", memoOf(20, "v").c_str()}, {"P02", "n"}}));
+    dm.v16c = true;
+    const QString file = path("g.zpd");
+    ASSERT_TRUE(test::writeFile(file, std::string("the previous file")));
+    check.answers = {CheckDialog::Interrupt};
+    generate(file);
+    EXPECT_EQ(check.lines, std::vector<std::string>{"Command group is too long|001 - Arrival takes 360 bytes, an event "
+                                                    "holds 255: Continue writes the first 255"});
+    EXPECT_TRUE(dm.generateResult.empty());
+    EXPECT_EQ(test::readFile(file), "the previous file");
+
+    check.lines.clear();
+    generate(file);
+    EXPECT_EQ(check.lines.size(), 1u);
+    ASSERT_EQ(dm.generateResult, "\r");
+    dm.newDatabase();
+    ASSERT_TRUE(read(file, true));
+    // Fourteen whole lines of 18 bytes; the fifteenth, cut before its CR, is not read.
+    std::string kept;
+    for (int i = 0; i < 14; ++i)
+        kept += (i ? "/v" : "v") + std::to_string(i % 10) + std::string(15, ' ');
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0|Standard", "1|One        |P01=" + kept + "|P02=n"}));
 }
 
 // ---- text files ---------------------------------------------------------------------------------------------------

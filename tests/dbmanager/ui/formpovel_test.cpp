@@ -1,14 +1,18 @@
 #include "dbmanager/core/commandgroups.h"
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formpovel.h"
+#include "dbmanager/ui/formhlas.h"
 #include "support/captionfit.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -122,6 +126,98 @@ TEST_F(CommandGroupWindowTest, TooLongMemoReturnsToItsPage)
     EXPECT_EQ(asker.texts[0], "007 - On demand 2\rCommand group is too long");
     pages(w.get())->setCurrentIndex(6);
     EXPECT_EQ(pages(w.get())->currentIndex(), 3);
+}
+
+// With V16c each "v" line takes 17 characters and CR in the section: twenty lines of two characters (40 typed)
+// are 360 bytes, more than an event holds. Leaving the memo and posting both say so; nothing is stored.
+TEST_F(CommandGroupWindowTest, TypedCommandsTheSectionWouldCutAreNotStored)
+{
+    dm.v16c = true;
+    add(1, "One");
+    auto w = window();
+    ASSERT_TRUE(dm.TablePovely.locate("Cislo", 1));
+    pages(w.get())->setCurrentIndex(6);
+    QPlainTextEdit* arrival = w->memo(6);
+    ASSERT_EQ(arrival->objectName(), "DBMemo01");
+    arrival->setFocus();
+    for (int i = 0; i < 20; ++i) {
+        if (i)
+            QTest::keyClick(arrival, Qt::Key_Return);
+        QTest::keyClicks(arrival, "v" + QString::number(i % 10));
+    }
+    const std::string tooLong = "001 - Arrival\rCommand group is too long";
+    w->findChild<QToolButton*>("nbPost")->click();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{tooLong});
+    EXPECT_TRUE(dm.TablePovely.isEditing());
+    EXPECT_EQ(arrival->toPlainText().count('\n'), 19); // what was typed stays to be mended
+    auto stored = [&] {
+        QSqlQuery q(dm.database());
+        q.exec("SELECT P01 FROM Povely WHERE Cislo = 1");
+        return q.next() ? q.value(0).toString() : QString("no group");
+    };
+    EXPECT_EQ(stored(), "");
+
+    // Leaving the memo says it too and brings the user back to the page.
+    asker.texts.clear();
+    w->findChild<QLineEdit*>("DBEdit2")->setFocus();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{tooLong});
+    pages(w.get())->setCurrentIndex(0);
+    EXPECT_EQ(pages(w.get())->currentIndex(), 6);
+
+    // Fourteen lines fit (252 bytes) and are posted.
+    asker.texts.clear();
+    arrival->setFocus();
+    QTest::keyClick(arrival, Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(arrival, Qt::Key_Backspace);
+        QTest::keyClick(arrival, Qt::Key_Backspace);
+        QTest::keyClick(arrival, Qt::Key_Backspace);
+    }
+    EXPECT_EQ(arrival->toPlainText().count('\n'), 13);
+    w->findChild<QToolButton*>("nbPost")->click();
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_FALSE(dm.TablePovely.isEditing());
+    EXPECT_EQ(stored().count("\r\n"), 13);
+}
+
+// Commands stored before V16c was switched on: the generation asks through the check dialog, naming the group
+// and the event. Interrupt leaves the file as it was; Continue writes the event cut at 255 bytes, as before.
+TEST_F(CommandGroupWindowTest, GenerationAsksThroughTheCheckDialogBeforeItCuts)
+{
+    TFormHlas hlas;
+    dm.setCheckDialog(&hlas);
+    QString memo;
+    for (int i = 0; i < 20; ++i)
+        memo += (i ? "\r\nv" : "v") + QString::number(i % 10);
+    add(1, "One", "P01", memo);
+    dm.v16c = true;
+    const QString file = dir.filePath("g.zpd");
+    ASSERT_TRUE(test::writeFile(file, std::string("the previous file")));
+    auto generate = [&](const char* button) {
+        QStringList shown;
+        test::onModal("FormHlas", [&shown, button](QWidget* d) {
+            shown << d->findChild<QLabel*>("Label1")->text() << d->findChild<QLabel*>("Label2")->text();
+            d->findChild<QPushButton*>(button)->click();
+        });
+        dm.fileName = file;
+        dm.fileType = 3;
+        dm.runOperation(selAll, [&](int s) { dm.generateDatabaseFile(s); });
+        return shown;
+    };
+    const QStringList question{"Command group is too long",
+                               "001 - Arrival takes 360 bytes, an event holds 255: Continue writes the first 255"};
+    EXPECT_EQ(generate("Button3"), question); // Interrupt
+    EXPECT_TRUE(dm.generateResult.empty());
+    EXPECT_EQ(test::readFile(file), "the previous file");
+
+    EXPECT_EQ(generate("Button1"), question); // Continue
+    ASSERT_EQ(dm.generateResult, "\r");
+    dm.newDatabase();
+    dm.fileName = file;
+    dm.runOperation(selCommandGroups, [&](int s) { readDatabaseFile(dm, s); });
+    ASSERT_TRUE(dm.TablePovely.locate("Cislo", 1));
+    EXPECT_EQ(dm.TablePovely.stringValue("P01").count("\r\n"), 13); // fourteen lines
+    dm.setCheckDialog(nullptr);
 }
 
 TEST_F(CommandGroupWindowTest, FaultyCommandKeepsThePage)
