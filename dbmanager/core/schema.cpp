@@ -42,7 +42,8 @@ TableDef staff(const char* name, const char* file)
     TableDef d;
     d.name = name;
     d.fileName = file;
-    d.fields = {field("Dallas", T, 12), field("Cislo", I)};
+    // A staff number is never negative: the sections and text files hold it unsigned.
+    d.fields = {field("Dallas", T, 12), field("Cislo", I, 0, false, 0)};
     // The search by number is indexed.
     d.indexes = {{"", {"Dallas"}, true, false}, {"bycislo", {"Cislo"}, false, false}};
     return d;

@@ -101,6 +101,19 @@ QString keyOfNumber(const Table& t, uint32_t number, const QString& except = {})
         .toString();
 }
 
+// The current record's number as a section record or a text line carries it (none when empty). A number the field
+// cannot hold, stored before the field refused it, stops the writer: written unsigned it would be another number.
+std::optional<uint32_t> writableNumber(const Table& t)
+{
+    if (t.isNull("Cislo"))
+        return std::nullopt;
+    const QVariant number = t.value("Cislo");
+    const QString error = t.valueError("Cislo", number);
+    if (!error.isEmpty())
+        throw DbError(stFormat(1432, t.stringValue("Dallas").toStdString()) + "\r" + error.toStdString());
+    return uint32_t(number.toLongLong());
+}
+
 void store(Table& t, const std::string& key, std::optional<uint32_t> number)
 {
     t.setValue("Dallas", QString::fromStdString(key));
@@ -218,7 +231,7 @@ void writeStaffSection(TDataMod& dm, TableId id, ByteWriter& out)
     const long count = t.recordCount();
     long done = 0;
     for (t.first(); !t.eof(); t.next()) {
-        const uint32_t number = t.isNull("Cislo") ? 0 : uint32_t(t.value("Cislo").toLongLong());
+        const uint32_t number = writableNumber(t).value_or(0);
         writeStaffRecord(out, staffRecord(t.stringValue("Dallas").toStdString(), number), m.wideNumber);
         stepProgress(dm, ++done, count);
         if (dm.storno)
@@ -248,6 +261,10 @@ void readStaffSection(TDataMod& dm, TableId id, const SectionInput& in)
             if (res == StaffRead::Damaged)
                 throw DamagedFile(stFormat(1431, in.fileName.toStdString()));
             const std::string key = staffKeyText(rec.key);
+            // Drivers' 32 bits can hold more than the field does.
+            const QString numberError = t.valueError("Cislo", qint64(rec.number));
+            if (!numberError.isEmpty())
+                throw DbError(stFormat(1433, key) + "\r" + numberError.toStdString());
             if (keyExists(t, key) && t.locate("Dallas", QString::fromStdString(key))) {
                 t.showCurrentNow();
                 const TDataMod::Duplicate answer = dm.askDuplicate(id, 0, stFormat(639, key), "");
@@ -380,18 +397,23 @@ void exportStaff(TDataMod& dm, TableId id)
     dm.progress().progressStart(stText(member(id).exportTitle) + "  (" + fileNameOnly(dm.fileName) + ")");
     dm.storno = false;
     std::string out;
-    {
+    try {
         TableWalk walk(t);
         const long count = t.recordCount();
         long done = 0;
         for (t.first(); !t.eof(); t.next()) {
-            const std::optional<uint32_t> number =
-                t.isNull("Cislo") ? std::nullopt : std::optional<uint32_t>(uint32_t(t.value("Cislo").toLongLong()));
-            appendStaffText(out, withoutKeys ? std::string() : t.stringValue("Dallas").toStdString(), number);
+            appendStaffText(out, withoutKeys ? std::string() : t.stringValue("Dallas").toStdString(),
+                            writableNumber(t));
             stepProgress(dm, ++done, count);
             if (dm.storno)
                 break;
         }
+    } catch (const DbError& e) {
+        // Nothing is written: the previous file stays.
+        dm.progress().progressEnd();
+        file.cancelWriting();
+        dm.asker().error(e.what());
+        return;
     }
     dm.progress().progressEnd();
     // A cancelled export leaves the previous file as it was.

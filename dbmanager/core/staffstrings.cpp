@@ -74,6 +74,8 @@ const StringTable& ownTexts()
         {1430, "No infra number is left: the inspectors hold the last one (00000000FFFF). The inspector was not "
                "added."},
         {1431, "File $: the staff section is damaged (it ends inside a record or has no end mark)."},
+        {1432, "Key number $ holds a number that no file can hold; nothing was written:"},
+        {1433, "Key number $ holds a number that the table cannot hold:"},
     };
     return table;
 }

@@ -450,6 +450,114 @@ TEST_F(StaffTest, TextFilesRoundTrip)
     EXPECT_FALSE(QFileInfo::exists(dm.fileName));
 }
 
+// ---- numbers the field cannot hold ----
+
+struct RangeCase {
+    TableId id;
+    int selector;
+    const char* numberError; // the import's question
+    qint64 max;              // what the field holds: 0 to max
+};
+
+class StaffNumberRange : public StaffTest, public ::testing::WithParamInterface<RangeCase> {
+protected:
+    Table& table() { return dm.table(GetParam().id); }
+    std::string rangeMessage(qint64 number) const
+    {
+        return std::to_string(number) + " is not a valid value for field 'Cislo'. The allowed range is 0 to " +
+               std::to_string(GetParam().max) + ".";
+    }
+};
+
+TEST_P(StaffNumberRange, ANumberOutsideTheFieldIsRefusedWhereverItEnters)
+{
+    const RangeCase& c = GetParam();
+    Table& t = table();
+    // Stored by the core's own append.
+    ASSERT_TRUE(t.append());
+    t.setValue("Dallas", "1");
+    for (const qint64 refused : {qint64(-1), qint64(-65536), c.max + 1}) {
+        try {
+            t.setValue("Cislo", refused);
+            ADD_FAILURE() << refused << " was taken";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.what(), rangeMessage(refused));
+        }
+        try {
+            t.setValue("Cislo", QString::number(refused)); // as typed or pasted
+            ADD_FAILURE() << refused << " was taken as text";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.what(), rangeMessage(refused));
+        }
+    }
+    t.setValue("Cislo", c.max);
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(rows(t), std::vector<std::string>{"000000000001 " + std::to_string(c.max)});
+
+    // From a text file: the member's number error, and the line is not stored.
+    const QString txt = path("minus.txt");
+    ASSERT_TRUE(test::writeFile(txt, std::string("000000000002\t-1\r\n000000000003\t-0\r\n")));
+    import(txt, c.selector);
+    EXPECT_EQ(check.lines, (std::vector<std::string>{std::string(c.numberError) + "|(row 1)",
+                                                     std::string(c.numberError) + "|(row 2)"}));
+    EXPECT_EQ(rows(t), std::vector<std::string>{"000000000001 " + std::to_string(c.max)});
+}
+
+TEST_P(StaffNumberRange, NoWriterPrintsANegativeNumberAsUnsigned)
+{
+    ASSERT_TRUE(add(table(), "1", 5));
+    const QString zpd = path("staff.zpd"), txt = path("staff.txt");
+    generate(zpd);
+    dm.fileName = txt;
+    dm.runOperation(selAll, [&](int) { exportStaff(dm, GetParam().id); });
+    const std::string zpdBefore = test::readFile(zpd), txtBefore = test::readFile(txt);
+    ASSERT_EQ(txtBefore, "000000000001\t5\r\n");
+    ASSERT_TRUE(asker.texts.empty());
+
+    // A number the field refuses, stored behind its back.
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"%1\" SET Cislo = -1").arg(table().def().name)));
+    table().refresh();
+    const std::string message = "Key number 000000000001 holds a number that no file can hold; nothing was written:\r" +
+                                rangeMessage(-1);
+    generate(zpd);
+    EXPECT_EQ(asker.texts, std::vector<std::string>{message});
+    EXPECT_EQ(test::readFile(zpd), zpdBefore);
+    dm.fileName = txt;
+    dm.runOperation(selAll, [&](int) { exportStaff(dm, GetParam().id); });
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{message, message}));
+    EXPECT_EQ(test::readFile(txt), txtBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, StaffNumberRange,
+                         ::testing::Values(RangeCase{TableId::Revizor, selInspectors, "Inspector number error", 65535},
+                                           RangeCase{TableId::Technik, selServicemen, "Serviceman number error",
+                                                     65535},
+                                           RangeCase{TableId::Ridic, selDrivers, "Driver number error",
+                                                     2147483647}));
+
+TEST_F(StaffTest, DriverSectionNumberAboveTheFieldIsRefused)
+{
+    ASSERT_TRUE(add(dm.TableRidic, "1", 70000));
+    const QString f = path("d.zpd");
+    generate(f);
+    // The number bytes of the one record made FF FF FF FF, as a writer that took -1 for unsigned left them.
+    std::string bytes = test::readFile(f);
+    const size_t at = bytes.find(std::string("\x70\x11\x01\x00", 4));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, std::string(4, '\xFF'));
+    ASSERT_TRUE(test::writeFile(f, bytes));
+    dm.newDatabase();
+    ASSERT_TRUE(add(dm.TableRidic, "9", 9));
+    read(f, selDrivers);
+    EXPECT_EQ(rows(dm.TableRidic), std::vector<std::string>{"000000000009 9"});
+    EXPECT_EQ(asker.texts, std::vector<std::string>{
+                               "File " + f.toStdString() + " cannot be read; the tables are as they were before:\r"
+                               "Key number 000000000001 holds a number that the table cannot hold:\r"
+                               "4294967295 is not a valid value for field 'Cislo'. The allowed range is 0 to "
+                               "2147483647."});
+}
+
 TEST_F(StaffTest, ReadOfAMissingFileKeepsTheTable)
 {
     ASSERT_TRUE(add(dm.TableRevizor, "1", 1));
