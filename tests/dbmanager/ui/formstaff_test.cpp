@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,12 +30,13 @@ struct Member {
     const char* menuItem;
     int digits;
     const char* firstHint;
+    const char* highest; // the highest number the field holds
 };
 
 const Member kMembers[] = {
-    {"inspectors", TFormStaff::Kind::Inspectors, "MenuRevizori", 4, "Firs instector"},
-    {"servicemen", TFormStaff::Kind::Servicemen, "MenuTechnici", 4, nullptr},
-    {"drivers", TFormStaff::Kind::Drivers, "MenuRidici", 5, nullptr},
+    {"inspectors", TFormStaff::Kind::Inspectors, "MenuRevizori", 4, "Firs instector", "65535"},
+    {"servicemen", TFormStaff::Kind::Servicemen, "MenuTechnici", 4, nullptr, "65535"},
+    {"drivers", TFormStaff::Kind::Drivers, "MenuRidici", 5, nullptr, "2147483647"},
 };
 
 class StaffWindowTest : public ::testing::TestWithParam<Member> {
@@ -136,6 +139,50 @@ TEST_P(StaffWindowTest, SaveAsNamesATextFile)
         EXPECT_EQ(test::readFile(dir.filePath(written)), std::string("0000000000AB\t12\r\n")) << chosen;
     }
     EXPECT_TRUE(asker.texts.empty());
+}
+
+TEST_P(StaffWindowTest, ANegativeNumberIsRefusedTypedOrPasted)
+{
+    auto w = window();
+    w->findChild<QToolButton*>("nbInsert")->click();
+    type(w.get(), "DBEditK", "ab");
+    QLineEdit* number = edit(w.get(), "DBEdit1");
+    type(w.get(), "DBEdit1", "-1");
+    EXPECT_EQ(number->text(), "1"); // the minus sign is not taken
+    number->selectAll();
+    QTest::keyClicks(number, "-2");
+    EXPECT_EQ(number->text(), "2");
+    EXPECT_TRUE(asker.texts.empty());
+
+    // Pasted over the number and behind it: refused with the field's range, the number typed before stays.
+    for (const bool overSelection : {true, false}) {
+        asker.texts.clear();
+        QApplication::clipboard()->setText(overSelection ? "-1" : "-");
+        if (overSelection)
+            number->selectAll();
+        else
+            number->setCursorPosition(0);
+        QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(number->text(), "2") << overSelection;
+        EXPECT_EQ(asker.texts, std::vector<std::string>{(overSelection ? "-1" : "-2") +
+                                                        std::string(" is not a valid value for field 'Cislo'. The "
+                                                                    "allowed range is 0 to ") +
+                                                        GetParam().highest + "."})
+            << overSelection;
+    }
+    w->findChild<QToolButton*>("nbPost")->click();
+    ASSERT_EQ(w->table().recordCount(), 1);
+    EXPECT_EQ(w->table().value("Cislo").toLongLong(), 2);
+
+    // The window's Save as writes the number as it is.
+    const QString path = dir.filePath("staff.txt");
+    w->chooseSaveFile = [&](const QString&, const QStringList&, QString& file, int& f) {
+        file = path;
+        f = 0;
+        return true;
+    };
+    w->MenuUlozitJakoClick();
+    EXPECT_EQ(test::readFile(path), std::string("0000000000AB\t2\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, StaffWindowTest, ::testing::ValuesIn(kMembers),
