@@ -776,7 +776,8 @@ bool pasteTrace(TDataMod& dm, const std::vector<ClipRow>& rows)
         TraceRow r;
         r.porZ = int(out.size()) + 1;
         r.idezast = *stop;
-        r.atr = c.atr;
+        // A block from elsewhere may carry any bits; the row keeps those the field has.
+        r.atr = c.atr & kAtrDefined;
         for (auto [value, target] : {std::pair{c.z, &r.z}, std::pair{c.o, &r.o}}) {
             *target = 0;
             if (value == 0)

@@ -34,6 +34,7 @@ inline constexpr int kMaxTariff2 = 99;
 inline constexpr int kAtrFinal = 0x40;   // "K"
 inline constexpr int kAtrC = 0x20;       // "C"
 inline constexpr int kAtrEnRoute = 0x10; // "N"
+inline constexpr int kAtrDefined = kAtrFinal | kAtrC | kAtrEnRoute; // every other bit means nothing
 
 // The line as messages and the line box show it: "%3.3d", or "%4.4d" while four-digit lines are on.
 QString lineText(int line, int maxLinka);

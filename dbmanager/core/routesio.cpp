@@ -262,7 +262,7 @@ void writeRecord(ByteWriter& out, const RouteData& r, const DeviceCodeTable& tab
         const bool oValid = s.o == 0 || (s.o >= kFirstOCondition && s.o <= kMaxOCondition);
         if (!zValid || !oValid || s.stop < 0 || s.stop > 0xFFFF)
             cannotHold(kValueTooLarge, r, maxLinka);
-        const uint8_t attributes = uint8_t(s.atr & (kAtrFinal | kAtrC | kAtrEnRoute));
+        const uint8_t attributes = uint8_t(s.atr & kAtrDefined);
         if (s.z == 0 && s.o == 0) {
             out.u8(attributes | 0x01);
         } else {
@@ -557,7 +557,7 @@ struct RoutesSectionReader {
             const uint8_t b = r.u8();
             need(r.ok());
             if (b < 0x80) {
-                next.atr = b & (kAtrFinal | kAtrC | kAtrEnRoute);
+                next.atr = b & kAtrDefined;
                 if ((b & 3) == 2) {
                     const uint8_t c = r.u8();
                     next.z = c & 15;

@@ -365,6 +365,33 @@ TEST_F(TraceTest, CopyAndPasteCarryNumbersAndAskAboutWhatIsMissing)
     EXPECT_FALSE(pasteTrace(dm, other));
 }
 
+TEST_F(TraceTest, PastedAttributesKeepOnlyTheBitsTheFieldHas)
+{
+    // Block attribute -> stored Atr: the final, "C" and en-route bits stay, every other bit is dropped.
+    const std::vector<std::pair<int32_t, int>> cases{{0x00, 0x00}, {0x10, 0x10}, {0x20, 0x20}, {0x40, 0x40},
+                                                     {0x70, 0x70}, {0xFF, 0x70}, {0x8F, 0x00}, {0x51, 0x50},
+                                                     {0x0F, 0x00}};
+    std::vector<ClipRow> clip;
+    for (const auto& [atr, kept] : cases)
+        clip.push_back(ClipRow{1, atr, 0, 0, -1, 0, -1, -1, -1, -1});
+    const auto block = decodeTraceBlock(encodeTraceBlock(clip));
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(pasteTrace(dm, *block));
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec("SELECT Atr FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"));
+    for (const auto& [atr, kept] : cases) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), kept) << "block attribute " << atr;
+    }
+    EXPECT_FALSE(q.next());
+    // Copied again, the trace carries what it holds.
+    refreshAll();
+    const std::vector<ClipRow> copied = currentTraceClip(dm);
+    ASSERT_EQ(copied.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(copied[i].atr, cases[i].second) << i;
+}
+
 struct EntryCase {
     const char* field;
     const char* typed;
