@@ -105,7 +105,14 @@ bool isBlank(char c)
 // none or another character comes before that end (the item's "number error").
 struct Number {
     bool digits = false;
-    long value = 0;
+    long value = 0;        // stops growing above every limit
+    std::string_view text; // the digits as the file has them
+    // The number as questions show it: every digit read, without leading zeros.
+    std::string shown() const
+    {
+        const size_t first = text.find_first_not_of('0');
+        return first == std::string_view::npos ? std::string("0") : std::string(text.substr(first));
+    }
 };
 
 Number readNumber(std::string_view s, size_t& pos)
@@ -117,6 +124,7 @@ Number readNumber(std::string_view s, size_t& pos)
             n.value = n.value * 10 + (s[pos] - '0');
         ++pos;
     }
+    n.text = s.substr(start, pos - start);
     n.digits = pos > start && (pos == s.size() || isBlank(s[pos]) || s[pos] == ';');
     // Whatever stands after a faulty number belongs to it.
     while (!n.digits && pos < s.size() && !isBlank(s[pos]))
@@ -917,11 +925,11 @@ private:
                 field = int(n.value);
             } else {
                 field = 0;
-                if (!fault(rioFormat(isZ ? kInvalidZ : kInvalidO, std::to_string(n.value)), row))
+                if (!fault(rioFormat(isZ ? kInvalidZ : kInvalidO, n.shown()), row))
                     return false;
             }
             if (!m_l.conditions.count(field))
-                return fault(rioFormat(kConditionNotDefined, std::to_string(n.value)), row);
+                return fault(rioFormat(kConditionNotDefined, n.shown()), row);
             return true;
         }
         case 'T':
