@@ -3,6 +3,7 @@
 #include "common/core/asker.h"
 #include "dbmanager/core/commandgroupstrings.h"
 #include "dbmanager/core/namedlist.h"
+#include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/services.h"
 #include "dbmanager/core/strings.h"
 #include "dbmanager/core/tablewalk.h"
@@ -578,13 +579,9 @@ void importCommandGroupsText(TDataMod& dm)
     const bool deleteFirst = st.deleteAllBeforeImport;
     st.deleteAllBeforeImport = false;
 
-    QFile file(dm.fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dm.asker().error(cgFormat(kAccessDenied, dm.fileName.toStdString()));
+    QByteArray bytes;
+    if (!readImportFile(dm, bytes))
         return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     Table& t = dm.TablePovely;
     if (deleteFirst)
         deleteAllCommandGroups(dm);

@@ -4,6 +4,7 @@
 #include "common/core/textlines.h"
 #include "dbmanager/core/conditionstrings.h"
 #include "dbmanager/core/namedlist.h"
+#include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/tablewalk.h"
 
 #include <QFile>
@@ -437,13 +438,9 @@ void importConditionsText(TDataMod& dm)
     const bool emptyFirst = st.emptyBeforeImport;
     st.emptyBeforeImport = false;
 
-    QFile file(dm.fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dm.asker().error(cdFormat(kAccessDenied, dm.fileName.toStdString()));
+    QByteArray bytes;
+    if (!readImportFile(dm, bytes))
         return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     Table& t = dm.TablePodm;
     if (emptyFirst)
         t.emptyTable();

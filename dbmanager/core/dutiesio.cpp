@@ -3,6 +3,7 @@
 #include "common/core/asker.h"
 #include "dbmanager/core/dutiesiostrings.h"
 #include "dbmanager/core/namedlist.h"
+#include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/tablewalk.h"
 #include "dbmanager/core/timetablecheck.h"
@@ -24,8 +25,7 @@ namespace kezo::dkezo {
 
 namespace {
 
-constexpr qint64 kMaxTextFileSize = 64 * 1024 * 1024;
-constexpr int kAccessDenied = 500, kRowText = 549, kDutiesTitle = 205, kSavingTitle = 628, kFileTooLarge = 1410;
+constexpr int kAccessDenied = 500, kRowText = 549, kDutiesTitle = 205, kSavingTitle = 628;
 
 std::string fileNameOnly(const QString& path)
 {
@@ -943,17 +943,9 @@ void importDuties(TDataMod& dm)
     DutyFlags& flags = dutyFlags(dm);
     const bool emptyFirst = flags.emptyBeforeImport;
     flags.emptyBeforeImport = false;
-    QFile file(dm.fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dm.asker().error(dioFormat(kAccessDenied, dm.fileName.toStdString()));
+    QByteArray bytes;
+    if (!readImportFile(dm, bytes))
         return;
-    }
-    if (file.size() > kMaxTextFileSize) {
-        dm.asker().error(dioFormat(kFileTooLarge, dm.fileName.toStdString()));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     if (emptyFirst)
         deleteAllDuties(dm);
 

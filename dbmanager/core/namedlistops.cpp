@@ -20,7 +20,7 @@ namespace kezo::dkezo {
 
 namespace {
 
-// What a number-name file holds must fit a KZ100 data set (well under 1 MB); a file over 64 MB is far beyond
+// What a text file of dKEZO holds must fit a KZ100 data set (well under 1 MB); a file over 64 MB is far beyond
 // that and is refused before it is read, as the data set reader refuses one.
 constexpr qint64 kMaxTextFileSize = 64 * 1024 * 1024;
 
@@ -535,9 +535,8 @@ void emptyBeforeNextImport(TDataMod& dm, TableId id)
     state(dm).emptyBeforeImport = id;
 }
 
-bool openImportFile(TDataMod& dm, TableId id, QByteArray& bytes)
+bool readImportFile(TDataMod& dm, QByteArray& bytes)
 {
-    const bool emptyFirst = takeEmptyBeforeImport(dm, id);
     QFile file(dm.fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         dm.asker().error(nlFormat(500, dm.fileName.toStdString()));
@@ -548,7 +547,14 @@ bool openImportFile(TDataMod& dm, TableId id, QByteArray& bytes)
         return false;
     }
     bytes = file.read(kMaxTextFileSize);
-    file.close();
+    return true;
+}
+
+bool openImportFile(TDataMod& dm, TableId id, QByteArray& bytes)
+{
+    const bool emptyFirst = takeEmptyBeforeImport(dm, id);
+    if (!readImportFile(dm, bytes))
+        return false;
     if (emptyFirst)
         dm.table(id).emptyTable();
     return true;

@@ -50,6 +50,9 @@ void importNamedList(TDataMod& dm, TableId id);
 void emptyBeforeNextImport(TDataMod& dm, TableId id);
 // True once after emptyBeforeNextImport marked this table: the import empties it once its file has opened.
 bool takeEmptyBeforeImport(TDataMod& dm, TableId id);
+// Reads dm.fileName whole for a text import. False, with the message shown naming the file, when it cannot be
+// opened or is larger than a text file of dKEZO can be (64 MB): such a file is refused before it is read.
+bool readImportFile(TDataMod& dm, QByteArray& bytes);
 // Reads dm.fileName whole for a text import of the table and then empties the table when the window's Read
 // asked for it. False, with the message shown and the table untouched, when the file cannot be read.
 bool openImportFile(TDataMod& dm, TableId id, QByteArray& bytes);

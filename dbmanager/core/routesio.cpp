@@ -2,6 +2,7 @@
 
 #include "common/core/asker.h"
 #include "dbmanager/core/namedlist.h"
+#include "dbmanager/core/namedlistops.h"
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/routesiostrings.h"
 #include "dbmanager/core/services.h"
@@ -59,7 +60,6 @@ constexpr int kGpsError = 685;
 constexpr int kSwitchGps = 686;
 constexpr int kDamagedSection = 1403;
 constexpr int kCannotWrite = 1405;
-constexpr int kFileTooLarge = 1410;
 constexpr int kTooManyRows = 1951;
 constexpr int kValueTooLarge = 1952;
 constexpr int kLineShown = 1954;
@@ -72,7 +72,6 @@ constexpr int kMaxCommandGroup = 999;
 constexpr int kMaxSectionLine = kMaxLineFourDigits;
 // The section reader's marks for "no value".
 constexpr int kNoTariff2 = 255;
-constexpr qint64 kMaxTextFileSize = 64 * 1024 * 1024;
 
 struct State {
     bool emptyBeforeImport = false;
@@ -1280,17 +1279,9 @@ void importRoutes(TDataMod& dm)
     const bool emptyFirst = st.emptyBeforeImport;
     st.emptyBeforeImport = false;
 
-    QFile file(dm.fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dm.asker().error(rioFormat(kAccessDenied, dm.fileName.toStdString()));
+    QByteArray bytes;
+    if (!readImportFile(dm, bytes))
         return;
-    }
-    if (file.size() > kMaxTextFileSize) {
-        dm.asker().error(rioFormat(kFileTooLarge, dm.fileName.toStdString()));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
     if (emptyFirst)
         deleteAllRoutes(dm);
 

@@ -407,3 +407,40 @@ TEST(WorkDir, RootFromIniPrivateFolderAndCleanExit)
     removeWorkDir(link, TDataMod::ownFileNames());
     EXPECT_TRUE(QFileInfo(target).isDir());
 }
+
+namespace {
+
+struct HugeFileCase {
+    int selector;
+    const char* file;
+};
+
+class HugeTextFile : public test::DataModFixture, public ::testing::WithParamInterface<HugeFileCase> {};
+
+} // namespace
+
+TEST_P(HugeTextFile, IsRefusedBeforeItIsReadNamingTheFile)
+{
+    // A sparse file one byte over 64 MB: refused at its size, whatever it holds.
+    const QString path = dir.filePath(GetParam().file);
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(64 * 1024 * 1024 + 1));
+    big.close();
+    Table& t = dm.table(selectorTable(GetParam().selector));
+    const int before = t.recordCount();
+    dm.fileName = path;
+    dm.runOperation(GetParam().selector, [&](int s) { dm.importTextFiles(s); });
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"File " + path.toStdString() +
+                                                    " is far larger than a text file of this kind can be; it was "
+                                                    "not read."});
+    EXPECT_EQ(t.recordCount(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTextImport, HugeTextFile,
+                         ::testing::Values(HugeFileCase{selConditions, "big.pd"},
+                                           HugeFileCase{selConditions, "big.txt"},
+                                           HugeFileCase{selCommandGroups, "big.txt"},
+                                           HugeFileCase{selStops, "big.zs"}, HugeFileCase{selRoutes, "big.sm"},
+                                           HugeFileCase{selDuties, "big.jr"},
+                                           HugeFileCase{selInspectors, "big.txt"}));
