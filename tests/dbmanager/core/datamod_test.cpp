@@ -98,9 +98,10 @@ TEST_F(DataModTest, CzechCaseInsensitiveOrderAndSortSwitchKeepsRecord)
     int n = 1;
     for (const QString& s : input)
         addNamed(dm.TableZast, n++, s);
-    if (QLatin1String(textCollation()) == QLatin1String("CZECH"))
+    if (QLatin1String(textCollation()) == QLatin1String("CZECH")) {
         EXPECT_EQ(names(dm.TableZast), (QStringList{"Ábel", "azyl", "cukr", "Čáslav", "Hora", "Chrast", "rum",
                                                      "Řeka", "Zlín", "Žatec"}));
+    }
     EXPECT_LT(czechCompare(u"hora", u"Chrast"), 0);
     EXPECT_EQ(czechCompare(u"ZLÍN", u"zlín"), 0);
     ASSERT_TRUE(dm.TableZast.locate("Jmeno", "Hora"));

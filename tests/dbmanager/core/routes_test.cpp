@@ -100,8 +100,9 @@ protected:
     void insertStop(int stop, int at)
     {
         Table& t = dm.TableTrasy;
-        if (at)
+        if (at) {
             ASSERT_TRUE(t.locate("PorZ", at));
+        }
         ASSERT_TRUE(insertTraceRow(dm, at == 0));
         t.setValue("Idezast", 100 + stop);
         ASSERT_TRUE(t.post());
@@ -407,10 +408,12 @@ TEST_P(TraceEntry, TypedTextIsStoredIgnoredOrRefused)
     const EntryCase& c = GetParam();
     const FieldEntry e = traceFieldEntry(QString::fromLatin1(c.field), QString::fromUtf8(c.typed));
     EXPECT_EQ(e.kind, c.kind);
-    if (c.kind == FieldEntry::Stored)
+    if (c.kind == FieldEntry::Stored) {
         EXPECT_EQ(e.value, c.stored);
-    if (*c.message)
+    }
+    if (*c.message) {
         EXPECT_EQ(e.message, c.message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -266,10 +266,12 @@ TEST_F(RoutesIoTest, ARouteBuiltCopiedAndReversedPassesAndTravelsUnchanged)
         ASSERT_TRUE(r.post());
     };
     auto settle = [&] {
-        if (t.isEditing())
+        if (t.isEditing()) {
             ASSERT_TRUE(t.post());
-        if (r.isEditing())
+        }
+        if (r.isEditing()) {
             ASSERT_TRUE(r.post());
+        }
     };
     // Built stop by stop as in the editor: the route's first row comes without a stop and is filled in.
     newRoute(1, 2);

@@ -83,8 +83,9 @@ TEST_P(StaffWindowTest, KeyAndNumberBoxesTakeOnlyTheirCharacters)
     EXPECT_EQ(number->text(), "9"); // typed over a selection
     // The navigator names the member on its buttons; Cancel's hint is shared.
     const QString first = w->findChild<QToolButton*>("nbFirst")->toolTip();
-    if (GetParam().firstHint)
+    if (GetParam().firstHint) {
         EXPECT_EQ(first, GetParam().firstHint);
+    }
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(w->findChild<QToolButton*>("nbCancel")->toolTip(), "Cancel changes performed during edition");
 }
