@@ -356,6 +356,13 @@ void DeviceLink::closePanel(int a, int reason, std::string_view text)
     sendCommand({frame::Relay, 0x01, 0x0F}, Shape::Service);
     if (linkState() == link::Relay)
         sendCommand({frame::Local, 0x29, 0xA0, 0x33}, Shape::Own);
+    reportFailure(a, reason, text);
+    CurrentBaud = linkState() == link::Bus ? 1200 : 115200;
+    reopenPort(int32_t(CurrentBaud), 350);
+}
+
+void DeviceLink::reportFailure(int a, int reason, std::string_view text)
+{
     const std::string addr = addressText(a);
     switch (reason) {
     case 1:
@@ -379,8 +386,6 @@ void DeviceLink::closePanel(int a, int reason, std::string_view text)
     default:
         break;
     }
-    CurrentBaud = linkState() == link::Bus ? 1200 : 115200;
-    reopenPort(int32_t(CurrentBaud), 350);
 }
 
 uint8_t DeviceLink::testPanel(int a)
@@ -400,12 +405,27 @@ uint8_t DeviceLink::readPanelHeader(int a, int page, bool closeFlag)
     const int shortReason = closeFlag ? 2 : 0;
     const auto& z = device(a);
     if (z.Druh == kzloader::KindAnnouncer) {
+        // The announcer has no session to close, but a read it does not answer is reported as a panel's is;
+        // on the serial cable it is no panel with a bus address and is named by its model.
+        auto report = [&](int reason) {
+            if (reason == 0)
+                return;
+            if (a == kzloader::LocalAddress)
+                m_prompts.error(fillS("Chyba komunikace s %s", {modelName(a)}));
+            else
+                reportFailure(a, reason);
+        };
         auto readInto = [&](std::initializer_list<uint8_t> cmd, int offset) {
             uint8_t rc = sendCommand(cmd, Shape::Own);
-            if (rc != code::Ok)
+            if (rc != code::Ok) {
+                report(failReason);
                 return rc;
+            }
             int size = int(PanelHeader.size()) - offset;
-            return receiveAnswer(PanelHeader.data() + offset, size);
+            rc = receiveAnswer(PanelHeader.data() + offset, size);
+            if (rc != code::Ok)
+                report(shortReason);
+            return rc;
         };
         if (page == 0)
             return readInto({0x08, 0xD0, 0x9F, 0x30}, 0);
@@ -486,7 +506,9 @@ uint8_t DeviceLink::readHeaderBlocks(int a, int page, int failReason, int shortR
                 std::copy_n(RxBuffer.begin(), 16, PanelHeader.begin() + 16 * block);
             else
                 std::copy_n(RxBuffer.begin(), 16, PanelHeaderKz170.begin());
-            if (block == first && pass == 0 && std::memcmp(PanelHeader.data(), "PANEL", 5) != 0) {
+            // Only the program header at 0x1FD0 has a second place to look; every other first block would
+            // be read again from where it was just read.
+            if (block == 0 && pass == 0 && std::memcmp(PanelHeader.data(), "PANEL", 5) != 0) {
                 again = true;
                 break;
             }

@@ -109,6 +109,8 @@ public:
 private:
     std::vector<uint8_t> busForm(int length, Shape shape, bool raw) const;
     uint8_t readHeaderBlocks(int a, int page, int failReason, int shortReason);
+    // The message box of a reason of `closePanel`.
+    void reportFailure(int a, int reason, std::string_view text = {});
     void reportOpen(uint8_t rc);
 
     ComLink& m_com;

@@ -90,3 +90,110 @@ TEST_F(StatusRead, FlashPanelNamesLieBesideItsHeader)
     EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"Chyba komunikace s panelem s adresou $5"});
     status.closePanel(5);
 }
+
+// The header of a page is read block by block, each block once: the FLASH page and the KZ 170's memory have no
+// second place to look for a program header.
+TEST_F(StatusRead, EveryHeaderBlockIsAskedForOnce)
+{
+    struct Case {
+        uint8_t kind;
+        const char* typ;
+        int page;
+        uint8_t command;   // the panel's read command
+        uint32_t first;    // address of the first block
+        int blocks;
+    };
+    const Case cases[] = {
+        {kzloader::KindFlash19200, "KZ 211", 1, 0x06, 0x020000, 5},
+        {kzloader::KindPanel19200, "KZ 110", 1, 0x06, 0x000000, 5},
+        {kzloader::KindKz170, "KZ 170", 0, 0x08, 0x9D80, 6},
+    };
+    rig.line.setLocal(sim::LocalModel::Kz100);
+    int address = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typ);
+        setUpPanel(address, c.kind, c.typ);
+        if (c.page == 1)
+            panel->putImage(image(86, {}), true, c.first);
+        else
+            panel->ram[c.first] = 99;
+        rig.identify();
+        status.forgetSession();
+        ASSERT_EQ(status.readPanelHeader(address, c.page, true), code::Ok);
+        std::vector<uint32_t> reads;
+        {
+            auto lock = rig.line.lock();
+            for (const auto& cmd : panel->commands)
+                if (!cmd.empty() && cmd[0] == c.command)
+                    reads.push_back(c.command == 0x06 ? uint32_t(cmd[1] | cmd[2] << 8 | cmd[3] << 16)
+                                                      : uint32_t(cmd[1] | cmd[2] << 8));
+        }
+        std::vector<uint32_t> expected;
+        for (int b = 0; b < c.blocks; ++b)
+            expected.push_back(c.first + uint32_t(16 * b));
+        EXPECT_EQ(reads, expected);
+        EXPECT_EQ(status.header()[kHeaderStart], c.kind == kzloader::KindKz170 ? 99 : 86);
+        status.closePanel(address);
+        ++address;
+    }
+    EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+// An announcer that does not answer the header read is reported: on the serial cable by its model, at a bus
+// address as a panel there is; a read that closes silently (the device search) stays silent.
+TEST(StatusAnnouncer, AReadItDoesNotAnswerIsReported)
+{
+    enum class Way { Silent, Refused, Damaged };
+    struct Case {
+        const char* what;
+        bool local;
+        int page;
+        Way way;
+        bool closeFlag;
+        std::vector<std::string> messages;
+    };
+    const std::string noAnswer = "Panel s adresou $3 neodpovídá\r\nPřed další činností a) vypni a zapni napájení\r\n"
+                                 "                    b) zkontroluj spojení s panelem";
+    const Case cases[] = {
+        {"local, silent", true, 0, Way::Silent, true, {"Chyba komunikace s KZ 200"}},
+        {"local, refused", true, 1, Way::Refused, true, {"Chyba komunikace s KZ 200"}},
+        {"local, second answer damaged", true, 1, Way::Damaged, true, {"Chyba komunikace s KZ 200"}},
+        {"on the bus", false, 0, Way::Refused, true, {noAnswer}},
+        {"during the search", true, 0, Way::Refused, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        DeviceStatusLink status{rig.link};
+        // Behind a KZ 100 an announcer typed in at address 3 meets the KZ 100's refusal of the announcer's read.
+        rig.line.setLocal(c.local ? sim::LocalModel::Kz200 : sim::LocalModel::Kz100);
+        rig.identify();
+        const int a = c.local ? kzloader::LocalAddress : 3;
+        rig.tables.Periferie[size_t(a)].Pritomen = 1;
+        rig.tables.Periferie[size_t(a)].Zarizeni.Druh = kzloader::KindAnnouncer;
+        rig.tables.Periferie[size_t(a)].Zarizeni.Typ = QStringLiteral("KZ 200");
+        switch (c.way) {
+        case Way::Silent: {
+            auto lock = rig.line.lock();
+            rig.line.localSilent = true;
+            break;
+        }
+        case Way::Refused:
+            if (c.local)
+                rig.line.injectReply(sim::Fault::Refuse, 4);
+            break;
+        case Way::Damaged:
+            // The first answer of the FLASH page passes; the second and its four repeats arrive damaged.
+            rig.line.injectAnswer(sim::Fault::Other);
+            rig.line.injectAnswer(sim::Fault::Corrupt, 5);
+            break;
+        }
+        rig.line.clearLog();
+        EXPECT_NE(status.readPanelHeader(a, c.page, c.closeFlag), code::Ok);
+        EXPECT_EQ(rig.prompts.texts(), c.messages);
+        if (c.way != Way::Damaged) {
+            rig.line.waitIdle();
+            EXPECT_EQ(rig.fromLoader().size(), 4u); // the read is sent four times before it is reported
+        }
+    }
+}

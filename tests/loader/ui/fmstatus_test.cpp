@@ -301,3 +301,48 @@ TEST(StatusVehicle, MainWindowShowsStatusAndStoredFilesOfALoadedPanel)
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     w.setBackend(nullptr);
 }
+
+// "Status" of the announcer on the serial cable when it has fallen silent: the user is told, no window opens.
+TEST(StatusVehicle, SilentAnnouncerIsReported)
+{
+    sim::Line line;
+    line.setLocal(sim::LocalModel::Kz200);
+    QTemporaryDir dir;
+    TfmKZLoader::Options o;
+    o.settingsFile = dir.filePath(QStringLiteral("kzloader.ini"));
+    o.startFolder = dir.path();
+    o.searchAtFirstPaint = false;
+    TfmKZLoader w(o);
+    kezo::test::ScriptedAsker asker;
+    w.setAsker(&asker);
+    const QString path = QString::fromStdString(line.path());
+    LinkBackend& link = w.useRealLink([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty%1").arg(n); });
+    link.com().setTimeoutScale(0.3);
+    w.show();
+    w.InitLink();
+    w.SearchDevices();
+    ASSERT_EQ(w.state().t.row(1).Typ, QStringLiteral("KZ 200"));
+    ASSERT_EQ(w.state().t.row(1).Adresa, LocalAddress);
+    ClickShape(w.state(), 1);
+    ASSERT_TRUE(asker.texts.empty()) << asker.texts.front();
+
+    link.com().setTimeoutScale(0.1);
+    {
+        auto lock = line.lock();
+        line.localSilent = true;
+    }
+    line.clearLog();
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* status = qobject_cast<TfmStatus*>(QApplication::activeModalWidget())) {
+            opened = true;
+            status->reject();
+        }
+    });
+    w.findChild<QAction*>(QStringLiteral("iStatus"))->trigger();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Chyba komunikace s KZ 200"});
+    line.waitIdle();
+    EXPECT_EQ(line.sent(true).size(), 4u);
+    w.setBackend(nullptr);
+}
