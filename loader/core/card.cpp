@@ -1,11 +1,14 @@
 #include "loader/core/card.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace kezo::loader {
 
@@ -21,9 +24,20 @@ uint32_t le32(std::span<const uint8_t> b, size_t at)
     return le16(b, at) | le16(b, at + 2) << 16;
 }
 
-bool nameChar(uint8_t c)
+// Bytes of an 8.3 name that stand as they are in the shown name and in a PC file name.
+bool keptNameChar(uint8_t c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return true;
+    return c != 0 && std::strchr(" !#$&'()-@^_`{}~", c) != nullptr;
+}
+
+std::string foldCase(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
 }
 
 constexpr uint16_t kTotalSectors[3] = {2048, 4096, 8192};
@@ -95,17 +109,59 @@ CardGeometry cardGeometry(const CardBootSector& r)
 
 std::string cardEntryName(std::span<const uint8_t> e)
 {
-    std::string name;
-    for (size_t i = 0; i < 8 && i < e.size(); ++i)
-        if (nameChar(e[i]))
-            name.push_back(char(e[i]));
-    if (e.size() > 8 && nameChar(e[8])) {
-        name.push_back('.');
-        for (size_t i = 8; i < 11 && i < e.size(); ++i)
-            if (nameChar(e[i]))
-                name.push_back(char(e[i]));
-    }
+    auto part = [&](size_t from, size_t length) {
+        size_t end = std::min(from + length, e.size());
+        while (end > from && e[end - 1] == ' ')
+            --end;
+        std::string out;
+        for (size_t i = from; i < end; ++i) {
+            // A first byte 0x05 stands for 0xE5, which marks deleted entries.
+            const uint8_t c = i == 0 && e[i] == 0x05 ? 0xE5 : e[i];
+            if (keptNameChar(c)) {
+                out.push_back(char(c));
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", unsigned(c));
+                out += hex;
+            }
+        }
+        return out;
+    };
+    std::string name = part(0, 8);
+    const std::string extension = part(8, 3);
+    if (!extension.empty())
+        name += "." + extension;
     return name;
+}
+
+bool cardHasFiles(const std::vector<CardEntry>& list)
+{
+    return std::any_of(list.begin(), list.end(), [](const CardEntry& e) { return !e.folder(); });
+}
+
+std::vector<std::string> cardFileNames(const std::vector<std::string>& shown)
+{
+    std::set<std::string> own, taken;
+    for (const std::string& n : shown)
+        own.insert(foldCase(n));
+    std::vector<std::string> out;
+    for (const std::string& n : shown) {
+        std::string name = n;
+        if (taken.count(foldCase(name))) {
+            // A shown name holds no "." but the one before its extension.
+            const size_t dot = n.rfind('.');
+            const std::string stem = dot == std::string::npos ? n : n.substr(0, dot);
+            const std::string extension = dot == std::string::npos ? std::string() : n.substr(dot);
+            for (int k = 2;; ++k) {
+                name = stem + "~" + std::to_string(k) + extension;
+                if (!own.count(foldCase(name)) && !taken.count(foldCase(name)))
+                    break;
+            }
+        }
+        taken.insert(foldCase(name));
+        out.push_back(name);
+    }
+    return out;
 }
 
 std::optional<CardEntry> parseCardEntry(std::span<const uint8_t> e, int index)
@@ -415,6 +471,35 @@ bool CardReader::copyCardFile(const QString& outputPath, int entryIndex, const s
         return false;
     }
     return out.commit() && ok;
+}
+
+int CardReader::copyCardFiles(const QString& folder, const std::vector<CardEntry>& chosen)
+{
+    std::vector<std::string> shown;
+    for (const CardEntry& e : chosen)
+        shown.push_back(e.name);
+    const std::vector<std::string> names = cardFileNames(shown);
+    const QDir dir(folder);
+    int written = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const CardEntry& e = chosen[i];
+        if (e.folder()) {
+            m_link.prompts().info(fillS("%s je složka, složky se z karty nekopírují.", {e.name}));
+            continue;
+        }
+        const QString path = dir.filePath(QString::fromStdString(names[i]));
+        if (QFileInfo::exists(path)) {
+            const Reply r = m_link.prompts().show({fillS("Soubor %s již ve složce existuje.\rPřepsat jej?", {names[i]}),
+                                                   {}, Buttons::YesNo, Severity::Question});
+            if (r != Reply::Yes)
+                continue;
+        }
+        if (copyCardFile(path, e.index, e.name))
+            ++written;
+        else
+            m_link.prompts().error("Během čtení karty došlo k chybě.\rOpakujte kopírování znovu.");
+    }
+    return written;
 }
 
 } // namespace kezo::loader

@@ -66,11 +66,19 @@ struct CardEntry {
     uint16_t date = 0, time = 0;
     uint8_t attributes = 0;
     uint16_t firstCluster = 0;
-    bool folder() const { return attributes == 0x10; }
+    bool folder() const { return (attributes & 0x10) != 0; }
 };
-// The shown name of a 32-byte entry: only "0"-"9", "A"-"Z", "a"-"z" of name and extension are kept, so no name
-// can leave the folder it is copied into.
+// The shown name of a 32-byte entry, which is also the name of its copy on the PC: name and extension without
+// the blanks that fill them, "." between when there is an extension. Letters, digits, a blank inside and the
+// punctuation of 8.3 names stand as they are; every other byte is written "%XX" (hexadecimal), so two entries
+// never get one name and no name leaves the folder it is copied into.
 std::string cardEntryName(std::span<const uint8_t> entry);
+// True when the list holds an entry that is no folder.
+bool cardHasFiles(const std::vector<CardEntry>& list);
+// The PC file names of one copy run, for the shown names in the order they are copied: a name that an earlier
+// one took (letter case aside, which the PC's file system may ignore) gets "~2", "~3" ... before its extension,
+// choosing no name that another entry of the run has.
+std::vector<std::string> cardFileNames(const std::vector<std::string>& shown);
 // Empty: the entry ends the listing (no name); a deleted entry, a volume label or a long-name piece gives an
 // entry with `index` -1 (not listed).
 std::optional<CardEntry> parseCardEntry(std::span<const uint8_t> entry, int index);
@@ -126,6 +134,10 @@ public:
 
     // Copies directory entry `entry` to `outputPath` (written whole through a temporary file, or not at all).
     bool copyCardFile(const QString& outputPath, int entry, const std::string& rowName);
+    // Copies the chosen entries into `folder` under the names of `cardFileNames`. A folder is not copied (a message
+    // says so); a file already in the folder is replaced only when the user agrees; a failed copy is reported and
+    // the next entry copied. Returns the number of files written.
+    int copyCardFiles(const QString& folder, const std::vector<CardEntry>& chosen);
 
     // Reads `count` bytes at `address` in pieces of 240 bytes into `out`.
     bool readCardRange(uint32_t address, uint32_t count, QIODevice& out);

@@ -182,4 +182,12 @@ QString SelectedDeviceProblem(const LoaderState& s, bool panelOnly)
     return {};
 }
 
+QString CardProblem(const LoaderState& s)
+{
+    if (s.PortActive && s.LinkState == 1 && s.t.present(LocalAddress)
+        && s.t.device(LocalAddress).Typ == QLatin1String("KZ 100"))
+        return {};
+    return QStringLiteral("Není připojen palubní počítač KZ 100.\rKarta LSI se čte pouze přes palubní počítač.");
+}
+
 } // namespace kzloader

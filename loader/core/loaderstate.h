@@ -65,5 +65,8 @@ MenuState EnableMenus(const LoaderState& s);
 // Commands that need one selected device: a message text when none fits, else empty.
 // `panelOnly`: the local device (16) does not fit either.
 QString SelectedDeviceProblem(const LoaderState& s, bool panelOnly);
+// The memory card is reached only through a KZ 100 on the serial cable: a message text when the last search found
+// none (a plain bus, an announcer or an interface device as the local device, no open port), else empty.
+QString CardProblem(const LoaderState& s);
 
 } // namespace kzloader

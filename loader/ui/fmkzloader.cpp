@@ -923,9 +923,13 @@ void TfmKZLoader::iStatusClick()
 
 void TfmKZLoader::iLSIClick()
 {
-    // The card is read through the on-board computer on the real link; the window reports a missing card or
-    // computer itself.
-    if (!m_s.PortActive || !m_link || m_backend != m_link.get())
+    // Without the on-board computer the card window would send its card commands onto a bus or to an announcer.
+    const QString problem = CardProblem(m_s);
+    if (!problem.isEmpty()) {
+        asker().inform(problem.toStdString());
+        return;
+    }
+    if (!m_link || m_backend != m_link.get())
         return;
     TfmLSI lsi(m_link->link(), this);
     if (chooseCardFolder)

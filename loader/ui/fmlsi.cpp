@@ -3,7 +3,6 @@
 #include "loader/core/devicelink.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
@@ -115,7 +114,7 @@ void TfmLSI::Timer1Timer()
             CardEmpty = false;
             m_reader.readCardDirectory(m_entries);
             fillList();
-            if (m_entries.empty()) {
+            if (!cardHasFiles(m_entries)) {
                 m_read->setEnabled(false);
                 CardEmpty = true;
             } else {
@@ -148,9 +147,16 @@ void TfmLSI::fillList()
         item->setText(2, QString::fromStdString(cardDateTimeText(e.date, e.time)));
         item->setText(3, QString::fromStdString(cardAttributesText(e.attributes)));
         item->setData(0, Qt::UserRole, int(i));
+        // A folder is listed as one but cannot be chosen: only files are copied.
+        if (e.folder())
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     }
-    if (m_list->topLevelItemCount() > 0)
-        m_list->setCurrentItem(m_list->topLevelItem(0));
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        if (m_list->topLevelItem(i)->flags() & Qt::ItemIsSelectable) {
+            m_list->setCurrentItem(m_list->topLevelItem(i));
+            break;
+        }
+    }
 }
 
 void TfmLSI::buCteniClick()
@@ -160,15 +166,11 @@ void TfmLSI::buCteniClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString folder = chooseFolder ? chooseFolder() : QString();
     if (!folder.isEmpty()) {
-        std::vector<int> rows;
+        std::vector<CardEntry> chosen;
         for (int i = 0; i < m_list->topLevelItemCount(); ++i)
             if (m_list->topLevelItem(i)->isSelected())
-                rows.push_back(m_list->topLevelItem(i)->data(0, Qt::UserRole).toInt());
-        for (int r : rows) {
-            const CardEntry e = m_entries[size_t(r)];
-            if (!m_reader.copyCardFile(QDir(folder).filePath(QString::fromStdString(e.name)), e.index, e.name))
-                m_link.prompts().error("Během čtení karty došlo k chybě.\rOpakujte kopírování znovu.");
-        }
+                chosen.push_back(m_entries[size_t(m_list->topLevelItem(i)->data(0, Qt::UserRole).toInt())]);
+        m_reader.copyCardFiles(folder, chosen);
     }
     QApplication::restoreOverrideCursor();
     m_copying = false;

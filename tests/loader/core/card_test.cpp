@@ -32,6 +32,24 @@ std::vector<uint8_t> entryBytes(const char* name11, uint8_t attributes = 0x20)
 
 } // namespace
 
+TEST(CardTables, OneCopyRunNeverGivesTwoEntriesOneFile)
+{
+    struct Case {
+        std::vector<std::string> shown, files;
+    };
+    const Case cases[] = {
+        {{"A B.TXT", "AB.TXT"}, {"A B.TXT", "AB.TXT"}},
+        // The same name twice (a damaged directory), or in another letter case for a PC that ignores it.
+        {{"AB.TXT", "AB.TXT", "AB.TXT"}, {"AB.TXT", "AB~2.TXT", "AB~3.TXT"}},
+        {{"LOG", "log"}, {"LOG", "log~2"}},
+        // A distinct name is none that another entry of the run has.
+        {{"AB.TXT", "AB.TXT", "AB~2.TXT"}, {"AB.TXT", "AB~3.TXT", "AB~2.TXT"}},
+        {{".TXT", ".TXT"}, {".TXT", "~2.TXT"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cardFileNames(c.shown), c.files) << c.shown.back();
+}
+
 TEST(CardTables, TemplatesAndGeometry)
 {
     struct Case {
@@ -71,10 +89,23 @@ TEST(CardTables, EntryNamesAndTexts)
         const char* name11;
         const char* shown;
     };
+    // Name and extension as the card has them, without their filling blanks; a byte that could not stand in a
+    // PC file name, or would make two names one, is written in hexadecimal after "%".
     const Case cases[] = {
-        {"DATA    TXT", "DATA.TXT"}, {"README     ", "README"},    {"KZ100   DAT", "KZ100.DAT"},
-        {"..      ../", ""},         {"A/B\\C   X.Y", "ABC.XY"},  {"J\xA0ZDY   LOG", "JZDY.LOG"},
-        {"ab c    d e", "abc.de"},   {"NAME     TX", "NAME"},
+        {"DATA    TXT", "DATA.TXT"},
+        {"README     ", "README"},
+        {"KZ100   DAT", "KZ100.DAT"},
+        {"A B     TXT", "A B.TXT"},
+        {"AB      TXT", "AB.TXT"},
+        {"ab c    d e", "ab c.d e"},
+        {"NAME     TX", "NAME. TX"},
+        {"..      ../", "%2E%2E.%2E%2E%2F"},
+        {"A/B\\C   X.Y", "A%2FB%5CC.X%2EY"},
+        {"J\xA0ZDY   LOG", "J%A0ZDY.LOG"},
+        {"100%    $$$", "100%25.$$$"},
+        {"\x05LD     TXT", "%E5LD.TXT"},
+        {"        TXT", ".TXT"},
+        {"(~1)-@!_ {}", "(~1)-@!_. {}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cardEntryName(entryBytes(c.name11)), c.shown) << c.name11;
@@ -99,8 +130,9 @@ TEST(CardTables, EntryNamesAndTexts)
     EXPECT_EQ(cardAttributesText(0x10), "----");
     EXPECT_FALSE(parsed->folder());
     EXPECT_TRUE(parseCardEntry(entryBytes("LOGS       ", 0x10), 0)->folder());
+    EXPECT_TRUE(parseCardEntry(entryBytes("LOGS       ", 0x30), 0)->folder()); // archived folder is still one
     EXPECT_FALSE(parseCardEntry(std::vector<uint8_t>(32, 0), 0));        // unused: the listing ends
-    EXPECT_FALSE(parseCardEntry(entryBytes("...     ---"), 0));          // no name: the listing ends
+    EXPECT_FALSE(parseCardEntry(entryBytes("           "), 0));          // no name: the listing ends
     EXPECT_EQ(parseCardEntry(entryBytes("\xE5OLD    TXT"), 1)->index, -1); // deleted: not listed
     EXPECT_EQ(parseCardEntry(entryBytes("KARTA      ", 0x08), 1)->index, -1);
     for (auto [size, text] : {std::pair{0u, "0"}, {999u, "999"}, {1500u, "1 500"}, {65536u, "65 536"},
@@ -328,6 +360,47 @@ TEST_F(CardCopy, OneAndTwoClusterFilesArriveByteIdentical)
     EXPECT_EQ(cardReads(), twoReads);
     EXPECT_EQ(rig.progress.texts.back(), "Reading files from LSI");
     EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+// One run over a card whose names differ only by a blank, repeat themselves and include a folder: every file
+// gets its own PC file, a file already in the folder stays unless the user agrees, the folder is not copied.
+TEST_F(CardCopy, ARunGivesEveryEntryItsOwnFileAndAsksBeforeReplacing)
+{
+    const auto spaced = patternBytes(700, 21), plain = patternBytes(1100, 22), again = patternBytes(300, 23);
+    card.file(0, "A B", "TXT", spaced, {2});
+    card.file(1, "AB", "TXT", plain, {3, 4});
+    card.file(2, "AB", "TXT", again, {5});
+    card.entry(3, "ARCHIV", "", 0, 6, 0x10);
+    start();
+    const auto l = list();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].name, "A B.TXT");
+    EXPECT_EQ(l[1].name, "AB.TXT");
+    {
+        QFile f(out("AB.TXT"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older");
+    }
+    rig.prompts.replies.push_back(kezo::Reply::No);
+    forgetCommands();
+    EXPECT_EQ(reader.copyCardFiles(dir.path(), l), 2);
+    EXPECT_EQ(readAll(out("A B.TXT")), spaced);
+    EXPECT_EQ(readAll(out("AB.TXT")), raw({'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(readAll(out("AB~2.TXT")), again);
+    EXPECT_FALSE(QFile::exists(out("ARCHIV")));
+    ASSERT_EQ(rig.prompts.shown.size(), 2u);
+    EXPECT_EQ(rig.prompts.shown[0].text, "Soubor AB.TXT již ve složce existuje.\rPřepsat jej?");
+    EXPECT_EQ(rig.prompts.shown[0].buttons, kezo::Buttons::YesNo);
+    EXPECT_EQ(rig.prompts.shown[1].text, "ARCHIV je složka, složky se z karty nekopírují.");
+    // Neither the refused file nor the folder was read: two copies, each taking and giving back the card.
+    EXPECT_EQ(controlCommands(), raw({card::Take, card::Switch, card::Release, card::Take, card::Release, card::Take,
+                                      card::Switch, card::Release, card::Take, card::Release}));
+
+    // Agreed: the file is replaced by the card's.
+    rig.prompts.shown.clear();
+    EXPECT_EQ(reader.copyCardFiles(dir.path(), {l[1]}), 1);
+    EXPECT_EQ(readAll(out("AB.TXT")), plain);
+    EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"Soubor AB.TXT již ve složce existuje.\rPřepsat jej?"});
 }
 
 TEST_F(CardCopy, BrokenChainsFailAndLeaveNoFile)

@@ -12,11 +12,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace ld = kezo::loader;
 namespace sim = kezo::loader::sim;
@@ -218,4 +221,156 @@ TEST(CardVehicle, MainWindowCopiesTheCardIntoAFolder)
     EXPECT_EQ(readAll(target.filePath(QStringLiteral("DENIK.TXT"))), data);
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     w.setBackend(nullptr);
+}
+
+namespace {
+
+// The main window over a simulated line, its search already run (bus addresses not scanned, to keep it short).
+struct VehicleWindow {
+    sim::Line& line;
+    QTemporaryDir dir;
+    std::unique_ptr<TfmKZLoader> w;
+    kezo::test::ScriptedAsker asker;
+
+    explicit VehicleWindow(sim::Line& l) : line(l)
+    {
+        TfmKZLoader::Options o;
+        o.settingsFile = dir.filePath(QStringLiteral("kzloader.ini"));
+        o.startFolder = dir.path();
+        o.searchAtFirstPaint = false;
+        {
+            QSettings s(o.settingsFile, QSettings::IniFormat);
+            s.setValue(QStringLiteral("ScanIBISAdresy"), false);
+        }
+        w = std::make_unique<TfmKZLoader>(o);
+        w->setAsker(&asker);
+        const QString path = QString::fromStdString(line.path());
+        kzloader::LinkBackend& link =
+            w->useRealLink([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty%1").arg(n); });
+        link.com().setTimeoutScale(0.3);
+        w->chooseCardFolder = [this] { return dir.path(); };
+        w->show();
+        w->InitLink();
+        w->SearchDevices();
+    }
+    ~VehicleWindow() { w->setBackend(nullptr); }
+
+    // Triggers "LSI"; true when the card window opened (it is closed at once).
+    bool lsi()
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* lsi = qobject_cast<TfmLSI*>(QApplication::activeModalWidget())) {
+                opened = true;
+                lsi->reject();
+            }
+        });
+        w->findChild<QAction*>(QStringLiteral("iLSI"))->trigger();
+        return opened;
+    }
+};
+
+} // namespace
+
+// Without a KZ 100 on the serial cable there is no card to reach: "LSI" says so and sends nothing.
+TEST(CardVehicle, WithoutAnOnBoardComputerNothingIsSentAndTheUserIsTold)
+{
+    struct Case {
+        const char* what;
+        std::optional<sim::LocalModel> local;
+    };
+    const Case cases[] = {
+        {"plain bus", std::nullopt},
+        {"announcer", sim::LocalModel::Kz200},
+        {"interface device", sim::LocalModel::Kz230},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Line line;
+        if (c.local)
+            line.setLocal(*c.local);
+        if (c.local == sim::LocalModel::Kz230) { // its memory names it
+            line.localFlash[6] = 0x56;
+            line.localFlash[7] = 0xAB;
+            line.localFlash[8] = 0x56;
+        }
+        line.addPanel(3, kzloader::KindPanel19200).setHeader("PANEL 3.00", 0x56);
+        VehicleWindow v(line);
+        ASSERT_TRUE(v.w->state().PortActive);
+        if (c.local == sim::LocalModel::Kz230) {
+            ASSERT_EQ(v.w->state().t.device(kzloader::LocalAddress).Typ, QStringLiteral("KZ 230"));
+        }
+        v.asker.texts.clear();
+        line.waitIdle();
+        line.clearLog();
+        EXPECT_FALSE(v.lsi());
+        QTest::qWait(50);
+        line.waitIdle();
+        EXPECT_TRUE(line.sent(true).empty());
+        EXPECT_EQ(v.asker.texts, std::vector<std::string>{"Není připojen palubní počítač KZ 100.\r"
+                                                          "Karta LSI se čte pouze přes palubní počítač."});
+    }
+}
+
+// Names that differ by a blank, a folder and a file already in the folder: each card file gets its own PC file,
+// the folder cannot be chosen, and the older file stays unless the user agrees.
+TEST_F(CardWindow, NamesStayApartFoldersAreNotChosenAndAnOlderFileIsAskedFor)
+{
+    CardImage card;
+    const auto spaced = patternBytes(900, 31), plain = patternBytes(1300, 32), news = patternBytes(10, 33);
+    card.entry(0, "ARCHIV", "", 0, 0, 0x10);
+    card.file(1, "A B", "TXT", spaced, {2});
+    card.file(2, "AB", "TXT", plain, {3, 4});
+    card.file(3, "ZPRAVA", "TXT", news, {5});
+    rig.line.insertCard(card.bytes);
+    {
+        QFile f(dir.filePath(QStringLiteral("ZPRAVA.TXT")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older");
+    }
+    w->show();
+    w->Timer1Timer();
+    QTreeWidget* list = w->cardList();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown << list->topLevelItem(i)->text(0);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("ARCHIV"), QStringLiteral("A B.TXT"), QStringLiteral("AB.TXT"),
+                                  QStringLiteral("ZPRAVA.TXT")}));
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+
+    // All the user can choose: the folder stays out.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(list->topLevelItem(0)->isSelected());
+    EXPECT_EQ(list->selectedItems().size(), 3);
+    rig.prompts.replies.push_back(kezo::Reply::No);
+    QTest::mouseClick(button("buCteni"), Qt::LeftButton);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("A B.TXT"))), spaced);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("AB.TXT"))), plain);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("ZPRAVA.TXT"))), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ARCHIV"))));
+    EXPECT_EQ(rig.prompts.texts(), std::vector<std::string>{"Soubor ZPRAVA.TXT již ve složce existuje.\rPřepsat jej?"});
+
+    // Asked again and agreed: the card's file replaces it.
+    rig.prompts.shown.clear();
+    QTest::mouseClick(button("buCteni"), Qt::LeftButton);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("ZPRAVA.TXT"))), news);
+    EXPECT_EQ(rig.prompts.shown.size(), 3u); // the three files are there now
+    w->hide();
+}
+
+// A card that holds only folders offers nothing to read.
+TEST_F(CardWindow, FoldersOnlyLeaveNothingToRead)
+{
+    CardImage card;
+    card.entry(0, "ARCHIV", "", 0, 0, 0x10);
+    card.entry(1, "LOGY", "", 0, 0, 0x30);
+    rig.line.insertCard(card.bytes);
+    w->Timer1Timer();
+    ASSERT_EQ(w->cardList()->topLevelItemCount(), 2);
+    EXPECT_FALSE(button("buCteni")->isEnabled());
+    EXPECT_TRUE(w->CardEmpty);
+    w->cardList()->selectAll();
+    EXPECT_TRUE(w->cardList()->selectedItems().isEmpty());
 }
