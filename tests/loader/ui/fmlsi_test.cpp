@@ -5,6 +5,7 @@
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmlsi.h"
 #include "support/scriptedasker.h"
+#include "vehiclewindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -223,55 +223,6 @@ TEST(CardVehicle, MainWindowCopiesTheCardIntoAFolder)
     w.setBackend(nullptr);
 }
 
-namespace {
-
-// The main window over a simulated line, its search already run (bus addresses not scanned, to keep it short).
-struct VehicleWindow {
-    sim::Line& line;
-    QTemporaryDir dir;
-    std::unique_ptr<TfmKZLoader> w;
-    kezo::test::ScriptedAsker asker;
-
-    explicit VehicleWindow(sim::Line& l) : line(l)
-    {
-        TfmKZLoader::Options o;
-        o.settingsFile = dir.filePath(QStringLiteral("kzloader.ini"));
-        o.startFolder = dir.path();
-        o.searchAtFirstPaint = false;
-        {
-            QSettings s(o.settingsFile, QSettings::IniFormat);
-            s.setValue(QStringLiteral("ScanIBISAdresy"), false);
-        }
-        w = std::make_unique<TfmKZLoader>(o);
-        w->setAsker(&asker);
-        const QString path = QString::fromStdString(line.path());
-        kzloader::LinkBackend& link =
-            w->useRealLink([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty%1").arg(n); });
-        link.com().setTimeoutScale(0.3);
-        w->chooseCardFolder = [this] { return dir.path(); };
-        w->show();
-        w->InitLink();
-        w->SearchDevices();
-    }
-    ~VehicleWindow() { w->setBackend(nullptr); }
-
-    // Triggers "LSI"; true when the card window opened (it is closed at once).
-    bool lsi()
-    {
-        bool opened = false;
-        QTimer::singleShot(0, [&] {
-            if (auto* lsi = qobject_cast<TfmLSI*>(QApplication::activeModalWidget())) {
-                opened = true;
-                lsi->reject();
-            }
-        });
-        w->findChild<QAction*>(QStringLiteral("iLSI"))->trigger();
-        return opened;
-    }
-};
-
-} // namespace
-
 // Without a KZ 100 on the serial cable there is no card to reach: "LSI" says so and sends nothing.
 TEST(CardVehicle, WithoutAnOnBoardComputerNothingIsSentAndTheUserIsTold)
 {
@@ -295,7 +246,7 @@ TEST(CardVehicle, WithoutAnOnBoardComputerNothingIsSentAndTheUserIsTold)
             line.localFlash[8] = 0x56;
         }
         line.addPanel(3, kzloader::KindPanel19200).setHeader("PANEL 3.00", 0x56);
-        VehicleWindow v(line);
+        kzloader::test::VehicleWindow v(line);
         ASSERT_TRUE(v.w->state().PortActive);
         if (c.local == sim::LocalModel::Kz230) {
             ASSERT_EQ(v.w->state().t.device(kzloader::LocalAddress).Typ, QStringLiteral("KZ 230"));
@@ -303,7 +254,7 @@ TEST(CardVehicle, WithoutAnOnBoardComputerNothingIsSentAndTheUserIsTold)
         v.asker.texts.clear();
         line.waitIdle();
         line.clearLog();
-        EXPECT_FALSE(v.lsi());
+        EXPECT_FALSE(v.opens<TfmLSI>("iLSI"));
         QTest::qWait(50);
         line.waitIdle();
         EXPECT_TRUE(line.sent(true).empty());

@@ -9,6 +9,7 @@
 #include "loader/ui/fmsoubor.h"
 #include "loader/ui/fmstatus.h"
 #include "support/scriptedasker.h"
+#include "vehiclewindow.h"
 
 // The link stack over a simulated line (the simulated devices come with the vehicle tests).
 #include "loader/core/rig.cpp"
@@ -307,42 +308,21 @@ TEST(StatusVehicle, SilentAnnouncerIsReported)
 {
     sim::Line line;
     line.setLocal(sim::LocalModel::Kz200);
-    QTemporaryDir dir;
-    TfmKZLoader::Options o;
-    o.settingsFile = dir.filePath(QStringLiteral("kzloader.ini"));
-    o.startFolder = dir.path();
-    o.searchAtFirstPaint = false;
-    TfmKZLoader w(o);
-    kezo::test::ScriptedAsker asker;
-    w.setAsker(&asker);
-    const QString path = QString::fromStdString(line.path());
-    LinkBackend& link = w.useRealLink([path](int n) { return n == 1 ? path : QStringLiteral("/nonexistent/tty%1").arg(n); });
-    link.com().setTimeoutScale(0.3);
-    w.show();
-    w.InitLink();
-    w.SearchDevices();
-    ASSERT_EQ(w.state().t.row(1).Typ, QStringLiteral("KZ 200"));
-    ASSERT_EQ(w.state().t.row(1).Adresa, LocalAddress);
-    ClickShape(w.state(), 1);
-    ASSERT_TRUE(asker.texts.empty()) << asker.texts.front();
+    kzloader::test::VehicleWindow v(line);
+    LoaderState& s = v.w->state();
+    ASSERT_EQ(s.t.row(1).Typ, QStringLiteral("KZ 200"));
+    ASSERT_EQ(s.t.row(1).Adresa, LocalAddress);
+    ClickShape(s, 1);
+    ASSERT_TRUE(v.asker.texts.empty()) << v.asker.texts.front();
 
-    link.com().setTimeoutScale(0.1);
+    v.link->com().setTimeoutScale(0.1);
     {
         auto lock = line.lock();
         line.localSilent = true;
     }
     line.clearLog();
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* status = qobject_cast<TfmStatus*>(QApplication::activeModalWidget())) {
-            opened = true;
-            status->reject();
-        }
-    });
-    w.findChild<QAction*>(QStringLiteral("iStatus"))->trigger();
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(asker.texts, std::vector<std::string>{"Chyba komunikace s KZ 200"});
+    EXPECT_FALSE(v.opens<TfmStatus>("iStatus"));
+    EXPECT_EQ(v.asker.texts, std::vector<std::string>{"Chyba komunikace s KZ 200"});
     line.waitIdle();
-    EXPECT_EQ(line.sent(true).size(), 4u);
-    w.setBackend(nullptr);
+    EXPECT_EQ(line.sent(true).size(), 4u); // the read is sent four times, then reported
 }
