@@ -260,13 +260,14 @@ int check(std::string_view t, const Grammar& g)
             if (tok->Kind == Form::EscBare || tok->Error == Ok)
                 continue;
             const Number num = readNumber(t, i);
-            if (!num.good()) {
+            if (!num.Digits) {
                 pending = ErrNumber;
                 continue;
             }
             if (tok->RefusedAfter)
                 return ErrUnknown;
-            if (num.Value < tok->CheckLo || num.Value > tok->CheckHi)
+            // a run too long to hold lies beyond every range, as any other number too large
+            if (num.Overflow || num.Value < tok->CheckLo || num.Value > tok->CheckHi)
                 return tok->Error;
         } else if (c == 'F' && g.FPassesOver) {
             // passed over

@@ -47,7 +47,7 @@ struct Token {
     int EscAlias = 0;          // Byte: ESC followed by EscAlias + n prints the same token (0: none)
     bool Compiled = true;      // gate of the compiler
     bool RefusedBefore = false; // the checker refuses the letter before its number
-    bool RefusedAfter = false;  // the checker refuses the letter after a good number
+    bool RefusedAfter = false;  // the checker refuses the letter after its digits
     bool InLanguage = true;    // false: the printer drops its bytes, the compiler and checker do not know it
 };
 

@@ -144,7 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckCase{"ok", "f3 m1 'ABC' LF 'D' CR", MnemoOk},
         CheckCase{"numberMissing", "m 'A' CR", ErrNumber},
-        CheckCase{"numberTooLong", "z99999999999 'A' CR", ErrNumber},
+        // a run of digits beyond 32 bits is out of its token's range, not a missing number
+        CheckCase{"delayBeyond32Bits", "z99999999999 'A' CR", ErrDelay},
+        CheckCase{"fontBeyond32Bits", "f4294967299 'A' CR", ErrFont},
+        CheckCase{"spacingBeyond32Bits", "m4294967296 'A' CR", ErrSpacing},
+        CheckCase{"columnBeyond32Bits", "s4294967306 'A' CR", ErrColumn},
+        CheckCase{"windowBeyond32Bits", "p4294967297 'A' CR", ErrWindow},
+        CheckCase{"modeBeyond32Bits", "t4294967297 'A' CR", ErrMode},
+        CheckCase{"charCodeBeyond32Bits", "#4294967361 CR", ErrCharCode},
         CheckCase{"laterErrorReplacesNumber", "m 'A", ErrUnclosed},
         CheckCase{"charCodeLow", "#31 CR", ErrCharCode},
         CheckCase{"charCodeGap", "#176 CR", ErrCharCode},

@@ -263,6 +263,10 @@ const CheckCase kCheckCases[] = {
     {"'A' VT 'B' CR", 5, 12},   {"'A' VT", 5, 3},         {"'A' CR 'B'", 5, 12},  {"w CR", 1, 10},
     {"w CR", 2, 0},             {"o CR", 2, 10},          {"o CR", 3, 0},         {"x CR", 3, 0},
     {"a20 CR", 5, 10},          {"q CR", 5, 10},          {"LX CR", 5, 10},
+    // runs of digits beyond 32 bits: out of the token's range, not a missing number
+    {"f4294967299 CR", 5, 4},   {"m4294967296 CR", 5, 5}, {"y4294967296 CR", 5, 6},
+    {"s4294967306 CR", 5, 7},   {"#4294967361 CR", 5, 2}, {"d4294967297 CR", 5, 8},
+    {"z99999999999 CR", 5, 9},
 };
 
 TEST(Ed210MnemoTest, CheckerErrors)
