@@ -139,7 +139,8 @@ QString formatStringSaveName(const QString& chosen, FormatStringExt ext, bool re
 std::string intervalText(int position)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%2d,%d", position / 2, (position % 2) * 5);
+    // "%2.1f" pads to two characters only: every half second has three or more ("0,5", "1,5", "25,0")
+    std::snprintf(buf, sizeof buf, "%d,%d", position / 2, (position % 2) * 5);
     return buf;
 }
 

@@ -394,8 +394,9 @@ void Konf210Model::takeAutoformatStaging(const TAutoformatTable& stagedAfc, cons
 
 KonfRefusal Konf210Model::Nastavit(PanelDatabase& db) const
 {
+    // what is missing is named by the control's own label: "Informační pole: Není zadána hodnota!"
     if (displayType < 0)
-        return KonfRefusal{470, {}, {}, PagePanel};
+        return KonfRefusal{429, {}, resText(214) + " ", PagePanel};
     const KonfEnabling en = enabling();
     // a number typed without Enter is checked here: nothing outside the panel reaches the store
     for (int f = 0; f < 3; ++f) {

@@ -120,7 +120,8 @@ public:
     bool saveCodeTable(const QString& chosen, Asker& asker) const;
     bool saveFormatStrings(const QString& chosen, Asker& asker) const;
 
-    // ButtonNASTAVClick: every enabled window and preset edit against its range (429/430 on its page), the
+    // ButtonNASTAVClick: a display type chosen (else 429 after the label "Informační pole:", on page PANEL),
+    // every enabled window and preset edit against its range (429/430 on its page), the
     // windows (470-472), the autoformat grids while shown (473); then the store. Nothing is stored on a refusal.
     KonfRefusal Nastavit(PanelDatabase& db) const;
 

@@ -538,6 +538,8 @@ void TFormKONF210::ButtonNASTAVClick()
         tell(r);
         if (r.field >= 0)
             focusEdit(r.field, r.edit);
+        else if (r.page == PagePanel)
+            ComboBoxTyp->setFocus(); // the display type is missing
         return;
     }
     m_closing = true;

@@ -51,7 +51,9 @@ TEST(ConfigFileNames, ShortenPathCountsBothSeparators)
 
 TEST(ConfigFileNames, IntervalTextHasDecimalComma)
 {
-    EXPECT_EQ(intervalText(1), " 0,5");
+    EXPECT_EQ(intervalText(1), "0,5");
+    EXPECT_EQ(intervalText(3), "1,5");
+    EXPECT_EQ(intervalText(19), "9,5");
     EXPECT_EQ(intervalText(20), "10,0");
     EXPECT_EQ(intervalText(50), "25,0");
 }

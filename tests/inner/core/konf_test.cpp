@@ -214,7 +214,7 @@ TEST(KonfModelTest, ApplyWritesEverything)
     again.load(v);
     EXPECT_EQ(again.codeLabel, " tab.kod 01.02.26 10:00");
     EXPECT_EQ(again.takt, 7);
-    EXPECT_EQ(taktText(7), " 3,5");
+    EXPECT_EQ(taktText(7), "3,5");
 }
 
 TEST(KonfModelTest, EmptyCodeTableHasNoLabel)

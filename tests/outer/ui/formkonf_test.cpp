@@ -140,7 +140,7 @@ TEST_F(KonfDialogTest, NewDatabaseConfiguredWithNastavIsShownByThePreview)
     for (const auto& [name, text] : edits)
         type(find<QLineEdit>(&k, name), QString::fromLatin1(text));
     find<TUpDown>(&k, "UpDownTC")->step(true);
-    EXPECT_EQ(find<QLineEdit>(&k, "EditTC")->text(), QStringLiteral(" 1,5"));
+    EXPECT_EQ(find<QLineEdit>(&k, "EditTC")->text(), QStringLiteral("1,5"));
     QTest::mouseClick(k.ButtonNASTAV, Qt::LeftButton);
     EXPECT_FALSE(k.isVisible());
     const TOuterPanelConfig& c = w->database().Config;

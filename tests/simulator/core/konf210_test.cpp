@@ -123,7 +123,7 @@ TEST(KezKonf, ShowConfigOfANewPanelSelectsNoTypeAndEmptiesItsFieldsWindows)
     EXPECT_EQ(m.fields[1].edits[EditBottom], "1");
     EXPECT_EQ(m.fields[0].edits[EditFont], "8");
     EXPECT_EQ(m.fields[0].upDown, 5);
-    EXPECT_EQ(m.intervalText(0), " 2,5");
+    EXPECT_EQ(m.intervalText(0), "2,5");
     EXPECT_EQ(m.typeCount(), 5);
 }
 

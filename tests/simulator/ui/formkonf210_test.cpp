@@ -93,6 +93,16 @@ TEST_F(FormKonf210Test, NewPanelConfiguredAsLineAndDestination)
     EXPECT_EQ(typ->count(), 5);
     EXPECT_FALSE(get<QLineEdit>("EditLEVYL")->isEnabled());
 
+    // NASTAVIT without a display type names what is missing and shows it, from whichever page
+    dialog->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(PageStop);
+    get<QPushButton>("ButtonNASTAV")->click();
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts.back(), "Informační pole: Není zadána hodnota!");
+    EXPECT_EQ(page(), PagePanel);
+    EXPECT_TRUE(typ->hasFocus());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(db->IsNew);
+
     typ->setCurrentIndex(DisplayLineDestination);
     emit typ->activated(DisplayLineDestination);
     EXPECT_EQ(page(), PageLine);
@@ -174,8 +184,8 @@ TEST_F(FormKonf210Test, TypedNumbersAreCheckedWithEnterAndByNastavit)
     db->Config.DisplayType = DisplayLineDestinationStop;
     open();
     get<TUpDown>("UpDownTZ")->step(true);
-    EXPECT_EQ(get<QLineEdit>("EditTZ")->text(), QStringLiteral(" 1,5"));
-    EXPECT_EQ(get<QLineEdit>("EditTC")->text(), QStringLiteral(" 1,0"));
+    EXPECT_EQ(get<QLineEdit>("EditTZ")->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(get<QLineEdit>("EditTC")->text(), QStringLiteral("1,0"));
 
     // ZRUŠIT after changes leaves the panel as it was
     const TOuterPanelConfig now = db->Config;
