@@ -30,11 +30,13 @@ std::vector<uint8_t> imageBin(std::span<const uint8_t> header, const std::vector
 
 namespace {
 
-// Both digit cases; blanks after the checksum are forgiven, as editors leave them.
+// Both digit cases; blanks after the checksum are forgiven, as editors leave them. Only data records have their
+// checksums judged: images written by other tools may carry anything in their end and bank records.
 ihex::ReadOptions lineOptions()
 {
     ihex::ReadOptions o;
     o.trailing = ihex::ReadOptions::Trailing::Blanks;
+    o.dataChecksumsOnly = true;
     return o;
 }
 

@@ -151,7 +151,8 @@ Error readRecord(std::string_view line, Record& out, const ReadOptions& options)
         byteAt(i, raw[i]);
         sum = uint8_t(sum + raw[i]);
     }
-    if (sum != 0)
+    const bool unchecked = options.dataChecksumsOnly && (raw[3] == EndOfFile || raw[3] == ExtendedSegment);
+    if (sum != 0 && !unchecked)
         return Error::BadChecksum;
     out.type = raw[3];
     out.address = uint16_t(raw[1] << 8 | raw[2]);

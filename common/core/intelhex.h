@@ -94,6 +94,7 @@ struct ReadOptions {
     bool skipEmptyLines = true;   // false: an empty line is MissingColon
     Trailing trailing = Trailing::Refuse;
     size_t maxData = 255;         // longest data field taken; a longer count byte is TooLong
+    bool dataChecksumsOnly = false; // the checksums of end and extended segment records are not judged
 };
 
 // One line, without its line end, into `out` (its `line` is left alone). Checks, in this order: the colon, the

@@ -186,6 +186,18 @@ TEST(IntelHexReader, OptionsForLenientReaders)
     EXPECT_EQ(ihex::readRecord(long123, r), E::None);
     EXPECT_EQ(ihex::readRecord(":FF", r, trailing(T::Anything, 122)), E::TooLong);
     EXPECT_EQ(ihex::readRecord(":FF", r), E::ShortLine);
+
+    // Readers that judge the checksums of data records only.
+    ihex::ReadOptions dataOnly;
+    dataOnly.dataChecksumsOnly = true;
+    EXPECT_EQ(ihex::readRecord(":00000001FE", r), E::BadChecksum);
+    EXPECT_EQ(ihex::readRecord(":00000001FE", r, dataOnly), E::None);
+    EXPECT_EQ(r.type, ihex::EndOfFile);
+    EXPECT_EQ(ihex::readRecord(":020000021000ED", r, dataOnly), E::None);
+    EXPECT_EQ(r.data, (std::vector<uint8_t>{0x10, 0x00}));
+    EXPECT_EQ(ihex::readRecord(":021234003FABCF", r, dataOnly), E::BadChecksum);
+    EXPECT_EQ(ihex::readRecord(":0100000303F8", r, dataOnly), E::BadChecksum);
+    EXPECT_EQ(ihex::readRecord(":0200000210G0EC", r, dataOnly), E::BadDigit);
 }
 
 TEST(IntelHexReader, EveryLineEndAndLineNumbers)

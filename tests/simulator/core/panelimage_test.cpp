@@ -268,6 +268,17 @@ TEST_F(KezImage, StopsInTheSecondBank)
         ASSERT_TRUE(openPanelDatabase(*back, path("b.hex"), host, asker));
         EXPECT_EQ(back->ZASTAVKY, db->ZASTAVKY);
         EXPECT_EQ(back->LINKY, db->LINKY);
+
+        // Images of other tools may carry any checksum in their bank and end records: only data records are judged.
+        std::string foreign = hex;
+        foreign.replace(foreign.find(":020000021000EC"), 15, ":020000021000ED");
+        foreign.replace(foreign.find(":00000001FF"), 11, ":0000000100");
+        put("c.hex", foreign);
+        Db other = std::make_unique<PanelDatabase>(1, fw, 16, 112);
+        ASSERT_TRUE(openPanelDatabase(*other, path("c.hex"), host, asker)) << asker.texts.back();
+        EXPECT_EQ(other->ZASTAVKY, db->ZASTAVKY);
+        EXPECT_EQ(other->LINKY, db->LINKY);
+        EXPECT_EQ(other->Fonts.glyph(0, 65), db->Fonts.glyph(0, 65));
     }
 }
 
