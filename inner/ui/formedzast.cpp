@@ -3,6 +3,7 @@
 #include "common/ui/editorplace.h"
 #include "common/ui/formtisk.h"
 #include "common/ui/mnemogrid.h"
+#include "common/ui/numberbox.h"
 #include "common/ui/printpainter.h"
 #include "common/ui/qtext.h"
 #include "inner/core/emulator.h"
@@ -843,16 +844,15 @@ bool TFormEdItem::eventFilter(QObject* watched, QEvent* e)
                 buttonZobraz();
                 return true;
             }
-            if (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right || k->key() == Qt::Key_Tab ||
-                k->key() == Qt::Key_Escape)
+            if (k->matches(QKeySequence::Paste))
+                return true; // the box takes typed numbers only
+            const std::optional<char> typed = typedCharacter(*k);
+            if (!typed)
                 return false;
-            const QString t = k->text();
-            const char c = k->key() == Qt::Key_Backspace ? '\b'
-                           : t.size() == 1                ? char(t.at(0).toLatin1() == 'x' ? 'X' : t.at(0).toLatin1())
-                                                          : '\0';
-            if (!m_core->acceptsKey(c, EditN->text().toStdString()))
+            const char c = *typed == 'x' ? 'X' : *typed;
+            if (!m_core->acceptsKey(c, textLessSelection(*EditN).toStdString()))
                 return true;
-            if (c == 'X' && t == QStringLiteral("x")) {
+            if (*typed == 'x') {
                 EditN->insert(QStringLiteral("X"));
                 return true;
             }

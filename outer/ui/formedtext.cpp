@@ -4,6 +4,7 @@
 #include "common/ui/blockglyph.h"
 #include "common/ui/editorplace.h"
 #include "common/ui/mnemogrid.h"
+#include "common/ui/numberbox.h"
 #include "common/ui/qtext.h"
 #include "common/ui/recordpicker.h"
 #include "common/ui/updown.h"
@@ -721,9 +722,8 @@ bool TFormEdText::eventFilter(QObject* watched, QEvent* e)
             (PageControl1->currentIndex() == 0 ? static_cast<QWidget*>(Edit1) : StringGrid1)->setFocus();
             return true;
         }
-        const QString t = k->text();
-        if (t.size() == 1 && t.at(0).unicode() >= 32) {
-            const char c = char(t.at(0).toLatin1());
+        if (const std::optional<char> typed = typedCharacter(*k)) {
+            const char c = *typed;
             const bool whole = EditN->hasSelectedText() && EditN->selectedText() == EditN->text();
             if (!m_core->acceptsNumberKey(c, EditN->text().toStdString(), whole))
                 return true;

@@ -3,6 +3,7 @@
 #include "common/ui/blockglyph.h"
 #include "common/ui/dotgrid.h"
 #include "common/ui/mnemogrid.h"
+#include "common/ui/numberbox.h"
 #include "common/ui/overwritequestion.h"
 #include "common/ui/qtext.h"
 #include "common/ui/updown.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -172,6 +174,13 @@ void TFormEd210::build()
     m_editN->setObjectName(QStringLiteral("EditN"));
     m_editN->setMaximumWidth(70);
     m_editN->installEventFilter(this);
+    m_numberRule = new QRegularExpressionValidator(m_editN);
+    m_editN->setValidator(m_numberRule);
+    // the editor keeps what the box shows: typing, Backspace, selections and pastes alike
+    connect(m_editN, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!m_updating)
+            m_ed.EditN = toCp1250(t);
+    });
     m_upDown = new TUpDown;
     m_upDown->setObjectName(QStringLiteral("UpDownN"));
     m_zobraz = new QPushButton(text(110));
@@ -472,6 +481,9 @@ void TFormEd210::FormActivate()
         a->setText(text(27 + k));
     const int newRecord[] = {112, 111, 113};
     m_novy->setText(text(newRecord[k]));
+    // a paste holds what keys could type: digits, or X's for the start destination
+    m_numberRule->setRegularExpression(
+        QRegularExpression(m_kind == EdDestinations ? QStringLiteral("[0-9]*|X*") : QStringLiteral("[0-9]*")));
     m_ed.Activate(m_kind, m_startIndex);
     setWindowTitle(QString::fromStdString(m_ed.caption(m_slot)));
     m_lastPage = -1;
@@ -506,7 +518,8 @@ void TFormEd210::refresh()
     const bool lines = m_kind == EdLines, dest = m_kind == EdDestinations, stops = m_kind == EdStops;
     const bool two = t.Page.TwoRows && !stops;
 
-    m_editN->setMaxLength(m_ed.MaxLength);
+    if (m_editN->maxLength() != m_ed.MaxLength)
+        m_editN->setMaxLength(m_ed.MaxLength); // sets the text again: the cursor and a selection would go
     if (toCp1250(m_editN->text()) != m_ed.EditN)
         m_editN->setText(fromCp1250(m_ed.EditN));
     m_upDown->setRange(0, m_ed.UpDownMax);
@@ -616,16 +629,14 @@ bool TFormEd210::eventFilter(QObject* watched, QEvent* e)
             refresh();
             return true;
         }
-        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete || k->text().isEmpty() ||
-            (k->modifiers() & Qt::ControlModifier))
+        const std::optional<char> c = typedCharacter(*k);
+        if (!c)
             return false;
-        QString rest = m_editN->text();
-        if (m_editN->hasSelectedText())
-            rest.remove(m_editN->selectionStart(), m_editN->selectedText().size());
-        const QChar c = k->text().at(0);
-        if (c.unicode() > 127 || !m_ed.acceptKey(char(c.unicode()), toCp1250(rest)))
+        if (!m_ed.acceptKey(*c, toCp1250(textLessSelection(*m_editN))))
             return true;
-        refresh();
+        // the box inserts the key itself, at its cursor or over its selection
+        for (QAction* a : {m_vymazatJeden, m_popVymaz})
+            a->setEnabled(m_ed.DataMenusEnabled && m_ed.DeleteOneEnabled);
         return false;
     }
     if (watched == m_editN && e->type() == QEvent::FocusOut) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -337,3 +338,39 @@ TEST_P(ItemEditorForm, TypedTextIsStoredAndFoundInItsList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ItemEditorForm, testing::ValuesIn(kKindCases));
+
+// The number box as a user edits it: several digits, select-all and typing over a full box, Home, End, Delete,
+// Backspace and selections as in any edit box, a paste refused, Enter showing the record typed.
+TEST_F(FormEdZAST, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
+{
+    db->ZASTAVKY.insert("1239", B({0xE3, 0xB1, 'A', 'b', 0x0D}));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* n = child<QLineEdit>("EditN");
+    n->setFocus();
+    QTest::keyClicks(n, QStringLiteral("12"));
+    EXPECT_EQ(n->text(), QStringLiteral("12"));
+    QTest::keyClicks(n, QStringLiteral("345"));
+    EXPECT_EQ(n->text(), QStringLiteral("1234"));
+    QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(n, QStringLiteral("78"));
+    EXPECT_EQ(n->text(), QStringLiteral("78"));
+    QTest::keyClick(n, Qt::Key_Home);
+    QTest::keyClick(n, Qt::Key_Delete);
+    EXPECT_EQ(n->text(), QStringLiteral("8"));
+    QTest::keyClick(n, Qt::Key_End);
+    QTest::keyClick(n, Qt::Key_Backspace);
+    EXPECT_EQ(n->text(), QString());
+    QTest::keyClicks(n, QStringLiteral("1234"));
+    QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(n, QStringLiteral("9"));
+    EXPECT_EQ(n->text(), QStringLiteral("1239"));
+    QTest::keyClick(n, Qt::Key_Home, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("55"));
+    QTest::keyClick(n, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(n->text(), QStringLiteral("1239"));
+    QTest::keyClick(n, Qt::Key_Return);
+    EXPECT_EQ(n->text(), QStringLiteral("1239"));
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("Ab"));
+}

@@ -239,6 +239,18 @@ TEST_F(EditorWindowTest, NumberBoxTakesOnlyWhatItsFilterAllowsAndTheStartDestina
     QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
     auto* n = child<QLineEdit>(e, "EditN");
     EXPECT_EQ(n->maxLength(), 3);
+    // several digits; select all and type over them; Backspace
+    QTest::keyClicks(n, QStringLiteral("12"));
+    EXPECT_EQ(n->text(), QStringLiteral("12"));
+    QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(n, QStringLiteral("345"));
+    EXPECT_EQ(n->text(), QStringLiteral("345"));
+    QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(n, QStringLiteral("6"));
+    EXPECT_EQ(n->text(), QStringLiteral("346"));
+    QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(n, Qt::Key_Backspace);
+    EXPECT_EQ(n->text(), QString());
     n->insert(QStringLiteral("1a2")); // pasted text goes through the validator
     EXPECT_EQ(n->text(), QString());
     QTest::keyClicks(n, QStringLiteral("x1"));

@@ -13,6 +13,8 @@
 #include "support/scriptedasker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -235,4 +237,110 @@ TEST_F(FormEd210Test, TwoRowsWithPagesRunAndStop)
     EXPECT_TRUE(child<QPushButton>(&ed, "ButtonULOZ")->isEnabled());
     // nothing was stored
     EXPECT_EQ(db.CILE.data(0), "LIL\r");
+}
+
+// The number box as a user types into it: several digits, select-all and typing over, Backspace, a paste, Enter;
+// records numbered 10 and above shown, stored and deleted by number.
+TEST_F(FormEd210Test, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
+{
+    PanelDatabase db = makeDatabase();
+    db.Config.set(OuterCommand::l, true); // three-digit lines
+    db.LINKY.insert("0005", "L\r");
+    db.LINKY.insert("0012", "IL\r");
+    TFormEd210 ed(kAddress, db, nullptr, asker);
+    ed.setStart(EdLines, -1);
+    ed.show();
+    ed.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+    auto* editN = child<QLineEdit>(&ed, "EditN");
+    auto* edit1 = child<QLineEdit>(&ed, "Edit1");
+    editN->setFocus();
+    const auto selectAllAndType = [&](const QString& digits) {
+        QTest::keyClick(editN, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editN, digits);
+    };
+
+    QTest::keyClicks(editN, QStringLiteral("12"));
+    EXPECT_EQ(editN->text(), QStringLiteral("12"));
+    QTest::keyClick(editN, Qt::Key_Return);
+    EXPECT_EQ(editN->text(), QStringLiteral("012"));
+    EXPECT_EQ(edit1->text(), QStringLiteral("IL"));
+
+    selectAllAndType(QStringLiteral("5"));
+    EXPECT_EQ(editN->text(), QStringLiteral("5"));
+    QTest::keyClick(editN, Qt::Key_Return);
+    EXPECT_EQ(editN->text(), QStringLiteral("005"));
+    EXPECT_EQ(edit1->text(), QStringLiteral("L"));
+
+    selectAllAndType(QStringLiteral("12"));
+    EXPECT_EQ(editN->text(), QStringLiteral("12"));
+    QTest::keyClick(editN, Qt::Key_Return);
+    EXPECT_EQ(editN->text(), QStringLiteral("012"));
+    EXPECT_EQ(edit1->text(), QStringLiteral("IL"));
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(editN, Qt::Key_Backspace);
+    EXPECT_EQ(editN->text(), QString());
+    QTest::keyClicks(editN, QStringLiteral("7"));
+    EXPECT_EQ(editN->text(), QStringLiteral("7"));
+    QTest::keyClicks(editN, QStringLiteral("123x")); // up to the box's length, digits only
+    EXPECT_EQ(editN->text(), QStringLiteral("712"));
+    QTest::keyClick(editN, Qt::Key_Left);
+    QTest::keyClick(editN, Qt::Key_Backspace);
+    QTest::keyClicks(editN, QStringLiteral("0"));
+    EXPECT_EQ(editN->text(), QStringLiteral("702"));
+    QTest::keyClick(editN, Qt::Key_Home);
+    QTest::keyClick(editN, Qt::Key_Delete);
+    EXPECT_EQ(editN->text(), QStringLiteral("02"));
+    QTest::keyClick(editN, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClicks(editN, QStringLiteral("9"));
+    EXPECT_EQ(editN->text(), QStringLiteral("9"));
+    selectAllAndType(QStringLiteral("702"));
+    QTest::keyClick(editN, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(editN, QStringLiteral("1"));
+    EXPECT_EQ(editN->text(), QStringLiteral("701"));
+    selectAllAndType(QStringLiteral("702"));
+
+    // a paste takes digits only
+    QApplication::clipboard()->setText(QStringLiteral("4a"));
+    QTest::keyClick(editN, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editN, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editN->text(), QStringLiteral("702"));
+    QApplication::clipboard()->setText(QStringLiteral("45"));
+    QTest::keyClick(editN, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editN, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editN->text(), QStringLiteral("45"));
+
+    // line 45 stored, found again by number and deleted by number
+    QTest::keyClick(editN, Qt::Key_Return);
+    edit1->setFocus();
+    QTest::keyClicks(edit1, QStringLiteral("LI"));
+    QTest::mouseClick(child<QPushButton>(&ed, "ButtonULOZ"), Qt::LeftButton);
+    ASSERT_TRUE(db.LINKY.contains("0045"));
+    EXPECT_EQ(editN->text(), QStringLiteral("045"));
+    editN->setFocus();
+    selectAllAndType(QStringLiteral("5"));
+    QTest::keyClick(editN, Qt::Key_Return);
+    selectAllAndType(QStringLiteral("45"));
+    QTest::keyClick(editN, Qt::Key_Return);
+    EXPECT_EQ(edit1->text(), QStringLiteral("LI"));
+    asker.texts.clear();
+    asker.replies = {Reply::Yes};
+    child<QAction>(&ed, "MenuVymazatJeden")->trigger();
+    ASSERT_EQ(asker.texts.size(), 1u);
+    EXPECT_EQ(asker.texts[0], "Skutečně vymazat linku 045 ?");
+    EXPECT_FALSE(db.LINKY.contains("0045"));
+    EXPECT_EQ(db.LINKY.count(), 2);
+
+    // four-digit stops
+    db.ZASTAVKY.insert("1234", "I\r");
+    TFormEd210 stops(kAddress, db, nullptr, asker);
+    stops.setStart(EdStops, -1);
+    stops.show();
+    auto* stopN = child<QLineEdit>(&stops, "EditN");
+    stopN->setFocus();
+    QTest::keyClicks(stopN, QStringLiteral("12345"));
+    EXPECT_EQ(stopN->text(), QStringLiteral("1234"));
+    QTest::keyClick(stopN, Qt::Key_Return);
+    EXPECT_EQ(child<QLineEdit>(&stops, "Edit1")->text(), QStringLiteral("I"));
 }
