@@ -4,6 +4,7 @@
 #include "simulator/core/panelsetfile.h"
 #include "simulator/core/strings.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kezo::kez {
@@ -11,6 +12,11 @@ namespace kezo::kez {
 char addressChar(int address)
 {
     return "0123456789ABCDEF"[address & 0x0F];
+}
+
+WindowPlace placeInside(WindowPlace place, WindowPlace farthest)
+{
+    return {std::clamp(place.top, 0, std::max(0, farthest.top)), std::clamp(place.left, 0, std::max(0, farthest.left))};
 }
 
 IbisBoxPlaces ibisBoxPlaces(const std::vector<IbisListen>& panels)

@@ -65,6 +65,16 @@ struct TPanelSlot {
 };
 using SlotArray = std::array<TPanelSlot, kSlotCount>;
 
+// A panel window's place kept within the frame: `farthest` is the largest top and left at which the whole window
+// still lies inside it. A place beyond it on either side (a set file may hold any 32-bit place) moves to the
+// nearest edge; a window larger than the frame stands at its top or left edge.
+struct WindowPlace {
+    int top = 0;
+    int left = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+WindowPlace placeInside(WindowPlace place, WindowPlace farthest);
+
 // What the frame window does for the core.
 class FrameHost {
 public:

@@ -119,7 +119,7 @@ TForm210::TForm210(int address, const TPanelSlot& slot, bool loading, FrameLink 
 
     if (loading) {
         m_slotPlace = QPoint(slot.Left, slot.Top);
-        move(*m_slotPlace);
+        moveTo(slot.Top, slot.Left);
         m_db.FileName = slot.FileName;
         m_popupAllowed = false;
         m_readEnded = false;
@@ -157,9 +157,10 @@ Asker& TForm210::asker()
 {
     if (m_asker)
         return *m_asker;
-    if (!m_ownAsker)
+    if (!m_ownAsker) {
         m_ownAsker = std::make_unique<MessageBoxAsker>(QString::fromLatin1(kAppTitle), this);
         useKezOverwriteQuestion(*m_ownAsker);
+    }
     return *m_ownAsker;
 }
 
@@ -278,7 +279,7 @@ void TForm210::showEvent(QShowEvent* event)
         setFixedSize(sizeHint());
     // the MDI area places a child it adopts; a panel of a loaded set stands where the set says
     if (m_slotPlace) {
-        move(*m_slotPlace);
+        moveTo(m_slotPlace->y(), m_slotPlace->x());
         m_slotPlace.reset();
     }
     QMdiSubWindow::showEvent(event);
@@ -296,11 +297,7 @@ void TForm210::keyPressEvent(QKeyEvent* event)
         QMdiSubWindow::keyPressEvent(event);
         return;
     }
-    QRect strip;
-    if (m_frame.strip)
-        strip = m_frame.strip();
-    else if (parentWidget())
-        strip = QRect(0, parentWidget()->height(), parentWidget()->width(), 0);
+    const WindowPlace farthest = farthestPlace();
     QPoint p = pos();
     switch (event->key()) {
     case Qt::Key_Left:
@@ -308,7 +305,7 @@ void TForm210::keyPressEvent(QKeyEvent* event)
             p.rx() -= 1;
         break;
     case Qt::Key_Right:
-        if (p.x() < strip.width() - width())
+        if (p.x() < farthest.left)
             p.rx() += 1;
         break;
     case Qt::Key_Up:
@@ -316,13 +313,29 @@ void TForm210::keyPressEvent(QKeyEvent* event)
             p.ry() -= 1;
         break;
     case Qt::Key_Down:
-        if (p.y() < strip.top() - height() - 2)
+        if (p.y() < farthest.top)
             p.ry() += 1;
         break;
     default: QMdiSubWindow::keyPressEvent(event); return;
     }
     move(p);
     event->accept();
+}
+
+WindowPlace TForm210::farthestPlace() const
+{
+    QRect strip;
+    if (m_frame.strip)
+        strip = m_frame.strip();
+    else if (parentWidget())
+        strip = QRect(0, parentWidget()->height(), parentWidget()->width(), 0);
+    return {strip.top() - height() - 2, strip.width() - width()};
+}
+
+void TForm210::moveTo(int top, int left)
+{
+    const WindowPlace place = placeInside({top, left}, farthestPlace());
+    move(place.left, place.top);
 }
 
 QString TForm210::dialogTitle(int textId) const

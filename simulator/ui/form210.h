@@ -36,7 +36,8 @@ struct PanelFrameLink {
     const IbisValues* values = nullptr;                        // the value boxes Timer2 polls
     std::function<void()> updateIbisFields;                    // after an image was opened
     std::function<void(int address, const std::string&)> slotPathChanged; // after a save as
-    // The value strip's width and top in the MDI area's coordinates (Ctrl+arrow limits); default: the area.
+    // The value strip's width and top where the panels' places are counted (Ctrl+arrow limits and the places
+    // a loaded set gives); default: the area.
     std::function<QRect()> strip;
     // "Editor fontů" of the panel at an address, modal; `fromStart` begins at font 0 and code 65. True when the
     // panel has a glyph once the editor closed.
@@ -66,7 +67,8 @@ public:
     bool modified() const override { return m_db.Modified; }
     int top() const override { return y(); }
     int left() const override { return x(); }
-    void moveTo(int top, int left) override { move(left, top); }
+    // A place outside the frame moves to its nearest edge.
+    void moveTo(int top, int left) override;
     bool imageReadEnded() const override { return m_readEnded; }
     std::string imagePath() const override { return m_db.FileName; }
     IbisListen listens() const override { return m_db.listens(); }
@@ -117,6 +119,8 @@ private:
     void setCaptionFromPath();
     void setBusy(bool busy);
     QString dialogTitle(int textId) const;
+    // The largest top and left at which the whole window lies inside the frame, above its value boxes.
+    WindowPlace farthestPlace() const;
     Asker& asker();
 
     PanelDatabase m_db;

@@ -213,14 +213,15 @@ PanelWindow* TFormMAIN::createPanelWindow(int slot)
     link.printDialog = m_print.get();
     link.strip = [this] {
         const QWidget* strip = m_boxes[0]->parentWidget();
-        return QRect(strip->mapTo(m_mdi, QPoint(0, 0)), strip->size());
+        // in the coordinates of the panels' places; the strip is no child of the MDI area
+        return QRect(m_mdi->viewport()->mapFromGlobal(strip->mapToGlobal(QPoint(0, 0))), strip->size());
     };
     auto* panel = new TForm210(slot, s, m_set->Loading, std::move(link));
     panel->setAsker(&m_asker);
     m_mdi->addSubWindow(panel, panel->windowFlags());
     panel->show();
     if (m_set->Loading)
-        panel->move(s.Left, s.Top); // the MDI area places a new child itself
+        panel->moveTo(s.Top, s.Left); // the MDI area places a new child itself
     return panel;
 }
 

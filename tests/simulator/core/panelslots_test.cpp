@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kezo;
 using namespace kezo::kez;
 using kezo::kez::test::FakeFrame;
@@ -332,4 +334,23 @@ TEST(IbisValueBoxes, TypingEnterLeavingAndWhatPanelsRead)
     EXPECT_EQ(line, 1234) << "lA is read after l and wins";
     EXPECT_EQ(destination, -1) << "a value the panel does not listen to stays";
     EXPECT_EQ(stop, 42);
+}
+
+TEST(PanelPlace, APlaceOutsideTheFrameMovesToItsNearestEdge)
+{
+    const int lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+    const struct Case {
+        WindowPlace place, farthest, expected;
+    } cases[] = {
+        {{30, 50}, {500, 800}, {30, 50}},            // inside: unchanged
+        {{0, 800}, {500, 800}, {0, 800}},            // on the edges
+        {{lowest, highest}, {500, 800}, {0, 800}},   // far above, far right
+        {{highest, lowest}, {500, 800}, {500, 0}},   // far below, far left
+        {{-1, 801}, {500, 800}, {0, 800}},
+        {{40, 60}, {-20, -10}, {0, 0}},              // a window larger than the frame: its top-left corner in it
+    };
+    for (const Case& c : cases) {
+        const WindowPlace got = placeInside(c.place, c.farthest);
+        EXPECT_EQ(got, c.expected) << c.place.top << "," << c.place.left;
+    }
 }

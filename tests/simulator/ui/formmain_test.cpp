@@ -9,6 +9,7 @@
 #include "support/scriptedasker.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace kezo::kez;
 
@@ -242,3 +245,72 @@ TEST_F(FrameTest, TypedValueCountsOnlyAfterEnterAndTheBoxShowsItsFormatWhenLeft)
 }
 
 } // namespace
+
+namespace {
+
+// One panel-set record as the file holds it: address, kind 1, firmware index 2, 16 x 120 dots, top and left as
+// little-endian signed 32-bit, no image path.
+QByteArray setRecord(int address, int32_t top, int32_t left)
+{
+    QByteArray r;
+    r += char(address);
+    r += char(1);
+    r += char(2);
+    r += char(16);
+    r += char(120);
+    for (int32_t v : {top, left})
+        for (int i = 0; i < 4; ++i)
+            r += char(uint32_t(v) >> (8 * i) & 0xFF);
+    r += '\r';
+    return r;
+}
+
+} // namespace
+
+TEST_F(FrameTest, APanelPlacedOutsideTheFrameByItsSetFileStandsInsideAtTheNearestEdge)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("far.kez"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const int32_t lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+    f.write(setRecord(0, lowest, highest) + setRecord(1, highest, lowest) + setRecord(2, 40, -5) +
+            setRecord(3, 30, 50));
+    f.close();
+
+    frame->setOpenDialog([&](const QString&, const QString&) { return file; });
+    frame->menuNacistClick();
+    frame->stopTimer(); // the ticks are counted by hand
+    PanelSet& set = frame->panelSet();
+    for (int i = 0; i < 5 && set.Loading; ++i) {
+        set.tick();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(set.Loading);
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 4);
+
+    // the farthest place the window's own Ctrl+arrow moves reach
+    auto* first = dynamic_cast<TForm210*>(set.slot(0).Panel);
+    ASSERT_NE(first, nullptr);
+    const QWidget* area = first->parentWidget();
+    const QWidget* strip = child<QWidget>("Panel3");
+    const int stripTop = area->mapFromGlobal(strip->mapToGlobal(QPoint(0, 0))).y();
+    const auto place = [&](int address) {
+        auto* w = dynamic_cast<TForm210*>(set.slot(address).Panel);
+        return w ? QRect(w->pos(), w->size()) : QRect();
+    };
+    const QRect r0 = place(0), r1 = place(1), r2 = place(2), r3 = place(3);
+    EXPECT_EQ(r0.topLeft(), QPoint(strip->width() - r0.width(), 0));
+    EXPECT_EQ(r1.topLeft(), QPoint(0, stripTop - r1.height() - 2));
+    EXPECT_EQ(r2.topLeft(), QPoint(0, 40));
+    EXPECT_EQ(r3.topLeft(), QPoint(50, 30)); // a place inside stays
+    for (const QRect& r : {r0, r1, r2, r3}) {
+        EXPECT_TRUE(area->rect().contains(r)) << r.x() << "," << r.y() << " in " << area->width() << "x"
+                                              << area->height();
+    }
+
+    // the window's own commands move it from there
+    QTest::keyClick(first, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(first, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(first->pos(), r0.topLeft() + QPoint(-1, 1));
+}
