@@ -1,6 +1,7 @@
 #include "common/core/outerimage.h"
 
 #include "common/core/fontfile.h"
+#include "common/core/recordlimits.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -135,28 +136,22 @@ void pushU16le(std::vector<uint8_t>& out, size_t v)
 // The record text a destination is written with: while equivalents are in use only up to its last CR.
 std::string_view destinationText(std::string_view data, bool cut)
 {
-    if (!cut || data.empty() || data.back() == '\r')
-        return data;
-    const size_t cr = data.rfind('\r');
-    return cr == std::string_view::npos ? data : data.substr(0, cr + 1);
+    return writtenRecord(data, cut);
 }
 
-// False when a record is longer than its 16-bit length can say.
-bool recordBytes(const ItemList& list, size_t keyChars, bool cutEquivalents, std::vector<uint8_t>& out)
+// Only for a list checkRecordList lets through: every key fits its width, every record its length word.
+void recordBytes(const ItemList& list, size_t keyChars, bool cutEquivalents, std::vector<uint8_t>& out)
 {
     for (const std::string& e : list.entries()) {
         const std::string_view data = destinationText(entryData(e), cutEquivalents);
         if (data.empty())
             continue;
-        if (data.size() > 0xFFFF)
-            return false;
         const std::string_view key = entryKey(e);
         out.insert(out.end(), key.end() - std::ptrdiff_t(keyChars), key.end());
         pushU16le(out, data.size());
         out.insert(out.end(), data.begin(), data.end());
     }
     out.push_back(0xFF);
-    return true;
 }
 
 size_t estimate(const ItemList& list, size_t perRecord, bool cutEquivalents)
@@ -196,11 +191,19 @@ public:
     }
 
     uint32_t cur() const { return m_cur; }
-    bool fail(int id)
+    bool fail(int id, std::string key = {})
     {
-        if (!m_out.errorId)
+        if (!m_out.errorId) {
             m_out.errorId = id;
+            m_out.errorKey = std::move(key);
+        }
         return false;
+    }
+    // A key cut to three digits would come back as another record, a record cut would lose its end.
+    bool fits(const ItemList& list, size_t keyChars, bool cutEquivalents)
+    {
+        const RecordListFault fault = checkRecordList(list, keyChars, cutEquivalents);
+        return !fault.any() || fail(fault.textId, fault.key);
     }
 
     // A name record; the address of the data after it, 0 after an error. Sections other than the stops written
@@ -346,10 +349,9 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
             return true;
         const uint32_t a = lay.name(profile.sectionName(letters));
         std::vector<uint8_t> bytes;
-        if (!a)
+        if (!a || !lay.fits(list, keyChars, cut))
             return false;
-        if (!recordBytes(list, keyChars, cut, bytes))
-            return lay.fail(433);
+        recordBytes(list, keyChars, cut, bytes);
         if (!lay.data(bytes))
             return false;
         slot(at, a);
@@ -378,10 +380,9 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
         if (!db.ZASTAVKY.empty()) {
             const uint32_t a = lay.name(profile.sectionName("DRU"));
             std::vector<uint8_t> bytes;
-            if (!a)
+            if (!a || !lay.fits(db.ZASTAVKY, 4, false))
                 return img;
-            if (!recordBytes(db.ZASTAVKY, 4, false, bytes))
-                return lay.fail(433), img;
+            recordBytes(db.ZASTAVKY, 4, false, bytes);
             if (!lay.data(bytes))
                 return img;
             stopPointer(a);
@@ -403,8 +404,9 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
         img.warnStopsBank = true;
     }
     std::vector<uint8_t> bytes;
-    if (!recordBytes(db.ZASTAVKY, 4, false, bytes))
-        return lay.fail(433), img;
+    if (!lay.fits(db.ZASTAVKY, 4, false))
+        return img;
+    recordBytes(db.ZASTAVKY, 4, false, bytes);
     if (!lay.data(bytes))
         return img;
     stopPointer(a);
@@ -438,7 +440,8 @@ bool writeOuterImage(const OuterPanelContent& content, const std::string& fileNa
     };
     if (!img.ok()) {
         warnings();
-        asker.error(profile.text(img.errorId));
+        asker.error(img.errorKey.empty() ? profile.text(img.errorId)
+                                         : recordFaultText(profile.strings, {img.errorId, img.errorKey}));
         return false;
     }
     QByteArray bytes;
@@ -738,16 +741,20 @@ bool OuterImageReader::readRecords(ImageByteSource& src, OuterSection kind, bool
         std::string data;
         if (!src.getU16le(length) || !src.get(length, data))
             return damaged();
-        lastKey = key;
-        if (m_editors.ConfirmReplace(ik, key, ask) && !data.empty()) {
-            if (ik == ItemKind::Stops && m_profile.keepStopEquivalents) {
-                if (data.find('\r') == std::string::npos)
-                    data += '\r';
-            } else {
-                KeepFirstLine(data);
-            }
-            list.insert(key, data);
+        if (ik == ItemKind::Stops && m_profile.keepStopEquivalents) {
+            if (!data.empty() && data.find('\r') == std::string::npos)
+                data += '\r';
+        } else if (!data.empty()) {
+            KeepFirstLine(data);
         }
+        // its CR added, the record would pass its length word: no panel holds it
+        if (!recordFits(data.size())) {
+            reportDamage(m_profile.text(errorId) + "\r" + m_profile.format(kTextRecordTooLong, key));
+            return true;
+        }
+        lastKey = key;
+        if (m_editors.ConfirmReplace(ik, key, ask) && !data.empty())
+            list.insert(key, data);
         if (m_host.StopImport)
             return false;
     }

@@ -56,7 +56,7 @@ inline constexpr int kOuterSectionKinds = 10;
 
 // What differs between the programs that write and read the family.
 struct OuterImageProfile {
-    const StringTable* strings = nullptr; // the program's texts (415-419, 428, 433-438, 446-449, 454, 455, 461)
+    const StringTable* strings = nullptr; // the program's texts (415-419, 428, 433-439, 443, 446-449, 454, 455, 461)
     std::string title;                    // section names: "FNT: " + title + " - " + version
     std::string version;
     int lastBank = 5;                     // highest bank of a later-firmware image (firmware "1.6": bank 1)
@@ -90,7 +90,9 @@ struct OuterImageLayout {
     OuterConfigBuffer header{};
     size_t headerSize = 80;
     std::vector<ImageBlock> blocks; // name records, and section data cut as the writer's 256-byte buffer
-    int errorId = 0;                // 433, 435 or 436: the database does not fit or has no glyph
+    int errorId = 0;                // 433, 435 or 436: the database does not fit or has no glyph; 439 or 443:
+                                    // a record's key does not fit its width or its data the length word
+    std::string errorKey;           // the key of 439 and 443
     bool warnStopsBank = false;     // KZ110: stops beyond the first bank
     bool warnMemory = false;        // KZ110: the image passes 128 KB
     uint32_t end = 0;               // first address after the image
@@ -110,8 +112,8 @@ std::string outerImageHex(const OuterImageLayout& layout);
 std::vector<uint8_t> outerImageBin(const OuterImageLayout& layout);
 
 // WritePanelImageHex / WritePanelImageBin: the code-255 question for firmware "1.6", the layout, the file through
-// QSaveFile. True only when the file was written; No to the question, 433, 435, 436 and 461 leave any previous
-// file untouched. The KZ110 warnings that apply are shown after the writing (also before an error's message).
+// QSaveFile. True only when the file was written; No to the question, 433, 435, 436, 439 and 443 (naming the
+// key) and 461 leave any previous file untouched. The KZ110 warnings that apply are shown after the writing (also before an error's message).
 bool writeOuterImage(const OuterPanelContent& content, const std::string& fileName, ImageContainer container,
                      const OuterImageProfile& profile, const OuterWriteOptions& options, Asker& asker);
 

@@ -25,6 +25,9 @@ void addPanelEditorTexts(StringTable& table)
         {360, "Neznamý příkaz mnemo jazyka"},
         {361, "Neukončený řetězec (Není druhý apostrof)"},
         {362, "Údaje mezi VT a CR nebo za CR jsou nevyužitelné"},
+        {441, "Vynechány znaky s kódy řídicích znaků: $"},
+        {443, "Záznam $ je delší než 65535 bajtů"},
+        {444, "Řádek $"},
     };
     for (const auto& [number, text] : texts)
         table.add(number, text);

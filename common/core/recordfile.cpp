@@ -1,6 +1,7 @@
 #include "common/core/recordfile.h"
 
 #include "common/core/bytes.h"
+#include "common/core/recordlimits.h"
 
 #include <algorithm>
 
@@ -28,14 +29,9 @@ std::string recordFileBytes(const ItemList& items, const RecordFileProfile& prof
 {
     std::string out;
     for (int i = 0; i < items.count(); ++i) {
-        std::string data = items.data(i);
-        if (profile.cutEquivalents && !data.empty() && data.back() != kCR) {
-            const size_t last = data.rfind(kCR);
-            data.resize(last == std::string::npos ? data.size() : last + 1);
-        }
-        if (data.empty())
+        const std::string_view data = writtenRecord(entryData(items.entry(i)), profile.cutEquivalents);
+        if (data.empty() || !recordFits(data.size()))
             continue;
-        data.resize(std::min<size_t>(data.size(), 0xFFFF));
         out += recordFileKey(items.key(i), profile.keyDigits);
         out += char(data.size() & 0xFF);
         out += char(data.size() >> 8);
@@ -50,6 +46,15 @@ std::string firstKeyTooWide(const ItemList& items, const RecordFileProfile& prof
         if (items.key(i) != kUnnumberedKey && keyNumber(items.key(i)) > profile.maxNumber)
             return items.key(i);
     return {};
+}
+
+std::string recordFileRefusal(const ItemList& items, const RecordFileProfile& profile)
+{
+    // a key cut to fewer digits would come back as another record
+    if (std::string key = firstKeyTooWide(items, profile); !key.empty())
+        return recordFaultText(profile.strings, {439, std::move(key)});
+    const RecordListFault fault = checkRecordList(items, size_t(profile.keyDigits), profile.cutEquivalents);
+    return fault.any() ? recordFaultText(profile.strings, fault) : std::string();
 }
 
 bool askBadNumber(const StringTable* strings, Asker& asker, std::string_view where)
@@ -107,6 +112,12 @@ bool readRecordFile(std::string_view bytes, const RecordFileProfile& profile, As
         }
         if (!data.empty()) {
             KeepFirstLine(data);
+            if (!recordFits(data.size())) {
+                if (!askRecordTooLong(profile.strings, asker, key, fileName))
+                    return false;
+                lastKey = key;
+                continue;
+            }
             take(key, std::move(data));
         }
         lastKey = key;

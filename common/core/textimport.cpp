@@ -1,6 +1,7 @@
 #include "common/core/textimport.h"
 
 #include "common/core/panelcodes.h"
+#include "common/core/recordlimits.h"
 #include "common/core/textlines.h"
 
 #include <algorithm>
@@ -76,7 +77,18 @@ public:
             m_h.progress(next, m_bytes.size());
     }
     bool badNumber(int line) const { return m_h.badNumber ? m_h.badNumber(line) : true; }
-    void yield(TextImportRecord&& r) const { m_h.record(std::move(r)); }
+    // False when the reading is to end.
+    bool yield(TextImportRecord&& r) const
+    {
+        if (m_h.build) {
+            if (!r.column)
+                r.text = m_h.build(r);
+            if (!recordFits(r.text.size()))
+                return m_h.tooLong ? m_h.tooLong(r) : true;
+        }
+        m_h.record(std::move(r));
+        return true;
+    }
 
     // Number of a line's number field; -1 when it is not a valid number within the limit.
     int number(std::string_view field) const
@@ -197,14 +209,15 @@ bool Reader::lineLayout()
         auto cols = splitTabs(line.substr(pos));
         TextImportRecord r;
         r.key = std::move(key);
+        r.line = lineNumber;
         if (templates && !templ.empty()) {
             // the fields stay as they are; an empty field after a final TAB is not one
             if (cols.size() > 1 && cols.back().empty())
                 cols.pop_back();
             r.column = true;
             r.text = columnText(templ, numberField, cols);
-            yield(std::move(r));
-            return true;
+            ok = yield(std::move(r));
+            return ok;
         }
         r.firstRow = m_o.trimRows ? trimText(cols.front()) : cols.front();
         cols.erase(cols.begin());
@@ -214,8 +227,8 @@ bool Reader::lineLayout()
         r.furtherRows = furtherLines(cols);
         if (!r.furtherRows.empty() && r.firstRow.empty())
             r.firstRow = " ";
-        yield(std::move(r));
-        return true;
+        ok = yield(std::move(r));
+        return ok;
     });
     return ok;
 }
@@ -225,19 +238,24 @@ bool Reader::blockLayout()
     bool inBlock = false;
     bool skipBlock = false;
     std::string key, first;
+    int blockLine = 0;
     std::vector<std::string> cols;
+    // False when the reading is to end.
     auto flush = [&]() {
+        bool goOn = true;
         if (inBlock && !skipBlock && !stopped()) {
             TextImportRecord r;
             r.key = key;
+            r.line = blockLine;
             r.furtherRows = furtherLines(cols);
             r.firstRow = first;
             if (!r.furtherRows.empty() && r.firstRow.empty())
                 r.firstRow = " ";
-            yield(std::move(r));
+            goOn = yield(std::move(r));
         }
         inBlock = false;
         cols.clear();
+        return goOn;
     };
 
     bool ok = true;
@@ -256,7 +274,10 @@ bool Reader::blockLayout()
             c = char(DefaultCodeToAnsi(uint8_t(c)));
         const bool starts = line.size() >= 2 && line[0] == '@' && line[1] >= '0' && line[1] <= '9';
         if (starts) {
-            flush();
+            if (!flush()) {
+                ok = false;
+                return false;
+            }
             if (stopped()) {
                 stop = true;
                 return false;
@@ -271,6 +292,7 @@ bool Reader::blockLayout()
                 return ok;
             }
             key = fourDigits(n);
+            blockLine = lineNumber;
             first = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         } else if (inBlock) {
             cols.push_back(line.empty() ? std::string() : line.substr(1));
@@ -279,9 +301,7 @@ bool Reader::blockLayout()
     });
     if (!ok)
         return false;
-    if (!stop)
-        flush();
-    return true;
+    return stop || flush();
 }
 
 bool Reader::exchangeLayout()
@@ -303,6 +323,7 @@ bool Reader::exchangeLayout()
         }
         TextImportRecord r;
         r.key = fourDigits(n);
+        r.line = lineNumber;
         size_t pos = sep == line.size() ? line.size() : sep + 1;
         const size_t tab = line.find('\t', pos);
         r.equivalent = trimText(line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
@@ -317,8 +338,8 @@ bool Reader::exchangeLayout()
             r.firstRow = " ";
         if (r.firstRow.empty() && r.furtherRows.empty())
             r.firstRow = r.equivalent;
-        yield(std::move(r));
-        return true;
+        ok = yield(std::move(r));
+        return ok;
     });
     return ok;
 }

@@ -23,11 +23,12 @@ TextFileLayout chooseTextLayout(std::string_view bytes, bool exchangeName);
 
 struct TextImportRecord {
     std::string key;           // "%4.4d" of the number, or the start destination's key
+    int line = 0;              // the file line the record begins on
     std::string firstRow;      // text record: row 1
     std::string furtherRows;   // the further rows joined with LF
     std::string equivalent;    // exchange layout only
     bool column = false;       // column record: `text` is the finished record in panel code
-    std::string text;
+    std::string text;          // with a `build` hook also the built record of a text record
 };
 
 struct TextImportOptions {
@@ -51,10 +52,15 @@ struct TextImportHooks {
     std::function<bool()> stopped;                          // the main window's stop flag, seen between records
     std::function<void(size_t pos, size_t size)> progress;  // after each line
     std::function<bool(int lineNumber)> badNumber;          // the bad-number question: false (No) ends the reading
+    // The data a text record becomes (its `text` then holds it). With it, a record whose data would pass its
+    // 16-bit length word never reaches `record`: `tooLong` is asked instead, false (No) ending the reading.
+    std::function<std::string(const TextImportRecord&)> build;
+    std::function<bool(const TextImportRecord&)> tooLong;
     std::function<void(TextImportRecord&&)> record;
 };
 
-// Reads the records in file order. False when a bad-number question was answered No (records before stay).
+// Reads the records in file order. False when a bad-number or too-long question was answered No (records before
+// stay).
 bool readTextImport(std::string_view bytes, TextFileLayout layout, const TextImportOptions& options,
                     const TextImportHooks& hooks);
 

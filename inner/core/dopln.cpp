@@ -2,6 +2,7 @@
 
 #include "common/core/bytes.h"
 #include "common/core/codepage.h"
+#include "common/core/recordlimits.h"
 #include "common/core/textlines.h"
 #include "inner/core/itemfiles.h"
 #include "inner/core/mnemo.h"
@@ -255,11 +256,9 @@ std::string supplementaryRecords(const SupplementaryTextArray& texts, int last)
 {
     std::string out;
     for (int n = 1; n <= last && n <= kSupplementaryMax; ++n) {
-        const std::string& t = texts[size_t(n)];
-        if (t.empty())
+        const std::string& text = texts[size_t(n)];
+        if (text.empty() || !supplementaryFits(text))
             continue;
-        // The 16-bit length counts the CR as well.
-        const std::string text = t.substr(0, 0xFFFE);
         out += char(n);
         const size_t length = text.size() + 1;
         out += char(length & 0xFF);
@@ -268,6 +267,20 @@ std::string supplementaryRecords(const SupplementaryTextArray& texts, int last)
         out += '\r';
     }
     return out;
+}
+
+bool supplementaryFits(std::string_view text)
+{
+    // the 16-bit length counts the CR as well
+    return recordFits(text.size() + 1);
+}
+
+int firstSupplementaryTooLong(const SupplementaryTextArray& texts, int last)
+{
+    for (int n = 1; n <= last && n <= kSupplementaryMax; ++n)
+        if (!supplementaryFits(texts[size_t(n)]))
+            return n;
+    return 0;
 }
 
 std::string dopFileBytes(const SupplementaryTextArray& texts)
@@ -341,6 +354,11 @@ bool SupplementaryImporter::readDopBytes(std::string_view bytes)
             return false;
         }
         data = data.substr(0, data.find('\r'));
+        if (!supplementaryFits(data)) {
+            if (!askRecordTooLong(&strings(), m_asker, std::to_string(number), m_name))
+                return false;
+            continue;
+        }
         if (!data.empty() && m_confirmer.ConfirmReplace(number, true))
             m_db.setSupplementaryText(number, data);
         m_host.setProgress(progressPosition(r.pos(), r.size()));
@@ -383,6 +401,9 @@ bool SupplementaryImporter::readTxtBytes(std::string_view bytes)
         if (number < 0) {
             if (!m_asker.confirm(resText(439) + "\r[" + std::to_string(i + 1) + "]\r" + resText(438)))
                 return false;
+        } else if (number > 0 && !supplementaryFits(text)) {
+            if (!askRecordTooLong(&strings(), m_asker, std::to_string(number), m_name, int(i + 1)))
+                return false;
         } else if (number > 0 && m_confirmer.ConfirmReplace(number, true)) {
             StoreImportedText(number, text);
         }
@@ -412,6 +433,10 @@ std::string withSupplementaryExtension(const std::string& path, int filter)
 bool saveSupplementaryTexts(const SupplementaryTextArray& texts, const PanelDatabase& db, int filter,
                             const std::string& path, Asker& asker)
 {
+    if (const int n = firstSupplementaryTooLong(texts); filter != 2 && n) {
+        asker.error(FormatMsg(kTextRecordTooLong, std::to_string(n)));
+        return false;
+    }
     const std::string bytes = filter == 2 ? supplementaryTxtBytes(texts, db) : dopFileBytes(texts);
     if (!writeSaved(path, bytes)) {
         asker.error(FormatMsg(461, path));

@@ -25,7 +25,12 @@ std::string CodesToPlainText(std::string_view codes, const PanelDatabase& db);
 // A text number as the grid and the lists show it: four blanks before 1-9, two before 10-99.
 std::string paddedTextNumber(int n);
 
-// Records {number, length + 1 (16-bit LE), text, CR} of the non-empty texts 1..last; no end byte.
+// A text whose record (text and CR) its 16-bit length can say.
+bool supplementaryFits(std::string_view text);
+// The first text of 1..last that does not fit (0 when all do): the .dop file and the image refuse it (443).
+int firstSupplementaryTooLong(const SupplementaryTextArray& texts, int last = kSupplementaryMax);
+// Records {number, length + 1 (16-bit LE), text, CR} of the non-empty texts 1..last; no end byte. A text that
+// does not fit is left out, never cut: the writers refuse such a set first.
 std::string supplementaryRecords(const SupplementaryTextArray& texts, int last = kSupplementaryMax);
 // The .dop file: the records, then 0xFF when there was any; an empty set is an empty file.
 std::string dopFileBytes(const SupplementaryTextArray& texts);
@@ -43,7 +48,8 @@ public:
     {
     }
     // False when the file could not be opened or is too large (messages 461, 455; nothing changed); true once it
-    // was read, even when the reading stopped early (damage, Storno, No to a bad number).
+    // was read, even when the reading stopped early (damage, Storno, No to a bad number or to a text too long for
+    // its record, which Yes leaves out).
     bool readDopFile(const std::string& path);
     bool readTxtFile(const std::string& path);
     // The same over bytes. False when reading stopped at damage or at a No to a bad number.
@@ -64,7 +70,8 @@ private:
     std::string m_name; // named in damage messages
 };
 
-// Writes a .dop (filter 1) or .txt (filter 2) export through a save file; false with message 461 when it cannot.
+// Writes a .dop (filter 1) or .txt (filter 2) export through a save file; false with message 461 when it cannot,
+// and 443 naming the text when a .dop record would pass its length word (nothing written).
 bool saveSupplementaryTexts(const SupplementaryTextArray& texts, const PanelDatabase& db, int filter,
                             const std::string& path, Asker& asker);
 // Appends ".dop" (filter 1) or ".txt" (filter 2) unless the name already ends with it (any case).

@@ -1,6 +1,7 @@
 #include "inner/core/itemfiles.h"
 
 #include "common/core/bytes.h"
+#include "common/core/recordlimits.h"
 #include "common/core/textlines.h"
 #include "inner/core/strings.h"
 
@@ -103,11 +104,16 @@ std::string ItemImporter::buildImported(const std::string& firstLine, const std:
     return out;
 }
 
+std::string ItemImporter::importedData(const std::string& firstLine, const std::string& equivalent,
+                                       const std::string& further) const
+{
+    return withEquivalent(buildImported(firstLine, further), equivalent, KeyMap(m_db.KeyTable));
+}
+
 void ItemImporter::addImported(const std::string& key, const std::string& firstLine, const std::string& equivalent,
                                const std::string& further)
 {
-    const std::string code = buildImported(firstLine, further);
-    list().insert(key, withEquivalent(code, equivalent, KeyMap(m_db.KeyTable)));
+    list().insert(key, importedData(firstLine, equivalent, further));
 }
 
 void ItemImporter::reportDamage(const std::string& text)
@@ -195,10 +201,11 @@ bool ItemImporter::readTextBytes(std::string_view bytes, const std::string& path
         list().clear();
     // the layout follows the file's extension, not the dialog's filter
     return readLayout(bytes, chooseTextLayout(bytes, !m_spec.exchangeExtension.empty()
-                                                         && endsWithLower(path, m_spec.exchangeExtension)));
+                                                         && endsWithLower(path, m_spec.exchangeExtension)),
+                      path);
 }
 
-bool ItemImporter::readLayout(std::string_view bytes, TextFileLayout layout)
+bool ItemImporter::readLayout(std::string_view bytes, TextFileLayout layout, const std::string& path)
 {
     TextImportOptions o;
     o.maxNumber = m_spec.maxNumber(m_db);
@@ -208,9 +215,13 @@ bool ItemImporter::readLayout(std::string_view bytes, TextFileLayout layout)
     h.stopped = [&] { return m_host.StopImport; };
     h.progress = [&](size_t pos, size_t size) { progress(pos, size); };
     h.badNumber = [&](int line) { return askBadNumber(std::to_string(line)); };
+    h.build = [&](const TextImportRecord& r) { return importedData(r.firstRow, r.equivalent, r.furtherRows); };
+    h.tooLong = [&](const TextImportRecord& r) {
+        return askRecordTooLong(&strings(), m_asker, r.key, path, r.line);
+    };
     h.record = [&](TextImportRecord&& r) {
         if (confirmReplace(r.key, true))
-            addImported(r.key, r.firstRow, r.equivalent, r.furtherRows);
+            list().insert(r.key, r.text);
     };
     return readTextImport(bytes, layout, o, h);
 }
@@ -257,10 +268,10 @@ std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec)
 
 bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker)
 {
-    // a record file carries the number text: a key cut to three digits would come back as another record
     if (filter == FilterRecord) {
-        if (const std::string key = keyTooWide(db, spec); !key.empty()) {
-            asker.error(resText(439) + kCR + "[" + key + "]");
+        if (const std::string refusal = recordFileRefusal(db.list(spec.kind), recordFileProfile(db, spec));
+            !refusal.empty()) {
+            asker.error(refusal);
             return false;
         }
     }

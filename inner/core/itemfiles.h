@@ -52,13 +52,17 @@ public:
                      const std::string& furtherLines);
     // Record bytes AddImported would build (without the equivalent).
     std::string buildImported(const std::string& firstLine, const std::string& furtherLines) const;
+    // The entry data AddImported stores: the built record and, after its CR, the equivalent.
+    std::string importedData(const std::string& firstLine, const std::string& equivalent,
+                             const std::string& furtherLines) const;
 
     // Readers. `append` false ("Načíst") empties the list once the file has been read from disk. False when the
     // file could not be opened or reading ended with an error (already reported through the asker); what was
     // read before stays. `autoformatOn` tells the caller how to leave the editor's AUTOFORMÁT box.
     bool readRecordFile(const std::string& path, bool append, bool& autoformatOn);
     bool readTextFile(const std::string& path, bool append, bool& autoformatOn);
-    // From bytes already read (the file name only serves the layout choice and the messages).
+    // From bytes already read (the file name only serves the layout choice and the messages). A text row whose
+    // record would pass its 16-bit length word asks 443 with the file and line, 438: Yes leaves it out, No ends.
     // `keyDigits`: 3 for keys of three digits (stored as "0" + them), else 4.
     bool readRecordBytes(std::string_view bytes, bool append, int keyDigits = 4);
     // Key width of a record file: by the name for destinations (".cil" 3, ".ci4" 4), else the kind's width.
@@ -82,7 +86,7 @@ private:
     // then hands its bytes to `read` under progress.
     bool readFileWith(const std::string& path, size_t limit, int progressText,
                       const std::function<bool(std::string_view)>& read);
-    bool readLayout(std::string_view bytes, TextFileLayout layout);
+    bool readLayout(std::string_view bytes, TextFileLayout layout, const std::string& path);
     RecordFileProfile recordProfile(int keyDigits) const;
     void progress(size_t pos, size_t size);
 
@@ -98,7 +102,9 @@ private:
 RecordFileProfile recordFileProfile(const PanelDatabase& db, const EditorKind& spec, int keyDigits = 0);
 // The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).
 std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter);
-// Writes them through a save file; false with message 461 through the asker when the file cannot be written.
+// Writes them through a save file; false with message 461 through the asker when the file cannot be written. A
+// record file is refused (nothing written) with 439 naming a key the width cannot show, or 443 naming a record
+// longer than its length word.
 bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker);
 
 // Appends the filter's extension unless the path already ends with it (compared in lower case).

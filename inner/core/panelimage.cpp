@@ -2,6 +2,7 @@
 
 #include "common/core/fontfile.h"
 #include "common/core/intelhex.h"
+#include "common/core/recordlimits.h"
 #include "inner/core/cycles.h"
 #include "inner/core/dopln.h"
 #include "inner/core/strings.h"
@@ -63,22 +64,21 @@ std::vector<uint8_t> fontSection(const PanelDatabase& db)
     return fontSectionBytes(db.Fonts, db.KeyTable, FontLayout::PerFont);
 }
 
-// False when a record is longer than its 16-bit length can say.
-bool recordSection(const ItemList& list, bool threeCharKeys, std::vector<uint8_t>& out)
+// Only for a list checkRecordList lets through: every key fits its width, every record its length word.
+std::vector<uint8_t> recordSection(const ItemList& list, bool threeCharKeys)
 {
+    std::vector<uint8_t> out;
     for (const std::string& e : list.entries()) {
         const std::string_view data = entryData(e);
         if (data.empty())
             continue;
-        if (data.size() > 0xFFFF)
-            return false;
         const std::string_view key = entryKey(e);
         pushText(out, threeCharKeys ? key.substr(1) : key);
         pushU16le(out, data.size());
         pushText(out, data);
     }
     out.push_back(0xFF);
-    return true;
+    return out;
 }
 
 // The CYK and DOP sections carry the same bytes as the .cyk and .dop files.
@@ -214,10 +214,12 @@ public:
         return m_cur;
     }
     uint32_t cur() const { return m_cur; }
-    bool fail(int id)
+    bool fail(int id, std::string key = {})
     {
-        if (!m_img.errorId)
+        if (!m_img.errorId) {
             m_img.errorId = id;
+            m_img.errorKey = std::move(key);
+        }
         return false;
     }
 
@@ -267,7 +269,13 @@ PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, co
     if (db.SupplementaryHighest > 0 && db.FwVersion > 1 &&
         (container == ImageContainer::Binary || db.PanelType != 0)) {
         const uint32_t a = lay.name(sectionName("DOP"));
-        if (!a || !lay.put(supplementarySection(db)))
+        if (!a)
+            return img;
+        if (const int n = firstSupplementaryTooLong(db.SupplementaryTexts)) {
+            lay.fail(kTextRecordTooLong, std::to_string(n));
+            return img;
+        }
+        if (!lay.put(supplementarySection(db)))
             return img;
         slot(sl.dop, a);
     }
@@ -298,12 +306,12 @@ PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, co
         const uint32_t a = lay.name(sectionName(ls.letters));
         if (!a)
             return img;
-        std::vector<uint8_t> data;
-        if (!recordSection(ls.list, ls.threeChar, data)) {
-            lay.fail(433);
+        // a key cut to three digits would come back as another record, a record cut would lose its end
+        if (const RecordListFault fault = checkRecordList(ls.list, ls.threeChar ? 3 : 4, false); fault.any()) {
+            lay.fail(fault.textId, fault.key);
             return img;
         }
-        if (!lay.put(std::move(data)))
+        if (!lay.put(recordSection(ls.list, ls.threeChar)))
             return img;
         const std::string_view letters = ls.letters;
         if (letters == "MIM") {
@@ -322,6 +330,13 @@ PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, co
     return img;
 }
 
+std::string panelImageErrorText(const PanelImage& image)
+{
+    if (image.errorKey.empty())
+        return resText(image.errorId);
+    return recordFaultText(&strings(), {image.errorId, image.errorKey});
+}
+
 std::string panelImageHex(const PanelImage& image)
 {
     return imageHex(image.header, image.blocks, kImageLimit);
@@ -337,7 +352,7 @@ bool WritePanelImage(const PanelDatabase& db, const std::string& fileName, Image
 {
     const PanelImage img = buildPanelImage(db, container, configBuffer ? *configBuffer : ConfigBuffer{});
     if (!img.ok()) {
-        asker.error(resText(img.errorId));
+        asker.error(panelImageErrorText(img));
         return false;
     }
     QByteArray bytes;
@@ -663,11 +678,17 @@ bool PanelImageReader::readRecords(Source& src, ImageSection kind, bool append)
         if (!src.getU16le(length) || !src.get(length, data))
             return damaged();
         const std::string key4 = keyLength == 3 ? "0" + key : key;
-        lastKey = key;
-        if (m_editors.ConfirmReplace(ik, key4, ask) && !data.empty()) {
+        if (!data.empty()) {
             KeepFirstLine(data);
-            list.insert(key4, data);
+            // its CR added, the record would pass its length word: no panel holds it
+            if (!recordFits(data.size())) {
+                reportDamage(resText(sectionErrorId(kind)) + "\r" + FormatMsg(kTextRecordTooLong, key4));
+                return src.have;
+            }
         }
+        lastKey = key;
+        if (m_editors.ConfirmReplace(ik, key4, ask) && !data.empty())
+            list.insert(key4, data);
         if (m_host.StopImport || !src.have)
             return false;
     }
@@ -749,6 +770,10 @@ bool PanelImageReader::readSupplementary(Source& src)
         for (char c : raw)
             if (c != '\r')
                 text += c;
+        if (!supplementaryFits(text)) {
+            reportDamage(resText(452) + "\r" + FormatMsg(kTextRecordTooLong, std::to_string(n)));
+            return src.have;
+        }
         if (m_editors.ConfirmReplaceSupplementary(n, m_askBeforeReplace))
             m_db.setSupplementaryText(n, text);
         last = n;

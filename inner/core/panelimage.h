@@ -35,20 +35,24 @@ inline constexpr uint16_t kAbsent = 0x003F; // 0 and "?"
 struct PanelImage {
     ConfigBuffer header{};
     std::vector<ImageBlock> blocks;
-    int errorId = 0; // 433, 435 or 436 when the database does not fit or has no glyph
+    int errorId = 0;      // 433, 435 or 436 when the database does not fit or has no glyph; 439 or 443 when a
+                          // record's key does not fit its width or its data the length word
+    std::string errorKey; // the key (or supplementary-text number) of 439 and 443
     bool ok() const { return errorId == 0; }
 };
 
 // Lays out the image of `db`. Header bytes that the writer does not set (the reserved ones) come from
 // `previous`.
 PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, const ConfigBuffer& previous = {});
+// The message of a layout that failed: 433, 435 or 436; 439 naming the key; 443 naming the record.
+std::string panelImageErrorText(const PanelImage& image);
 // Container forms of a laid-out image.
 std::string panelImageHex(const PanelImage& image);
 std::vector<uint8_t> panelImageBin(const PanelImage& image);
 
-// Writes the image through QSaveFile: an error (433, 435, 436, or 461 when the file cannot be written) is shown
-// through `asker` and leaves any previous file untouched. True when the whole image was written. `configBuffer`,
-// when given, supplies the reserved header bytes and receives the header written.
+// Writes the image through QSaveFile: an error (panelImageErrorText, or 461 when the file cannot be written) is
+// shown through `asker` and leaves any previous file untouched. True when the whole image was written.
+// `configBuffer`, when given, supplies the reserved header bytes and receives the header written.
 bool WritePanelImage(const PanelDatabase& db, const std::string& fileName, ImageContainer container, Asker& asker,
                      ConfigBuffer* configBuffer = nullptr);
 

@@ -3,6 +3,7 @@
 #include "common/core/bytes.h"
 #include "common/core/collation.h"
 #include "common/core/recordfile.h"
+#include "common/core/recordlimits.h"
 #include "common/core/textlines.h"
 #include "common/core/zpdfile.h"
 #include "common/core/zpdnames.h"
@@ -33,6 +34,12 @@ std::string key4(int number)
     return buf;
 }
 
+// A record's length word counts the mark, the text and the CR.
+bool equivalentFits(std::string_view equivalent)
+{
+    return recordFits(equivalent.size() + 2);
+}
+
 // The section as gKEZO0 writes it: name record of 8 zero bytes, the name and 20 zero bytes; the records; 0xFFFF.
 void writeSection(ByteWriter& w, const PanelDatabase& db, bool byEquivalent)
 {
@@ -45,8 +52,8 @@ void writeSection(ByteWriter& w, const PanelDatabase& db, bool byEquivalent)
         code.reserve(equivalent.size());
         for (char c : equivalent)
             code += char(kz230 ? db.Code230Encode(uint8_t(c)) : db.TbkEncode(uint8_t(c)));
-        // a record's length word counts the mark, the text and the CR
-        code.resize(std::min<size_t>(code.size(), 0xFFFF - 2));
+        if (!equivalentFits(code))
+            continue; // never reached: the writer refuses such a set first
         w.u16le(uint16_t(number));
         w.u16le(uint16_t(code.size() + 2));
         w.u8(kNameLine);
@@ -127,6 +134,11 @@ bool zpfHasSections(std::span<const uint8_t> existing)
 bool WriteEquivalentsToExport(const PanelDatabase& db, const std::string& path, bool byEquivalent, Asker& asker,
                               ProgressHost& host)
 {
+    for (const auto& [number, equivalent] : equivalentsOrder(db, false))
+        if (!equivalentFits(equivalent)) {
+            asker.error(FormatMsg(kTextRecordTooLong, key4(number)));
+            return false;
+        }
     const bool zpf = isZpfPath(path);
     std::vector<uint8_t> bytes;
     if (zpf) {
@@ -213,6 +225,11 @@ bool readEquivalents(PanelDatabase& db, std::string_view bytes, bool zpf, bool& 
         SplitLastLine(data);
         if (rec.name != AutoEquivalent(db, data, kz230Mode(db)))
             data += rec.name;
+        if (!recordFits(data.size())) {
+            if (!askRecordTooLong(&strings(), asker, key, fileName))
+                return true;
+            continue;
+        }
         db.CILE.remove(index);
         db.CILE.insert(key, data);
     }

@@ -35,13 +35,15 @@ bool zpfHasSections(std::span<const uint8_t> existing);
 
 // WriteEquivalentsToExport: ZPF by the name's extension, else ZPD. A ZPF must exist with a valid configuration
 // part (421); one that holds sections asks 423 first (No writes nothing). The file is written through a save
-// file (461 when it cannot be). True when written (an empty list counts as written).
+// file (461 when it cannot be). An equivalent too long for its record's length word is refused with 443 naming
+// its destination, nothing written. True when written (an empty list counts as written).
 bool WriteEquivalentsToExport(const PanelDatabase& db, const std::string& path, bool byEquivalent, Asker& asker,
                               ProgressHost& host);
 
 // ReadEquivalentsFromExport over bytes already read: every name of the destinations section becomes the stored
 // equivalent of the destination of its number (none when it equals the automatic one); a destination the panel
-// lacks asks 407 + 438 (Cancel ends); numbers the panel's destinations cannot have ask the bad-number question.
+// lacks asks 407 + 438 (Cancel ends); numbers the panel's destinations cannot have ask the bad-number question,
+// an equivalent that would make the record pass its length word asks 443 + 438 (Yes leaves it, No ends).
 // `unsorted`: some number is smaller than the one before it. False on a damaged file (416 or 415; what was read
 // stays).
 bool readEquivalents(PanelDatabase& db, std::string_view bytes, bool zpf, bool& unsorted, Asker& asker,

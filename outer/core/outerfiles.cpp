@@ -1,5 +1,6 @@
 #include "outer/core/outerfiles.h"
 
+#include "common/core/recordlimits.h"
 #include "common/core/textimport.h"
 #include "common/core/textlines.h"
 #include "outer/core/outermnemo.h"
@@ -132,10 +133,10 @@ std::string withExportExtension(const std::string& path, const PanelDatabase& db
 
 bool saveItems(const PanelDatabase& db, ItemKind kind, int filter, const std::string& path, Asker& asker)
 {
-    // a record file carries the number text: a key cut to three digits would come back as another record
     if (filter == FilterRecord) {
-        if (const std::string key = firstKeyTooWide(db.list(kind), recordFileProfile(db, kind)); !key.empty()) {
-            asker.error(resText(439) + "\r[" + key + "]");
+        if (const std::string refusal = recordFileRefusal(db.list(kind), recordFileProfile(db, kind));
+            !refusal.empty()) {
+            asker.error(refusal);
             return false;
         }
     }
@@ -168,6 +169,12 @@ ItemList& OuterItemImport::list()
 void OuterItemImport::addImported(const std::string& key, std::string_view firstRow, std::string_view equivalent,
                                   std::string_view furtherRows)
 {
+    list().insert(key, importedData(key, firstRow, equivalent, furtherRows));
+}
+
+std::string OuterItemImport::importedData(const std::string& key, std::string_view firstRow,
+                                          std::string_view equivalent, std::string_view furtherRows) const
+{
     TextModel model(m_db, textKind(m_kind));
     std::string entry;
     switch (m_kind) {
@@ -182,7 +189,7 @@ void OuterItemImport::addImported(const std::string& key, std::string_view first
     case ItemKind::Lines: entry = model.AddImportedLine(key, firstRow, furtherRows); break;
     default: entry = model.AddImportedStop(key, firstRow, equivalent, furtherRows); break;
     }
-    list().insertEntry(entry);
+    return std::string(entryData(entry));
 }
 
 bool OuterItemImport::readRecordFile(const std::string& path, bool append)
@@ -266,13 +273,13 @@ bool OuterItemImport::readTextBytes(std::string_view bytes, const std::string& p
     h.stopped = [&] { return m_host.StopImport; };
     h.progress = [&](size_t pos, size_t size) { m_host.setProgress(progressPosition(pos, size)); };
     h.badNumber = [&](int line) { return askBadNumber(&strings(), m_asker, std::to_string(line)); };
+    h.build = [&](const TextImportRecord& r) { return importedData(r.key, r.firstRow, r.equivalent, r.furtherRows); };
+    h.tooLong = [&](const TextImportRecord& r) {
+        return askRecordTooLong(&strings(), m_asker, r.key, path, r.line);
+    };
     h.record = [&](TextImportRecord&& r) {
-        if (!m_editors.ConfirmReplace(m_kind, r.key, true))
-            return;
-        if (r.column)
+        if (m_editors.ConfirmReplace(m_kind, r.key, true))
             list().insert(r.key, r.text);
-        else
-            addImported(r.key, r.firstRow, r.equivalent, r.furtherRows);
     };
     return readTextImport(bytes, chooseTextLayout(bytes, exchange), o, h);
 }

@@ -36,7 +36,8 @@ std::string exportItems(const PanelDatabase& db, ItemKind kind, int filter);
 // The filter's extension appended unless the name already ends with it (compared in lower case).
 std::string withExportExtension(const std::string& path, const PanelDatabase& db, ItemKind kind, int filter);
 // SaveToFile: writes through a save file; a record file whose keys the width cannot show is refused with 439
-// naming the key; 461 when the file cannot be written. True when written.
+// naming the key, one with a record longer than its length word with 443 naming it; 461 when the file cannot be
+// written. True when written.
 bool saveItems(const PanelDatabase& db, ItemKind kind, int filter, const std::string& path, Asker& asker);
 
 // The names reader's profile for gKEZO0: KZ100 names, KZ230 when a ZPD's byte 28 is 1; the kind's limit.
@@ -56,7 +57,8 @@ public:
     bool readRecordBytes(std::string_view bytes, const std::string& path, bool append);
     // Text files: ".zs" (stops) and ".cl" (destinations) in the exchange layout, another file in the line layout
     // ("$" column lines included) or, beginning with "@", the block layout. Text records are laid out by
-    // autoformat, column records added as built.
+    // autoformat, column records added as built. A row whose record would pass its 16-bit length word asks 443
+    // with the file and line, 438: Yes leaves it out, No ends the reading.
     bool readTextFile(const std::string& path, bool append);
     bool readTextBytes(std::string_view bytes, const std::string& path, bool append);
     // ImportDatabaseExport: names of stops or destinations from a ZPF or ZPD.
@@ -67,6 +69,9 @@ public:
     // Adds a record laid out from imported rows (AddImported) under `key`.
     void addImported(const std::string& key, std::string_view firstRow, std::string_view equivalent,
                      std::string_view furtherRows);
+    // The entry data AddImported stores.
+    std::string importedData(const std::string& key, std::string_view firstRow, std::string_view equivalent,
+                             std::string_view furtherRows) const;
 
 private:
     PanelDatabase& m_db;

@@ -111,7 +111,12 @@ bool importImageRecords(PanelDatabase& db, ItemKind kind, int digits, const std:
 
 bool ExportTexts(const PanelDatabase& db, ItemKind kind, int digits, const std::string& path, Asker& asker)
 {
-    if (writeWholeFile(path, recordFileBytes(db.list(kind), recordWriteProfile(kind, digits))))
+    const RecordFileProfile profile = recordWriteProfile(kind, digits);
+    if (const std::string refusal = recordFileRefusal(db.list(kind), profile); !refusal.empty()) {
+        asker.error(refusal);
+        return false;
+    }
+    if (writeWholeFile(path, recordFileBytes(db.list(kind), profile)))
         return true;
     asker.error(FormatMsg(461, path));
     return false;

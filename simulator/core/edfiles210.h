@@ -43,7 +43,8 @@ RecordImport importRecordFile(PanelDatabase& db, ItemKind kind, int digits, cons
 // The kind's section of a panel image (section 2 lines, 3 or 4 destinations by the digits, 5 stops).
 bool importImageRecords(PanelDatabase& db, ItemKind kind, int digits, const std::string& path, bool add,
                         Asker& asker, ProgressHost& host);
-// TFormEd210.ExportTexts: every record with code, written whole through QSaveFile; 461 when it cannot be. The
+// TFormEd210.ExportTexts: every record with code, written whole through QSaveFile; 461 when it cannot be, 439 or
+// 443 naming the key when a key does not fit the width or a record its length word (nothing written). The
 // panel's modified flag stays as it was: the panel's image still lacks what was changed.
 bool ExportTexts(const PanelDatabase& db, ItemKind kind, int digits, const std::string& path, Asker& asker);
 

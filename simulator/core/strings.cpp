@@ -196,6 +196,7 @@ const StringTable& strings()
             {436, "Tabulka fontů je prázdná"},
             {437, "FW 1.x nedokáže používat znak s kódem 255."},
             {438, "Pokračovat?"},
+            {439, "Chybné nebo příliš velké číslo!"},
             {446, "Chyba v databázi linek"},
             {447, "Chyba v databázi cílů"},
             {448, "Chyba v databázi zastávek"},
