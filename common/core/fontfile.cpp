@@ -169,6 +169,11 @@ FontReadResult readFontLayouts(FontByteSource& src, FontSet& fonts, const FontRe
         for (int i = 0; i < n; ++i)
             if (!src.get(cols[size_t(i)]))
                 return false;
+        if (!isGlyphCode(code)) {
+            if (std::find(res.skippedCodes.begin(), res.skippedCodes.end(), code) == res.skippedCodes.end())
+                res.skippedCodes.push_back(code);
+            return true;
+        }
         Glyph g;
         g.record()[0] = n;
         g.record()[1] = h;
@@ -240,6 +245,22 @@ FontReadResult readFontLayouts(FontByteSource& src, FontSet& fonts, const FontRe
     return res;
 }
 
+std::string skippedGlyphsMessage(std::string_view text, const std::vector<int>& codes, std::string_view fileName)
+{
+    if (codes.empty())
+        return {};
+    constexpr size_t kShown = 16;
+    std::string list;
+    for (size_t i = 0; i < codes.size() && i < kShown; ++i)
+        list += (i ? ", " : "") + std::to_string(codes[i]);
+    if (codes.size() > kShown)
+        list += ", ...";
+    std::string out = formatMsg(text, list);
+    if (!fileName.empty())
+        out += "\r" + std::string(fileName);
+    return out;
+}
+
 FontReadResult readFontBytes(std::span<const uint8_t> bytes, FontSet& fonts, const FontReadOptions& options)
 {
     SpanSource src(bytes);
@@ -250,11 +271,11 @@ FontReadResult readFontFile(const std::string& path, FontSet& fonts, const FontR
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
-        return {FontReadStatus::CannotOpen, 0};
+        return {FontReadStatus::CannotOpen, 0, {}};
     // 16 fonts of 224 glyphs of 259 bytes in layout B stay below 1 MB.
     constexpr qint64 kMaxSize = 2 * 1024 * 1024;
     if (file.size() > kMaxSize)
-        return {FontReadStatus::TooLarge, 0};
+        return {FontReadStatus::TooLarge, 0, {}};
     const QByteArray data = file.readAll();
     return readFontBytes(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), fonts,
                          options);
@@ -430,6 +451,7 @@ ImageFontResult readImageFonts(std::span<const uint8_t> fileBytes, bool binary, 
     options.keysAfterPerGlyph = true;
     const FontReadResult r = readFontLayouts(src, fonts, options);
     res.glyphs = r.glyphs;
+    res.skippedCodes = r.skippedCodes;
     if (src.errorMet())
         return hexError();
     if (!r.ok())
@@ -443,11 +465,11 @@ ImageFontResult readImageFontsFile(const std::string& path, bool binary, const I
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
-        return {ImageFontStatus::CannotOpen, 0, 0};
+        return {ImageFontStatus::CannotOpen, 0, 0, {}};
     // An image holds at most 128 KB; its Intel HEX form stays far below this.
     constexpr qint64 kMaxSize = 16 * 1024 * 1024;
     if (file.size() > kMaxSize)
-        return {ImageFontStatus::BadFormat, 0, 0};
+        return {ImageFontStatus::BadFormat, 0, 0, {}};
     const QByteArray data = file.readAll();
     return readImageFonts(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), binary,
                           profile, fonts, progress, keys);

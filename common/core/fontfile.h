@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kezo {
@@ -52,6 +53,9 @@ enum class FontReadStatus {
 struct FontReadResult {
     FontReadStatus status = FontReadStatus::Ok;
     int glyphs = 0; // glyph records stored
+    // Codes of glyph records met at codes that hold no glyph (below 32, 176-239), each once in the order met; the
+    // records are read past and not stored, so that no later save drops them unseen.
+    std::vector<int> skippedCodes;
     bool ok() const { return status == FontReadStatus::Ok || status == FontReadStatus::Stopped; }
 };
 
@@ -76,11 +80,17 @@ public:
 
 // Reads both layouts (chosen by the first byte) into `fonts`; glyphs and keys the bytes do not name keep their
 // values, and what was read before an error stays. An empty source reads nothing and is Ok. A block ends after
-// code 255 or once its byte count reaches or passes L.
+// code 255 or once its byte count reaches or passes L. Glyph records at codes that hold none are skipped.
 FontReadResult readFontLayouts(FontByteSource& src, FontSet& fonts, const FontReadOptions& options);
 FontReadResult readFontBytes(std::span<const uint8_t> bytes, FontSet& fonts, const FontReadOptions& options);
 // The whole file is read into memory first (CannotOpen, TooLarge), then as readFontBytes.
 FontReadResult readFontFile(const std::string& path, FontSet& fonts, const FontReadOptions& options);
+
+// The panel programs' text for it (addPanelEditorTexts): "Vynechány znaky s kódy řídicích znaků: $".
+inline constexpr int kTextSkippedGlyphs = 441;
+// What the readers tell about skipped glyph records: `text` (a template whose "$" takes the codes, up to 16 of
+// them, comma-separated), CR and the file's name. Empty when none was skipped.
+std::string skippedGlyphsMessage(std::string_view text, const std::vector<int>& codes, std::string_view fileName);
 
 // --- font section of a panel image (the font manager's source) ---
 
@@ -110,6 +120,7 @@ struct ImageFontResult {
     ImageFontStatus status = ImageFontStatus::Ok;
     int glyphs = 0;
     int errorLine = 0; // Intel HEX line of a format or checksum error
+    std::vector<int> skippedCodes; // as FontReadResult's
 };
 
 // Reads the font section of an image given as file bytes (Intel HEX text or binary). `fonts` is emptied once

@@ -700,7 +700,10 @@ bool OuterImageReader::readFonts(ImageByteSource& src)
 {
     m_db.Fonts.clear();
     m_db.KeyTable = DefaultKeyTable(PanelFamily::Outer);
-    if (!readImageFontSection(src, m_db.Fonts, m_db.KeyTable, [this] { return m_host.StopImport; }).ok())
+    const FontReadResult r = readImageFontSection(src, m_db.Fonts, m_db.KeyTable, [this] { return m_host.StopImport; });
+    if (!r.skippedCodes.empty())
+        m_asker.warn(skippedGlyphsMessage(m_profile.text(kTextSkippedGlyphs), r.skippedCodes, m_fileName));
+    if (!r.ok())
         reportDamage(m_profile.text(m_profile.fontsError) + "\r" + m_fileName);
     return true;
 }

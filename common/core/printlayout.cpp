@@ -104,6 +104,15 @@ std::string printHeading(std::string_view word, std::string_view fileName)
     return "[" + std::string(word) + "]  " + std::string(fileName);
 }
 
+std::string pdfFileName(std::string_view chosen)
+{
+    const size_t slash = chosen.find_last_of("/\\");
+    const std::string_view own = slash == std::string_view::npos ? chosen : chosen.substr(slash + 1);
+    if (own.find('.', 1) != std::string_view::npos)
+        return std::string(chosen);
+    return std::string(chosen) + ".pdf";
+}
+
 std::vector<PrintRecord> printRecordsOf(const ItemList& list, const PrintRange& range, const PrintKind& kind)
 {
     std::vector<PrintRecord> records;

@@ -97,6 +97,10 @@ PrintRange printRange(std::string_view from, std::string_view to, int defaultLas
 // The page head's title: "[" + the kind's word + "]  " + the panel database's file name.
 std::string printHeading(std::string_view word, std::string_view fileName);
 
+// The PDF file a print goes to: ".pdf" appended when the file's own name (after the last "/" or "\\") has no
+// suffix; a dot in a folder's name or at the start of the file's name does not count.
+std::string pdfFileName(std::string_view chosen);
+
 // How a program prints the records of one kind.
 struct PrintKind {
     std::function<int(std::string_view key)> number;                     // -1: the entry is left out

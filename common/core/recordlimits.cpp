@@ -20,6 +20,14 @@ bool keyFitsWidth(std::string_view key, size_t keyChars)
     return true;
 }
 
+std::string firstKeyWiderThan(const ItemList& items, size_t keyChars)
+{
+    for (const std::string& e : items.entries())
+        if (!keyFitsWidth(entryKey(e), keyChars))
+            return std::string(entryKey(e));
+    return {};
+}
+
 RecordListFault checkRecordList(const ItemList& items, size_t keyChars, bool cutEquivalents)
 {
     for (const std::string& e : items.entries()) {

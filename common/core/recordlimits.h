@@ -24,6 +24,9 @@ std::string_view writtenRecord(std::string_view data, bool cutEquivalents);
 // The key still names its number when written with its last `keyChars` characters ("XXXX" always does).
 bool keyFitsWidth(std::string_view key, size_t keyChars);
 
+// The first key of the list its last `keyChars` characters cannot name (empty when none).
+std::string firstKeyWiderThan(const ItemList& items, size_t keyChars);
+
 // Why a list cannot be written: the first key its width cannot show (439) or the first record longer than its
 // length word (443); none when it can. Records left empty are not written and not looked at.
 struct RecordListFault {

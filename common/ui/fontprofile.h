@@ -56,6 +56,7 @@ struct FontTexts {
     QString wrongType = QStringLiteral("Nesprávný typ databáze panelu");
     QString fileError = QStringLiteral("Chyba v souboru $");
     QString damagedFonts = QStringLiteral("Chyba v databázi fontů");
+    QString skippedGlyphs = QStringLiteral("Vynechány znaky s kódy řídicích znaků: $");
     // The manager.
     QString managerCaption = QStringLiteral("FM");
     QString yes = QStringLiteral("ANO");

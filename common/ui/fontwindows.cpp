@@ -42,6 +42,11 @@ QString fontReadMessage(const FontTexts& t, FontReadStatus status, const QString
     }
 }
 
+QString skippedGlyphsText(const FontTexts& t, const std::vector<int>& codes, const QString& name)
+{
+    return fromUtf8(skippedGlyphsMessage(toUtf8(t.skippedGlyphs), codes, toUtf8(name)));
+}
+
 QString imageFontMessage(const FontTexts& t, ImageFontStatus status, const QString& name)
 {
     switch (status) {

@@ -13,6 +13,8 @@ QString fontStartFolder(const FontProfile& profile);
 // The message of a reading's result; empty when there is nothing to say. `name` is the file's name.
 QString fontReadMessage(const FontTexts& texts, kezo::FontReadStatus status, const QString& name);
 QString imageFontMessage(const FontTexts& texts, kezo::ImageFontStatus status, const QString& name);
+// The note on glyph records skipped at codes that hold none; empty when none was.
+QString skippedGlyphsText(const FontTexts& texts, const std::vector<int>& codes, const QString& name);
 
 // Runs `f` while counting one more own dialog in `counter`.
 template <typename F>

@@ -462,6 +462,9 @@ bool TFormEdFONT::loadFontFile(const QString& file)
         *m_fonts = std::move(fonts);
         *m_keys = keys;
     }
+    if (const QString skipped = skippedGlyphsText(m_profile.texts, r.skippedCodes, QDir::toNativeSeparators(file));
+        !skipped.isEmpty())
+        message(skipped);
     if (!text.isEmpty())
         message(text);
     return r.status != FontReadStatus::CannotOpen && r.status != FontReadStatus::TooLarge;
@@ -491,6 +494,9 @@ bool TFormEdFONT::loadImage(const QString& file, bool binary)
         *m_keys = keys;
     }
     const QString text = imageFontMessage(m_profile.texts, r.status, QDir::toNativeSeparators(file));
+    if (const QString skipped = skippedGlyphsText(m_profile.texts, r.skippedCodes, QDir::toNativeSeparators(file));
+        !skipped.isEmpty())
+        message(skipped);
     if (!text.isEmpty())
         message(text);
     return opened;

@@ -302,7 +302,7 @@ void TFormFM::readSource(const QString& file, int filter)
     };
     if (p.showProgress)
         p.showProgress(t.progress);
-    QString error;
+    QString error, skipped;
     bool opened = true;
     if (filter <= 1) {
         FontReadOptions o;
@@ -310,13 +310,17 @@ void TFormFM::readSource(const QString& file, int filter)
         const FontReadResult r = readFontFile(toUtf8(file), m_copier.source, o);
         opened = r.status != FontReadStatus::CannotOpen && r.status != FontReadStatus::TooLarge;
         error = fontReadMessage(t, r.status, name);
+        skipped = skippedGlyphsText(t, r.skippedCodes, name);
     } else {
         const ImageFontResult r = readImageFontsFile(toUtf8(file), filter == 3, p.images, m_copier.source, progress);
         opened = r.status != ImageFontStatus::CannotOpen;
         error = imageFontMessage(t, r.status, name);
+        skipped = skippedGlyphsText(t, r.skippedCodes, name);
     }
     if (p.hideProgress)
         p.hideProgress();
+    if (!skipped.isEmpty())
+        say(skipped);
     if (!error.isEmpty())
         say(error);
     if (!opened) {

@@ -78,8 +78,7 @@ bool printOnDialogPrinter(FormTISK& dialog, QWidget* parent, const QString& capt
                                                               QStringLiteral("PDF (*.pdf)"));
     if (name.isEmpty())
         return false;
-    if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && !name.contains(QLatin1Char('.')))
-        name += QLatin1String(".pdf");
+    name = QString::fromStdString(pdfFileName(name.toStdString()));
     QSaveFile file(name);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {

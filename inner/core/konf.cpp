@@ -199,7 +199,7 @@ KonfMsg KonfModel::checkNumber(const std::string& text, int min, int max)
     return {};
 }
 
-KonfMsg KonfModel::apply(KonfValues& v) const
+KonfMsg KonfModel::apply(KonfValues& v, const std::string& destinationAbove999) const
 {
     if (auto m = checkNumber(length, 1, 135); m.any())
         return m;
@@ -209,6 +209,9 @@ KonfMsg KonfModel::apply(KonfValues& v) const
         return m;
     if (length != "135" && panelType == 2)
         return {462, {}, {}};
+    // without "zC" the destinations are numbered, written and read with three digits: 1234 would become 234
+    if (!checked[Ibis_zC] && !destinationAbove999.empty())
+        return {427, {}, "\r[" + destinationAbove999 + "]"};
     v.panelType = panelType;
     v.fwVersion = fwItem + 1;
     v.panelLength = std::stoi(length);

@@ -64,9 +64,11 @@ public:
     // Checks a typed number: empty 429, outside min..max 430 with " <min,max>".
     static KonfMsg checkNumber(const std::string& text, int min, int max);
 
-    // NASTAVIT: refuses with 462 (type 2 needs length 135) or a number message; else writes the dialog's values
-    // over `v` (keeping the tariff byte's high bits) and returns no message.
-    KonfMsg apply(KonfValues& v) const;
+    // NASTAVIT: refuses with 462 (type 2 needs length 135) or a number message, and with 427 naming
+    // `destinationAbove999` (the first destination numbered 1000 or more, empty when none) when the destinations
+    // would be numbered with three digits; else writes the dialog's values over `v` (keeping the tariff byte's
+    // high bits) and returns no message.
+    KonfMsg apply(KonfValues& v, const std::string& destinationAbove999 = {}) const;
 
     // Code table and format strings of the dialog.
     void clearCodeTable();

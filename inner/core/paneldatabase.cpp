@@ -206,6 +206,8 @@ bool PanelDatabase::ReadFontFile(const std::string& fileName, ProgressHost& host
     case FontReadStatus::BadFontByte: message = 454; break;
     default: break;
     }
+    if (asker && !r.skippedCodes.empty())
+        asker->warn(skippedGlyphsMessage(resText(kTextSkippedGlyphs), r.skippedCodes, fileName));
     if (message && asker)
         asker->error(message == 415 || message == 454 ? resText(message) : FormatMsg(message, fileName));
     return r.status != FontReadStatus::CannotOpen;

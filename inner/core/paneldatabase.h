@@ -216,7 +216,8 @@ public:
 
     // Reads a font file (both layouts) into Fonts and KeyTable. False only when the file cannot be opened
     // (message 461 through `asker` when given). A file that ends inside a record keeps what was read and reports
-    // message 415 through `asker`. The fonts are not emptied first.
+    // message 415 through `asker`; glyphs at codes that hold none are skipped and named (441). The fonts are not
+    // emptied first.
     bool ReadFontFile(const std::string& fileName, ProgressHost& host, Asker* asker = nullptr);
     // Same from bytes; false when they end inside a record.
     bool readFontBytes(std::string_view bytes, ProgressHost& host);

@@ -638,7 +638,10 @@ bool PanelImageReader::readSection(Source& src, ImageSection kind, bool append)
 bool PanelImageReader::readFonts(Source& src)
 {
     m_db.ResetFonts(true);
-    if (!readImageFontSection(src, m_db.Fonts, m_db.KeyTable, [this] { return m_host.StopImport; }).ok())
+    const FontReadResult r = readImageFontSection(src, m_db.Fonts, m_db.KeyTable, [this] { return m_host.StopImport; });
+    if (!r.skippedCodes.empty())
+        m_asker.warn(skippedGlyphsMessage(resText(kTextSkippedGlyphs), r.skippedCodes, m_fileName));
+    if (!r.ok())
         reportDamage(resText(454));
     return src.have;
 }

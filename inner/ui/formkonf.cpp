@@ -1,5 +1,6 @@
 #include "inner/ui/formkonf.h"
 
+#include "common/core/recordlimits.h"
 #include "common/ui/qtext.h"
 #include "inner/core/panelimage.h"
 #include "inner/core/strings.h"
@@ -449,13 +450,7 @@ void TFormKONF::CommandClick(int cmd)
 {
     if (m_guard)
         return;
-    const bool hasFour = [this] {
-        const ItemList& l = m_main->panel().CILE;
-        for (int i = 0; i < l.count(); ++i)
-            if (!l.key(i).empty() && l.key(i)[0] != '0')
-                return true;
-        return false;
-    }();
+    const bool hasFour = !firstKeyWiderThan(m_main->panel().CILE, 3).empty();
     const KonfMsg m = m_model.clickCommand(cmd, CheckBoxes[size_t(cmd)]->isChecked(), hasFour);
     toControls();
     showMsg(m);
@@ -469,7 +464,7 @@ void TFormKONF::ButtonNASTAVClick()
     m_model.version = kezo::toCp1250(EditVERZE->text());
     PanelDatabase& db = m_main->panel();
     KonfValues v = KonfValues::fromPanel(db);
-    const KonfMsg m = m_model.apply(v);
+    const KonfMsg m = m_model.apply(v, firstKeyWiderThan(db.CILE, 3));
     if (m.any()) {
         showMsg(m);
         return;

@@ -125,6 +125,8 @@ bool PanelDatabase::ReadFontFile(const std::string& fileName, ProgressHost& host
         asker.error(FormatMsg(461, fileName));
         return false;
     }
+    if (!r.skippedCodes.empty())
+        asker.warn(skippedGlyphsMessage(resText(kTextSkippedGlyphs), r.skippedCodes, fileName));
     if (!r.ok())
         asker.error(resText(415));
     return true;

@@ -81,7 +81,7 @@ public:
     void ResetFonts(bool defaultKeys);
     // Reads a font file (both layouts) into Fonts and KeyTable; glyphs and keys the file does not name stay.
     // False when the file cannot be opened (461 through `asker`); a file ending inside a record keeps what was
-    // read and reports 415.
+    // read and reports 415; glyphs at codes that hold none are skipped and named (441).
     bool ReadFontFile(const std::string& fileName, ProgressHost& host, Asker& asker);
 
     // Character conversions (a result of 100 is "d").
