@@ -752,7 +752,8 @@ bool OuterImageReader::readRecords(ImageByteSource& src, OuterSection kind, bool
         }
         // its CR added, the record would pass its length word: no panel holds it
         if (!recordFits(data.size())) {
-            reportDamage(m_profile.text(errorId) + "\r" + m_profile.format(kTextRecordTooLong, key));
+            reportDamage(m_profile.text(errorId) + "\r" + m_profile.format(kTextRecordTooLong, key) + "\r" +
+                         m_fileName);
             return true;
         }
         lastKey = key;

@@ -351,3 +351,32 @@ TEST(FontManagerWindow, CopiesAFontFromAnImage)
     QTest::keyClick(fm.EditCF2, Qt::Key_Return);
     EXPECT_EQ(fm.copier().targetFont, 15);
 }
+
+TEST(FontEditorWindow, GlyphsAtCodesThatHoldNoneAreSkippedOnLoadingWithTheFilesName)
+{
+    QTemporaryDir dir;
+    // font 2 with glyphs at 65 and 200 (a spacing code), then the key table
+    std::vector<uint8_t> fnt = {0xE2, 0x00, 0x0A, 65, 1, 7, 0x7C, 200, 1, 7, 0x7C, 0xFF, 0x00, 0xFF, 0x00};
+    fnt.insert(fnt.end(), 159, 0);
+    const QString file = dir.filePath(QStringLiteral("odjinud.fnt"));
+    ASSERT_TRUE(test::writeFile(file, fnt));
+    const std::string message =
+        "Vynechány znaky s kódy řídicích znaků: 200\r" + QDir::toNativeSeparators(file).toStdString();
+
+    EditorRig rig(8);
+    rig.editor->show();
+    rig.nextFile = file;
+    rig.editor->MenuNactiClick();
+    EXPECT_EQ(rig.asker.texts, std::vector<std::string>{message});
+    EXPECT_TRUE(rig.fonts.glyph(2, 65).defined());
+    EXPECT_FALSE(rig.fonts.glyph(2, 200).defined());
+
+    // the manager's source says the same
+    rig.asker.texts.clear();
+    TFormFM& fm = *rig.editor->manager();
+    fm.show();
+    rig.nextFilter = 1;
+    fm.RadioButton2Click();
+    EXPECT_EQ(rig.asker.texts, std::vector<std::string>{message});
+    EXPECT_FALSE(fm.copier().source.glyph(2, 200).defined());
+}

@@ -407,3 +407,38 @@ TEST(SupplementaryGrid, CyclesBlockDeletingTheirTextsOnTypeTwoPanels)
 }
 
 } // namespace
+
+TEST(SupplementaryFiles, TextsTooLongForTheirRecordAreAskedAndNotWritten)
+{
+    // .txt: the text and its CR pass the length word
+    const std::string txt = "1\ta\r\n2\t" + std::string(0xFFFF, 'b') + "\r\n3\tc\r\n";
+    // .dop: 65535 bytes without a CR
+    const std::string dop = test::byteString({1, 2, 0, 'a', 0x0D, 2, 0xFF, 0xFF}) + std::string(0xFFFF, 'b') +
+                            test::byteString({3, 2, 0, 'c', 0x0D, 0xFF});
+    for (const bool fromTxt : {true, false}) {
+        for (const Reply answer : {Reply::Yes, Reply::No}) {
+            Fixture f;
+            f.asker.replies = {answer};
+            EXPECT_EQ(fromTxt ? f.importer.readTxtBytes(txt) : f.importer.readDopBytes(dop), answer == Reply::Yes);
+            EXPECT_EQ(f.asker.texts, std::vector<std::string>{"Záznam 2 je delší než 65535 bajtů" +
+                                                              std::string(fromTxt ? "\rŘádek 2" : "") +
+                                                              "\rPřesto pokračovat?"});
+            EXPECT_EQ(f.db->SupplementaryTexts[1], "a");
+            EXPECT_TRUE(f.db->SupplementaryTexts[2].empty());
+            EXPECT_EQ(f.db->SupplementaryTexts[3], answer == Reply::Yes ? "c" : "");
+        }
+    }
+    // the .dop writer refuses it, the old file stays; the .txt has no length word
+    PanelDatabase db;
+    SupplementaryTextArray texts{};
+    texts[1] = "a";
+    texts[2] = std::string(0xFFFF, 'b');
+    test::ScriptedAsker asker;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("t.dop").toStdString();
+    ASSERT_TRUE(test::writeFile(QString::fromStdString(path), std::string("old")));
+    EXPECT_FALSE(saveSupplementaryTexts(texts, db, 1, path, asker));
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 2 je delší než 65535 bajtů"});
+    EXPECT_EQ(test::readFile(QString::fromStdString(path)), "old");
+    EXPECT_TRUE(saveSupplementaryTexts(texts, db, 2, dir.filePath("t.txt").toStdString(), asker));
+}

@@ -308,3 +308,32 @@ TEST_F(Fixture, EveryImportIsBoundedBySize)
     EXPECT_TRUE(asker.texts.empty());
     EXPECT_EQ(entries(), std::vector<std::string>{"0001  keep\r"});
 }
+
+TEST_F(Fixture, ARowTooLongForItsRecordIsAskedAndARecordFileWithOneIsRefused)
+{
+    const std::string txt = path("long.txt");
+    ASSERT_TRUE(writeSaved(txt, "1\tAB\r\n2\t" + std::string(70000, 'A') + "\r\n3\tCD\r\n"));
+    bool autoformat = false;
+    for (const Reply answer : {Reply::Yes, Reply::No}) {
+        db->ZASTAVKY.clear();
+        asker.texts.clear();
+        asker.replies = {answer};
+        EXPECT_EQ(importer.readTextFile(txt, false, autoformat), answer == Reply::Yes);
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 0002 je delší než 65535 bajtů\r" + txt +
+                                                        "\rŘádek 2\rPřesto pokračovat?"});
+        std::vector<std::string> keys;
+        for (int i = 0; i < db->ZASTAVKY.count(); ++i)
+            keys.push_back(db->ZASTAVKY.key(i));
+        const std::vector<std::string> expected =
+            answer == Reply::Yes ? std::vector<std::string>{"0001", "0003"} : std::vector<std::string>{"0001"};
+        EXPECT_EQ(keys, expected);
+    }
+    // a record that came otherwise is not written to a record file, and the old file stays
+    const std::string zst = path("s.zst");
+    ASSERT_TRUE(writeSaved(zst, "old"));
+    db->ZASTAVKY.insert("0002", std::string(70002, 'A') + "\r");
+    asker.texts.clear();
+    EXPECT_FALSE(saveItems(*db, EditorKind::stops(), FilterRecord, zst, asker));
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 0002 je delší než 65535 bajtů"});
+    EXPECT_EQ(test::readFile(QString::fromStdString(zst)), "old");
+}

@@ -819,3 +819,98 @@ TEST(PanelImageReader, CutAndFlippedImagesNeverCrash)
         read(hex.substr(0, rnd() % hex.size()), false);
     }
 }
+
+// --- keys and records the image cannot hold ---
+
+TEST(PanelImageWriter, KeysAndRecordsThatDoNotFitAreRefusedByName)
+{
+    Env env;
+    const QString path = env.path("old.hex");
+    const std::string tooLong = std::string(70002, 'A') + "\r";
+    struct Case {
+        const char* what;
+        std::function<void(PanelDatabase&)> make;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"destination 1234 with three-digit destinations",
+         [](PanelDatabase& db) {
+             db.setIbis(Ibis_z, true);
+             db.setIbis(Ibis_zC, false);
+             db.CILE.insert("0234", "Brno\r");
+             db.CILE.insert("1234", "Praha\r");
+         },
+         "Chybné nebo příliš velké číslo!\r[1234]"},
+        {"line 1000", [](PanelDatabase& db) { db.LINKY.insert("1000", "L\r"); },
+         "Chybné nebo příliš velké číslo!\r[1000]"},
+        {"stop of 70,003 bytes", [&](PanelDatabase& db) { db.ZASTAVKY.insert("0001", tooLong); },
+         "Záznam 0001 je delší než 65535 bajtů"},
+        {"special information of 65,536 bytes",
+         [](PanelDatabase& db) { db.MIM.insert("0007", std::string(0xFFFF, 'M') + "\r"); },
+         "Záznam 0007 je delší než 65535 bajtů"},
+        {"supplementary text 5 whose CR passes the length word",
+         [](PanelDatabase& db) {
+             db.PanelType = 1;
+             db.FwVersion = 2;
+             db.setSupplementaryText(5, std::string(0xFFFF, 'D'));
+         },
+         "Záznam 5 je delší než 65535 bajtů"},
+    };
+    for (const Case& c : cases) {
+        auto db = smallDb();
+        c.make(*db);
+        for (ImageContainer k : {ImageContainer::IntelHex, ImageContainer::Binary}) {
+            ASSERT_TRUE(test::writeFile(path, std::string("previous")));
+            env.asker.texts.clear();
+            EXPECT_FALSE(WritePanelImage(*db, path.toStdString(), k, env.asker)) << c.what;
+            EXPECT_EQ(env.asker.texts, std::vector<std::string>{c.message}) << c.what;
+            EXPECT_EQ(readText(path), "previous") << c.what;
+        }
+    }
+    // four-digit destinations hold 1234, and the longest record goes whole
+    auto db = smallDb();
+    db->setIbis(Ibis_z, false);
+    db->setIbis(Ibis_zC, true);
+    db->CILE.insert("1234", "Praha\r");
+    db->ZASTAVKY.insert("0001", std::string(0xFFFE, 'S') + "\r");
+    ASSERT_TRUE(WritePanelImage(*db, path.toStdString(), ImageContainer::Binary, env.asker));
+    auto back = reopen(env, path, true);
+    EXPECT_EQ(back->CILE.entries(), db->CILE.entries());
+    EXPECT_EQ(back->ZASTAVKY.entries(), db->ZASTAVKY.entries());
+}
+
+TEST(PanelImageOpen, ARecordItsCRWouldTakePastTheLengthWordLeavesTheDocument)
+{
+    Env env;
+    // 65535 bytes without a CR: the reader would add one
+    auto source = smallDb();
+    source->ZASTAVKY.insert("0001", "A\r");
+    source->ZASTAVKY.insert("0002", std::string(0xFFFF, 'S'));
+    const QString path = env.path("long.bin");
+    ASSERT_TRUE(WritePanelImage(*source, path.toStdString(), ImageContainer::Binary, env.asker));
+    auto db = richDb();
+    const PanelDatabase before = *db;
+    StandardImportEditors editors(*db, env.asker, env.host);
+    EXPECT_FALSE(openPanelDatabase(*db, path.toStdString(), true, editors, env.host, env.asker));
+    EXPECT_TRUE(sameDatabase(*db, before));
+    EXPECT_EQ(env.asker.texts, std::vector<std::string>{"Chyba v databázi zastávek\rZáznam 0002 je delší než "
+                                                        "65535 bajtů\r" + path.toStdString()});
+}
+
+TEST(PanelImageReader, GlyphsAtCodesThatHoldNoneAreSkippedWithTheFilesName)
+{
+    auto db = smallDb();
+    Bytes bin = panelImageBin(buildPanelImage(*db, ImageContainer::Binary));
+    // the font block at 0x60: E0 00 06, then code 65; make it code 200
+    ASSERT_EQ(bin[0x63], 65);
+    bin[0x63] = 200;
+    auto back = std::make_unique<PanelDatabase>();
+    test::ScriptedAsker asker;
+    ProgressHost host;
+    StandardImportEditors editors(*back, asker, host);
+    PanelImageReader reader(*back, editors, host, asker);
+    EXPECT_TRUE(reader.readImage(std::string(bin.begin(), bin.end()), "/f.bin", ImageSection::All, false, true));
+    EXPECT_FALSE(reader.damaged());
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Vynechány znaky s kódy řídicích znaků: 200\r/f.bin"});
+    EXPECT_FALSE(back->Fonts[0][200].defined());
+}

@@ -5,6 +5,7 @@
 #include "support/testutil.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +108,23 @@ TEST_F(StopPrint, RangeOfStopsToPdf)
         for (const char* k : c.out)
             EXPECT_FALSE(text.contains(QLatin1String(k))) << c.from << "-" << c.to << " " << k;
     }
+}
+
+TEST_F(StopPrint, AFileNameWithoutSuffixGetsPdfEvenInAFolderWithADot)
+{
+    db->ZASTAVKY.insert("0001", "AB\r");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("jan.novak")));
+    struct Case {
+        const char* answer;
+        const char* written;
+    } cases[] = {{"jan.novak/report", "jan.novak/report.pdf"}, {"jan.novak/tisk.pdf", "jan.novak/tisk.pdf"}};
+    for (const Case& c : cases) {
+        pdf = dir.filePath(QString::fromLatin1(c.answer));
+        print({}, {});
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(c.written)))) << c.answer;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("jan.novak/report"))));
+    EXPECT_EQ(asked, 2);
 }
 
 namespace {

@@ -948,3 +948,105 @@ TEST(MainWindowImages, DamagedFileLeavesTheOpenDocumentAsItWas)
     w.reset();
     QSettings("Kezo", "gKEZO1").clear();
 }
+
+// --- destinations above 999 ---
+
+TEST(MainWindowImages, ThreeDigitDestinationsAreRefusedWhileADestinationAbove999Exists)
+{
+    QTemporaryDir dir;
+    kezo::test::ScriptedAsker asker;
+    QStringList saves{dir.filePath("four")};
+    auto w = kezo::test::newPanelWindow(asker, saves);
+    PanelDatabase& db = w->panel();
+    kezo::test::giveGlyphs(db);
+    TFormKONF* k = w->formKonf();
+    k->LoadFromPanel();
+    auto* zc = k->findChild<QCheckBox*>("CheckBox_zC");
+    if (!zc->isChecked())
+        zc->click();
+    k->ButtonNASTAVClick();
+    ASSERT_TRUE(db.ibisEnabled(Ibis_zC));
+    db.CILE.insert("0234", "Brno\r");
+    db.CILE.insert("1234", "Praha\r");
+
+    // every way of the dialog to three digits tells of 1234 and changes nothing
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } switches[] = {
+        {"zC cleared", [&] { zc->click(); }},
+        {"firmware 1.xx", [&] { k->ComboBoxFWChange(0); }},
+        {"panel type 0", [&] { k->ComboBoxPanelChange(0); }},
+    };
+    const PanelDatabase before = db;
+    w->Modified = false;
+    for (const auto& s : switches) {
+        k->LoadFromPanel();
+        ASSERT_TRUE(zc->isChecked()) << s.what;
+        s.change();
+        asker.texts.clear();
+        k->ButtonNASTAVClick();
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"Data obsahují cíl s číslem větším než 999\r[1234]"})
+            << s.what;
+        EXPECT_TRUE(sameDatabase(db, before)) << s.what;
+        EXPECT_FALSE(w->Modified) << s.what;
+    }
+    w.reset();
+    QSettings("Kezo", "gKEZO1").clear();
+}
+
+TEST(MainWindowImages, SaveAsRefusesADestinationItsThreeDigitsCannotHoldAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    kezo::test::ScriptedAsker asker;
+    const QString four = dir.filePath("four.hex");
+    const QString three = dir.filePath("three.hex");
+    QStringList saves{four};
+    auto w = kezo::test::newPanelWindow(asker, saves);
+    PanelDatabase& db = w->panel();
+    kezo::test::giveGlyphs(db);
+    db.setIbis(Ibis_z, false);
+    db.setIbis(Ibis_zC, true);
+    db.CILE.insert("0234", "Brno\r");
+    db.CILE.insert("1234", "Praha\r");
+    w->setModified();
+    w->MenuUlozJakoClick();
+    ASSERT_EQ(w->FileName, four);
+
+    // the same image as another program left it: four-digit destination records under the command "z"
+    std::vector<std::string> lines = hexLines(kezo::test::readFile(four));
+    std::string& header = lines[0];
+    const uint8_t commands = uint8_t(std::stoi(header.substr(15, 2), nullptr, 16));
+    ASSERT_EQ(commands & 0x22, 0x20);
+    header.replace(15, 2, [&] {
+        std::string b;
+        AppendHexByte(b, uint8_t((commands & ~0x20) | 0x02));
+        return b;
+    }());
+    header = withChecksum(header);
+    ASSERT_TRUE(kezo::test::writeFile(three, joinHex(lines)));
+    w->setOpenDialog([&three](QString& f, int& filter) {
+        f = three;
+        filter = 1;
+        return true;
+    });
+    w->MenuOtevriClick();
+    ASSERT_EQ(w->FileName, three);
+    ASSERT_TRUE(db.ibisEnabled(Ibis_z));
+    ASSERT_FALSE(db.ibisEnabled(Ibis_zC));
+    ASSERT_EQ(db.CILE.count(), 2);
+
+    // Uložit jako over the old file: 1234 would be written as 234 beside 234
+    const std::string old = kezo::test::readFile(three);
+    saves << three;
+    asker.texts.clear();
+    w->setModified();
+    w->MenuUlozJakoClick();
+    ASSERT_FALSE(asker.texts.empty());
+    EXPECT_EQ(asker.texts.back(), "Chybné nebo příliš velké číslo!\r[1234]");
+    EXPECT_EQ(kezo::test::readFile(three), old);
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(db.CILE.count(), 2);
+    w.reset();
+    QSettings("Kezo", "gKEZO1").clear();
+}

@@ -1,6 +1,7 @@
 #include "outer/core/equivalents.h"
 
 #include "common/core/bytes.h"
+#include "common/core/textlines.h"
 #include "common/core/zpdfile.h"
 #include "common/core/zpdnames.h"
 #include "outer/core/paneldatabase.h"
@@ -216,4 +217,32 @@ TEST_F(Equivalents, WrittenFilesReadBack)
         EXPECT_EQ(copy.CILE.entries(), db->CILE.entries()) << name;
     }
     EXPECT_TRUE(asker.texts.empty());
+}
+
+TEST_F(Equivalents, AnEquivalentTooLongForItsRecordIsAskedOnReadingAndRefusedOnWriting)
+{
+    // a name line that would take destination 7 past its length word ("Brno" CR and 65,532 characters)
+    std::string zpd = namesZpd({});
+    zpd.resize(zpd.size() - 2); // the section's end word follows the records below
+    zpd += B({7, 0, 0xFE, 0xFF, 0x80}) + std::string(0xFFFC, 'N') + "\r" + namesSection({{12, "Adam"}});
+    for (const Reply answer : {Reply::Yes, Reply::No}) {
+        db->CILE.remove(db->CILE.find("0012"));
+        db->CILE.insert("0012", "Ad\rAdamov");
+        asker.texts.clear();
+        asker.replies = {answer};
+        bool unsorted = false;
+        EXPECT_TRUE(readEquivalents(*db, zpd, false, unsorted, asker, host, "/d/names.zpd"));
+        EXPECT_EQ(asker.texts, std::vector<std::string>{
+                                   "Záznam 0007 je delší než 65535 bajtů\r/d/names.zpd\rPokračovat?"});
+        EXPECT_EQ(db->CILE.data(0), "Brno\r");
+        EXPECT_EQ(db->CILE.data(1), answer == Reply::Yes ? "Ad\rAdam" : "Ad\rAdamov");
+    }
+    // a destination whose equivalent its record cannot carry: nothing written, the old file stays
+    db->CILE.insert("0020", "\r" + std::string(0xFFFE, 'E'));
+    const std::string file = path("e.zpd");
+    ASSERT_TRUE(writeWholeFile(file, "old"));
+    asker.texts.clear();
+    EXPECT_FALSE(WriteEquivalentsToExport(*db, file, false, asker, host));
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 0020 je delší než 65535 bajtů"});
+    EXPECT_EQ(test::readFile(QString::fromStdString(file)), "old");
 }

@@ -633,3 +633,77 @@ TEST(OuterImage, SixtyFourBytePartsAreNormalised)
     EXPECT_EQ(fromU.db->Config.FwVersion, Fw16);
     EXPECT_EQ(fromU.db->Config.StopWindow, (FieldWindow{0, 0, 0, 0}));
 }
+
+TEST(OuterImage, KeysAndRecordsThatDoNotFitAreRefusedByName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.hex");
+    struct Case {
+        const char* what;
+        std::function<void(PanelDatabase&)> change;
+        std::string message;
+    } cases[] = {
+        {"destination 1234 with three-digit destinations",
+         [](PanelDatabase& db) {
+             db.Config.set(OuterCommand::zC, false);
+             db.CILE.insert("0234", "B\r");
+             db.CILE.insert("1234", "P\r");
+         },
+         "Chybné nebo příliš velké číslo!\r[1234]"},
+        {"line 1000", [](PanelDatabase& db) { db.LINKY.insert("1000", "L\r"); },
+         "Chybné nebo příliš velké číslo!\r[1000]"},
+        {"stop of 70,003 bytes",
+         [](PanelDatabase& db) { db.ZASTAVKY.insert("0001", std::string(70002, 'A') + "\r"); },
+         "Záznam 0001 je delší než 65535 bajtů"},
+        {"destination of 65,536 bytes",
+         [](PanelDatabase& db) { db.CILE.insert("0003", std::string(0xFFFF, 'C') + "\r"); },
+         "Záznam 0003 je delší než 65535 bajtů"},
+    };
+    for (const Case& c : cases) {
+        for (ImageContainer container : {ImageContainer::IntelHex, ImageContainer::Binary}) {
+            ASSERT_TRUE(test::writeFile(path, std::string("old")));
+            auto db = sampleDb();
+            c.change(*db);
+            test::ScriptedAsker asker;
+            EXPECT_FALSE(WritePanelImage(*db, path.toStdString(), container, asker)) << c.what;
+            EXPECT_EQ(asker.texts, std::vector<std::string>{c.message}) << c.what;
+            EXPECT_EQ(test::readFile(path), "old") << c.what;
+        }
+    }
+    // with "zC" destination 1234 and the longest stop are written and read back whole
+    auto db = sampleDb();
+    db->Config.set(OuterCommand::z, false);
+    db->Config.set(OuterCommand::zC, true);
+    db->CILE.insert("1234", "P\r");
+    db->ZASTAVKY.insert("0001", std::string(0xFFFE, 'S') + "\r");
+    const Written w = writeBoth(*db, *std::make_unique<test::ScriptedAsker>());
+    const Opened o = openBytes(asString(w.bin), true);
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.db->CILE.entries(), db->CILE.entries());
+    EXPECT_EQ(o.db->ZASTAVKY.entries(), db->ZASTAVKY.entries());
+}
+
+TEST(OuterImage, AStopItsCRWouldTakePastTheLengthWordIsDamage)
+{
+    auto db = sampleDb();
+    db->ZASTAVKY.insert("0001", "A\r");
+    db->ZASTAVKY.insert("0002", std::string(0xFFFF, 'S')); // the reader would add its CR
+    test::ScriptedAsker asker;
+    const Written w = writeBoth(*db, asker);
+    ASSERT_FALSE(w.bin.empty());
+    const Opened o = openBytes(asString(w.bin), true);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.texts, std::vector<std::string>{"Chyba v databázi zastávek"});
+
+    // the message names the record
+    auto back = newDb();
+    ProgressHost host;
+    StandardOuterImportEditors editors(*back, imageProfile(), asker, host);
+    OuterImageReader reader(*back, editors, host, asker, imageProfile());
+    asker.texts.clear();
+    reader.readImage(asString(w.bin), "/f.bin", OuterSection::Stops, false, true);
+    EXPECT_TRUE(reader.damaged());
+    EXPECT_EQ(asker.texts, std::vector<std::string>{
+                               "Chyba v databázi zastávek\rZáznam 0002 je delší než 65535 bajtů\r/f.bin"});
+    EXPECT_EQ(back->ZASTAVKY.entries(), std::vector<std::string>{"0001  A\r"});
+}

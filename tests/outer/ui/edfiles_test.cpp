@@ -156,3 +156,52 @@ TEST_F(OuterEditorFiles, EquivalentsWrittenForTheMainWindowClearTheFlag)
     EXPECT_TRUE(w->EquivalentsModified);
     EXPECT_NE(asker.texts.back().find("none.zpf"), std::string::npos);
 }
+
+TEST_F(OuterEditorFiles, AStopRowLongerThanItsRecordCanHoldIsAskedAndNoWriterCutsOne)
+{
+    // "1", TAB and 70,000 x "A": with its font, spacing and CR a record of 70,003 bytes
+    const QString txt = dir.filePath(QStringLiteral("long.txt"));
+    ASSERT_TRUE(writeWholeFile(txt.toStdString(), "1\t" + std::string(70000, 'A') + "\r\n2\tB\r\n"));
+    for (const Reply answer : {Reply::Yes, Reply::No}) {
+        asker.texts.clear();
+        asker.replies = {answer};
+        files(ItemKind::Stops, txt, 2);
+        editors->editor(ItemKind::Stops).MenuNacti->trigger();
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 0001 je delší než 65535 bajtů\r" +
+                                                        txt.toStdString() + "\rŘádek 1\rPokračovat?"});
+        const ItemList& stops = w->database().ZASTAVKY;
+        EXPECT_EQ(stops.find("0001"), -1);
+        EXPECT_EQ(stops.find("0002") >= 0, answer == Reply::Yes);
+    }
+
+    // a stop that long from elsewhere: Uložit jako refuses the record file and the image, the old files stay
+    ItemList& stops = w->database().ZASTAVKY;
+    stops.clear();
+    stops.insert("0001", std::string(70002, 'A') + "\r");
+    stops.insert("0002", "OK\r");
+    const QString dru = dir.filePath(QStringLiteral("stops.dru"));
+    const QString hex = dir.filePath(QStringLiteral("panel.hex"));
+    ASSERT_TRUE(writeWholeFile(dru.toStdString(), "old"));
+    ASSERT_TRUE(writeWholeFile(hex.toStdString(), "old"));
+    const std::string refusal = "Záznam 0001 je delší než 65535 bajtů";
+    asker.texts.clear();
+    files(ItemKind::Stops, dru, 1);
+    editors->editor(ItemKind::Stops).MenuUlozJako->trigger();
+    ASSERT_FALSE(asker.texts.empty());
+    EXPECT_EQ(asker.texts.back(), refusal);
+    EXPECT_EQ(test::readFile(dru), "old");
+
+    Glyph g;
+    g.reset(1, 7);
+    w->database().Fonts.setGlyph(0, 'A', g);
+    w->setSaveDialog([&hex](QString& file, int& filter) {
+        file = hex;
+        filter = 1;
+        return true;
+    });
+    asker.texts.clear();
+    EXPECT_FALSE(w->SaveAs());
+    ASSERT_FALSE(asker.texts.empty());
+    EXPECT_EQ(asker.texts.back(), refusal);
+    EXPECT_EQ(test::readFile(hex), "old");
+}

@@ -288,3 +288,28 @@ TEST_F(EditorFiles, SectionFromAPanelImage)
     ASSERT_TRUE(files->MenuNactiClick(false));
     EXPECT_EQ(entries(db->ZASTAVKY), (std::vector<std::string>{"0001  one\r", "0002  two\r"}));
 }
+
+TEST_F(RecordFiles, AKeyTheWidthCannotShowOrARecordTooLongIsRefusedByName)
+{
+    struct Case {
+        const char* name;
+        ItemKind kind;
+        int digits;
+        std::string key, code;
+        std::string message;
+    } cases[] = {
+        {"c.cil", ItemKind::Destinations, 3, "1234", "P\r", "Chybné nebo příliš velké číslo!\r[1234]"},
+        {"l.lin", ItemKind::Lines, 3, "1000", "L\r", "Chybné nebo příliš velké číslo!\r[1000]"},
+        {"s.dru", ItemKind::Stops, 4, "0001", std::string(70002, 'A') + "\r", "Záznam 0001 je delší než 65535 bajtů"},
+    };
+    for (const Case& c : cases) {
+        put(c.name, "old");
+        db->list(c.kind).clear();
+        db->list(c.kind).insert("0234", "B\r");
+        db->list(c.kind).insert(c.key, c.code);
+        asker.texts.clear();
+        EXPECT_FALSE(ExportTexts(*db, c.kind, c.digits, path(c.name), asker)) << c.name;
+        EXPECT_EQ(asker.texts, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(bytesOf(c.name), "old") << c.name;
+    }
+}
