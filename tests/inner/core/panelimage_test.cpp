@@ -336,9 +336,10 @@ TEST(PanelImageWriter, ErrorsLeaveTheOldFile)
         const char* what;
         std::function<void(PanelDatabase&)> make;
         int message;
+        std::string text; // empty: the message's own text
     };
     const Case cases[] = {
-        {"no glyph", [](PanelDatabase& db) { db.ResetFonts(true); }, 436},
+        {"no glyph", [](PanelDatabase& db) { db.ResetFonts(true); }, 436, {}},
         {"section beyond 64 KB",
          [](PanelDatabase& db) {
              // Large line records push the stops section's start past 0xFFFF.
@@ -346,13 +347,37 @@ TEST(PanelImageWriter, ErrorsLeaveTheOldFile)
                  db.LINKY.insert(itemKey(i), std::string(1000, 'a') + "\r");
              db.ZASTAVKY.insert("0001", "z\r");
          },
-         435},
+         435, {}},
         {"image beyond 128 KB",
          [](PanelDatabase& db) {
              for (int i = 0; i < 40; ++i)
                  db.ZASTAVKY.insert(itemKey(i), std::string(4000, 'a') + "\r");
          },
-         433},
+         433, {}},
+        // a key cut to three digits would come back as another record, a record cut would lose its end
+        {"destination 1234 with three-digit destinations",
+         [](PanelDatabase& db) {
+             db.setIbis(Ibis_z, true);
+             db.setIbis(Ibis_zC, false);
+             db.CILE.insert("0234", "Brno\r");
+             db.CILE.insert("1234", "Praha\r");
+         },
+         439, "Chybné nebo příliš velké číslo!\r[1234]"},
+        {"line 1000", [](PanelDatabase& db) { db.LINKY.insert("1000", "L\r"); }, 439,
+         "Chybné nebo příliš velké číslo!\r[1000]"},
+        {"stop of 70,003 bytes",
+         [](PanelDatabase& db) { db.ZASTAVKY.insert("0001", std::string(70002, 'A') + "\r"); }, 443,
+         "Záznam 0001 je delší než 65535 bajtů"},
+        {"special information of 65,536 bytes",
+         [](PanelDatabase& db) { db.MIM.insert("0007", std::string(0xFFFF, 'M') + "\r"); }, 443,
+         "Záznam 0007 je delší než 65535 bajtů"},
+        {"supplementary text 5 whose CR passes the length word",
+         [](PanelDatabase& db) {
+             db.PanelType = 1;
+             db.FwVersion = 2;
+             db.setSupplementaryText(5, std::string(0xFFFF, 'D'));
+         },
+         443, "Záznam 5 je delší než 65535 bajtů"},
     };
     for (const Case& c : cases) {
         auto db = smallDb();
@@ -363,7 +388,8 @@ TEST(PanelImageWriter, ErrorsLeaveTheOldFile)
             EXPECT_EQ(readText(path), "previous") << c.what;
         }
         ASSERT_EQ(env.asker.texts.size(), 2u) << c.what;
-        EXPECT_EQ(env.asker.texts[0], resText(c.message)) << c.what;
+        EXPECT_EQ(env.asker.texts[0], c.text.empty() ? resText(c.message) : c.text) << c.what;
+        EXPECT_EQ(env.asker.texts[1], env.asker.texts[0]) << c.what;
         EXPECT_EQ(buildPanelImage(*db, ImageContainer::Binary).errorId, c.message) << c.what;
     }
     auto db = smallDb();
@@ -822,52 +848,10 @@ TEST(PanelImageReader, CutAndFlippedImagesNeverCrash)
 
 // --- keys and records the image cannot hold ---
 
-TEST(PanelImageWriter, KeysAndRecordsThatDoNotFitAreRefusedByName)
+TEST(PanelImageWriter, FourDigitDestinationsHold1234AndTheLongestRecordGoesWhole)
 {
     Env env;
-    const QString path = env.path("old.hex");
-    const std::string tooLong = std::string(70002, 'A') + "\r";
-    struct Case {
-        const char* what;
-        std::function<void(PanelDatabase&)> make;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"destination 1234 with three-digit destinations",
-         [](PanelDatabase& db) {
-             db.setIbis(Ibis_z, true);
-             db.setIbis(Ibis_zC, false);
-             db.CILE.insert("0234", "Brno\r");
-             db.CILE.insert("1234", "Praha\r");
-         },
-         "Chybné nebo příliš velké číslo!\r[1234]"},
-        {"line 1000", [](PanelDatabase& db) { db.LINKY.insert("1000", "L\r"); },
-         "Chybné nebo příliš velké číslo!\r[1000]"},
-        {"stop of 70,003 bytes", [&](PanelDatabase& db) { db.ZASTAVKY.insert("0001", tooLong); },
-         "Záznam 0001 je delší než 65535 bajtů"},
-        {"special information of 65,536 bytes",
-         [](PanelDatabase& db) { db.MIM.insert("0007", std::string(0xFFFF, 'M') + "\r"); },
-         "Záznam 0007 je delší než 65535 bajtů"},
-        {"supplementary text 5 whose CR passes the length word",
-         [](PanelDatabase& db) {
-             db.PanelType = 1;
-             db.FwVersion = 2;
-             db.setSupplementaryText(5, std::string(0xFFFF, 'D'));
-         },
-         "Záznam 5 je delší než 65535 bajtů"},
-    };
-    for (const Case& c : cases) {
-        auto db = smallDb();
-        c.make(*db);
-        for (ImageContainer k : {ImageContainer::IntelHex, ImageContainer::Binary}) {
-            ASSERT_TRUE(test::writeFile(path, std::string("previous")));
-            env.asker.texts.clear();
-            EXPECT_FALSE(WritePanelImage(*db, path.toStdString(), k, env.asker)) << c.what;
-            EXPECT_EQ(env.asker.texts, std::vector<std::string>{c.message}) << c.what;
-            EXPECT_EQ(readText(path), "previous") << c.what;
-        }
-    }
-    // four-digit destinations hold 1234, and the longest record goes whole
+    const QString path = env.path("four.bin");
     auto db = smallDb();
     db->setIbis(Ibis_z, false);
     db->setIbis(Ibis_zC, true);

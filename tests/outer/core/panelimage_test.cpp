@@ -385,6 +385,23 @@ TEST(OuterImage, RefusalsLeaveTheOldFile)
          },
          {Reply::No},
          {"FW 1.x nedokáže používat znak s kódem 255.\rPokračovat?"}},
+        // a key cut to three digits would come back as another record, a record cut would lose its end
+        {"destination 1234 with three-digit destinations",
+         [](PanelDatabase& db) {
+             db.Config.set(OuterCommand::zC, false);
+             db.CILE.insert("0234", "B\r");
+             db.CILE.insert("1234", "P\r");
+         },
+         {},
+         {"Chybné nebo příliš velké číslo!\r[1234]"}},
+        {"line 1000", [](PanelDatabase& db) { db.LINKY.insert("1000", "L\r"); }, {},
+         {"Chybné nebo příliš velké číslo!\r[1000]"}},
+        {"stop of 70,003 bytes",
+         [](PanelDatabase& db) { db.ZASTAVKY.insert("0001", std::string(70002, 'A') + "\r"); }, {},
+         {"Záznam 0001 je delší než 65535 bajtů"}},
+        {"destination of 65,536 bytes",
+         [](PanelDatabase& db) { db.CILE.insert("0003", std::string(0xFFFF, 'C') + "\r"); }, {},
+         {"Záznam 0003 je delší než 65535 bajtů"}},
     };
     for (const Case& c : cases) {
         for (ImageContainer container : {ImageContainer::IntelHex, ImageContainer::Binary}) {
@@ -634,49 +651,15 @@ TEST(OuterImage, SixtyFourBytePartsAreNormalised)
     EXPECT_EQ(fromU.db->Config.StopWindow, (FieldWindow{0, 0, 0, 0}));
 }
 
-TEST(OuterImage, KeysAndRecordsThatDoNotFitAreRefusedByName)
+TEST(OuterImage, DestinationsWithZCHoldFourDigitsAndTheLongestStopGoesWhole)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("old.hex");
-    struct Case {
-        const char* what;
-        std::function<void(PanelDatabase&)> change;
-        std::string message;
-    } cases[] = {
-        {"destination 1234 with three-digit destinations",
-         [](PanelDatabase& db) {
-             db.Config.set(OuterCommand::zC, false);
-             db.CILE.insert("0234", "B\r");
-             db.CILE.insert("1234", "P\r");
-         },
-         "Chybné nebo příliš velké číslo!\r[1234]"},
-        {"line 1000", [](PanelDatabase& db) { db.LINKY.insert("1000", "L\r"); },
-         "Chybné nebo příliš velké číslo!\r[1000]"},
-        {"stop of 70,003 bytes",
-         [](PanelDatabase& db) { db.ZASTAVKY.insert("0001", std::string(70002, 'A') + "\r"); },
-         "Záznam 0001 je delší než 65535 bajtů"},
-        {"destination of 65,536 bytes",
-         [](PanelDatabase& db) { db.CILE.insert("0003", std::string(0xFFFF, 'C') + "\r"); },
-         "Záznam 0003 je delší než 65535 bajtů"},
-    };
-    for (const Case& c : cases) {
-        for (ImageContainer container : {ImageContainer::IntelHex, ImageContainer::Binary}) {
-            ASSERT_TRUE(test::writeFile(path, std::string("old")));
-            auto db = sampleDb();
-            c.change(*db);
-            test::ScriptedAsker asker;
-            EXPECT_FALSE(WritePanelImage(*db, path.toStdString(), container, asker)) << c.what;
-            EXPECT_EQ(asker.texts, std::vector<std::string>{c.message}) << c.what;
-            EXPECT_EQ(test::readFile(path), "old") << c.what;
-        }
-    }
-    // with "zC" destination 1234 and the longest stop are written and read back whole
     auto db = sampleDb();
     db->Config.set(OuterCommand::z, false);
     db->Config.set(OuterCommand::zC, true);
     db->CILE.insert("1234", "P\r");
     db->ZASTAVKY.insert("0001", std::string(0xFFFE, 'S') + "\r");
-    const Written w = writeBoth(*db, *std::make_unique<test::ScriptedAsker>());
+    test::ScriptedAsker asker;
+    const Written w = writeBoth(*db, asker);
     const Opened o = openBytes(asString(w.bin), true);
     ASSERT_TRUE(o.ok);
     EXPECT_EQ(o.db->CILE.entries(), db->CILE.entries());
