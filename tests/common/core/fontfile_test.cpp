@@ -151,12 +151,17 @@ TEST_P(FontRoundTrip, FullSetsComeBack)
     CodeMap expectedKeys{};
     for (Font& f : expected)
         for (int c = 0; c < 256; ++c)
-            if (layout == FontLayout::PerFont ? !isGlyphCode(c) : c == 255)
+            if (!isGlyphCode(c) || (layout == FontLayout::PerGlyph && c == 255))
                 f[size_t(c)].clear();
     if (layout == FontLayout::PerFont)
         forEachKeyCode([&](int c) { expectedKeys[size_t(c)] = keys[size_t(c)]; });
     EXPECT_EQ(back, expected);
     EXPECT_EQ(backKeys, expectedKeys);
+    // layout B carries the control codes 176-239 of such a set; the reader skips them and names them
+    std::vector<int> skipped;
+    for (int c = 176; c <= 239 && layout == FontLayout::PerGlyph; ++c)
+        skipped.push_back(c);
+    EXPECT_EQ(r.skippedCodes, skipped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FontRoundTrip,

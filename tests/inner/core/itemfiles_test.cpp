@@ -294,8 +294,9 @@ TEST_F(Fixture, EveryImportIsBoundedBySize)
         f.close();
         asker.texts.clear();
         EXPECT_FALSE(c.read(p)) << c.name;
-        if (std::string(c.name) != "s.LA") // the configuration dialog shows its own messages
+        if (std::string(c.name) != "s.LA") { // the configuration dialog shows its own messages
             EXPECT_EQ(asker.texts, std::vector<std::string>{FormatMsg(455, p)}) << c.name;
+        }
         EXPECT_EQ(entries(), std::vector<std::string>{"0001  keep\r"}) << c.name;
     }
     EXPECT_EQ(konf.id, 455);

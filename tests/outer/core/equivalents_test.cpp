@@ -137,8 +137,9 @@ TEST_F(Equivalents, ZpfKeepsItsConfigurationPartAndAsksBeforeDroppingSections)
     EXPECT_EQ(now.substr(0, 6), old.substr(0, 6));
     // the part as it was but the offsets (destinations 4138 - 6, the rest 0) and the check word
     for (size_t i = 0; i < 4096; ++i)
-        if (i < 208 || (i >= 236 && i < 254) || i >= 256)
+        if (i < 208 || (i >= 236 && i < 254) || i >= 256) {
             ASSERT_EQ(now[6 + i], old[6 + i]) << i;
+        }
     EXPECT_EQ(now.substr(6 + 208, 28), u32(4132) + zeros(24));
     EXPECT_TRUE(CheckExportHeaderSum(now.substr(6, 256)));
     EXPECT_EQ(now.substr(4102, 4), u32(uint32_t(32 + records.size() + 2)));
@@ -200,8 +201,9 @@ TEST_F(Equivalents, WrittenFilesReadBack)
 {
     db->CILE.insert("0020", "Zlin\rZl\xEDn");
     for (const char* name : {"w.zpd", "w.zpf"}) {
-        if (std::string(name) == "w.zpf")
+        if (std::string(name) == "w.zpf") {
             ASSERT_TRUE(test::writeFile(QString::fromStdString(path(name)), zpfFile(0, "")));
+        }
         ASSERT_TRUE(WriteEquivalentsToExport(*db, path(name), true, asker, host)) << name;
         PanelDatabase copy = *db;
         for (int i = 0; i < copy.CILE.count(); ++i) {

@@ -189,7 +189,7 @@ TEST(KezFontFiles, LayoutsNAndSAndBlockFontAfterLoads)
     EXPECT_EQ(test::readBytes(rig.path("n.fnt")), expected);
 
     // Layout S: code 255 in fonts 2 and 5 asks once (437 and 438); No writes nothing; Yes leaves 255 out. Code 200
-    // is left out of layout N and written in S.
+    // is left out of layout N and written in S, where every reader skips it and names it.
     const Glyph b = slanted(12);
     rig.db->Fonts.setGlyph(2, 255, b);
     rig.db->Fonts.setGlyph(5, 255, b);
@@ -207,9 +207,11 @@ TEST(KezFontFiles, LayoutsNAndSAndBlockFontAfterLoads)
     ASSERT_EQ(rig.asker.texts.size(), 2u);
     EXPECT_EQ(rig.asker.texts[0], "FW 1.x nedokáže používat znak s kódem 255.\rPokračovat?");
     FontSet s, n2;
-    EXPECT_EQ(readFontFile(rig.path("s.fnt").toStdString(), s, {}).status, FontReadStatus::Ok);
+    const FontReadResult readS = readFontFile(rig.path("s.fnt").toStdString(), s, {});
+    EXPECT_EQ(readS.status, FontReadStatus::Ok);
+    EXPECT_EQ(readS.skippedCodes, std::vector<int>{200});
     EXPECT_EQ(readFontFile(rig.path("n2.fnt").toStdString(), n2, {}).status, FontReadStatus::Ok);
-    EXPECT_EQ(s.glyph(3, 200), b);
+    EXPECT_FALSE(s.glyph(3, 200).defined());
     EXPECT_FALSE(n2.glyph(3, 200).defined());
     EXPECT_FALSE(s.glyph(2, 255).defined());
     EXPECT_EQ(n2.glyph(5, 255), b);
