@@ -113,7 +113,8 @@ std::vector<uint8_t> outerImageBin(const OuterImageLayout& layout);
 
 // WritePanelImageHex / WritePanelImageBin: the code-255 question for firmware "1.6", the layout, the file through
 // QSaveFile. True only when the file was written; No to the question, 433, 435, 436, 439 and 443 (naming the
-// key) and 461 leave any previous file untouched. The KZ110 warnings that apply are shown after the writing (also before an error's message).
+// key) and 461 leave any previous file untouched. The KZ110 warnings that apply are shown after the writing (also
+// before an error's message).
 bool writeOuterImage(const OuterPanelContent& content, const std::string& fileName, ImageContainer container,
                      const OuterImageProfile& profile, const OuterWriteOptions& options, Asker& asker);
 

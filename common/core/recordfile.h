@@ -46,8 +46,8 @@ bool askBadNumber(const StringTable* strings, Asker& asker, std::string_view whe
 // is set and host.StopImport looked at. A key character that is not allowed gives the kind's database error with
 // 449 and the last key read; a file ending inside a record gives 415; No to the bad-number question ends the
 // reading, and so does No to the question on a record that would pass its length word once its CR is added
-// (Yes leaves it out). Messages name `fileName` on a line of their own when it is not empty. False when reading ended on an
-// error or a No; what `take` stored before stays.
+// (Yes leaves it out). Messages name `fileName` on a line of their own when it is not empty. False when reading
+// ended on an error or a No; what `take` stored before stays.
 bool readRecordFile(std::string_view bytes, const RecordFileProfile& profile, Asker& asker, ProgressHost& host,
                     const std::function<void(const std::string& key, std::string text)>& take,
                     const std::string& fileName = {});
