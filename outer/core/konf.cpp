@@ -1,5 +1,6 @@
 #include "outer/core/konf.h"
 
+#include "common/core/recordlimits.h"
 #include "outer/core/strings.h"
 
 #include <algorithm>
@@ -126,10 +127,7 @@ void KonfModel::load(const PanelDatabase& db, bool newDatabase)
     flagM = db.FlagM;
     flagS = db.FlagS;
     flagF = db.FlagF;
-    fourDigitDestinationInList = false;
-    for (const std::string& e : db.CILE.entries())
-        if (!e.empty() && e[0] != '0' && e[0] != 'X')
-            fourDigitDestinationInList = true;
+    fourDigitDestinationInList = !firstKeyWiderThan(db.CILE, 3).empty();
     texts = {db.LINKY.entries(), db.CILE.entries(), db.ZASTAVKY.entries()};
     UpdateFieldControls();
 }
@@ -338,6 +336,9 @@ KonfMessage KonfModel::apply(PanelDatabase& db, const AutoformatGrid& afc, const
     }
     if (!gridValid(afc) || !gridValid(afd))
         return {TxtAutoformatInvalid, {}, {}, PageAutoformat};
+    // without "zC" the destinations are numbered, written and read with three digits: 1234 would become 234
+    if (const std::string above = firstKeyWiderThan(db.CILE, 3); !above.empty() && !commands.on(C::zC))
+        return {TxtDestAbove999, {}, "\r[" + above + "]", has[1] ? PageDestination : PagePanel};
 
     TOuterPanelConfig& c = db.Config;
     c.DisplayType = uint8_t(displayType);

@@ -82,8 +82,10 @@ public:
     void moveInterval(int field, int position);
     static std::string intervalText(int position) { return kezo::intervalText(position); }
 
-    // ButtonNASTAVClick: validation (every edit's range, the field windows, the autoformat grids) and, when it
-    // passes, the sixteen storing steps that concern the database. Nothing is stored on a message.
+    // ButtonNASTAVClick: validation (every edit's range, the field windows, the autoformat grids; without zC, 427
+    // naming the first destination numbered 1000 or more, on the destination's page or, for a type without one,
+    // the panel's) and, when it passes, the sixteen storing steps that concern the database. Nothing is stored on
+    // a message.
     KonfMessage apply(PanelDatabase& db, const AutoformatGrid& afc, const AutoformatGrid& afd, KonfStored* stored) const;
 
     // Code table and format strings. A load that fails leaves copy and name as they were.

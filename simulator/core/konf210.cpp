@@ -1,6 +1,7 @@
 #include "simulator/core/konf210.h"
 
 #include "common/core/configfiles.h"
+#include "common/core/recordlimits.h"
 #include "simulator/core/panelimage.h"
 #include "simulator/core/strings.h"
 
@@ -296,12 +297,9 @@ int Konf210Model::ClickCommand(OuterCommand command, bool checked, const ItemLis
                 commands.set(c, false);
         break;
     case C::z:
-        for (int i = 0; i < cile.count(); ++i) {
-            const std::string key = cile.key(i);
-            if (!key.empty() && key[0] != '0' && key[0] != 'X') {
-                commands.set(C::z, false);
-                return 427;
-            }
+        if (!firstKeyWiderThan(cile, 3).empty()) {
+            commands.set(C::z, false);
+            return 427;
         }
         commands.set(C::zC, false);
         break;
@@ -420,6 +418,9 @@ KonfRefusal Konf210Model::Nastavit(PanelDatabase& db) const
     // a grid the dialog does not show cannot be corrected: it is carried as the panel holds it
     if (en.autoformat && (!gridValid(afc) || !gridValid(afd)))
         return KonfRefusal{473, {}, {}, PageAutoformat};
+    // without "zC" the destinations are numbered, written and read with three digits: 1234 would become 234
+    if (const std::string above = firstKeyWiderThan(db.CILE, 3); !above.empty() && !commands.on(C::zC))
+        return KonfRefusal{427, "\r[" + above + "]", {}, en.field[kDestination] ? PageDestination : PagePanel};
 
     TOuterPanelConfig& c = db.Config;
     c.DisplayType = uint8_t(displayType);

@@ -122,7 +122,9 @@ public:
 
     // ButtonNASTAVClick: a display type chosen (else 429 after the label "Informační pole:", on page PANEL),
     // every enabled window and preset edit against its range (429/430 on its page), the
-    // windows (470-472), the autoformat grids while shown (473); then the store. Nothing is stored on a refusal.
+    // windows (470-472), the autoformat grids while shown (473), and without zC no destination numbered 1000 or
+    // more (427 naming it, on the destination's page or, for a type without one, PANEL); then the store. Nothing
+    // is stored on a refusal.
     KonfRefusal Nastavit(PanelDatabase& db) const;
 
     // The copies.

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kezo;
@@ -253,6 +254,62 @@ TEST_F(KonfDialogTest, TheDestinationEditorsNumberFollowsTheWidth)
         EXPECT_EQ(number->maxLength(), length);
     }
     w->setTextEditors(nullptr);
+}
+
+// Every way of the dialog to three-digit destinations tells of the first one numbered 1000 or more and changes
+// nothing: the image writer would have to cut 1234 to 234.
+TEST_F(KonfDialogTest, ThreeDigitDestinationsAreRefusedWhileADestinationAbove999Exists)
+{
+    auto db = std::make_unique<PanelDatabase>();
+    db->Fonts.setGlyph(0, '1', test::glyphOf({"#", "#", "#"}));
+    db->Config.set(C::z, false);
+    db->Config.set(C::zC, true);
+    db->CILE.insert("0234", "1\r");
+    db->CILE.insert("1234", "1\r");
+    const QString image = dir.filePath("p.hex");
+    ASSERT_TRUE(WritePanelImage(*db, image.toStdString(), ImageContainer::IntelHex, asker));
+    ASSERT_TRUE(w->OpenPanelDatabase(image));
+    const TOuterPanelConfig before = w->database().Config;
+    ASSERT_TRUE(before.fourDigitDestinations());
+    w->Modified = false;
+    TFormKONF& k = konf();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int page;
+    } switches[] = {
+        {"zC cleared", [&] { find<QCheckBox>(&k, "CheckBox_zC")->click(); }, PageDestination},
+        {"display type linka",
+         [&] {
+             select(k.ComboBoxTyp, DisplayLine);
+             // the line's window, emptied by the choice, typed again
+             for (const auto& [edit, text] : {std::pair{"EditLEVYL", "1"}, std::pair{"EditPRAVYL", "40"},
+                                              std::pair{"EditHORNIL", "8"}, std::pair{"EditDOLNIL", "1"}})
+                 type(find<QLineEdit>(&k, edit), QString::fromLatin1(text));
+         },
+         PagePanel},
+    };
+    for (const auto& s : switches) {
+        k.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&k)) << s.what;
+        ASSERT_TRUE(find<QCheckBox>(&k, "CheckBox_zC")->isChecked()) << s.what;
+        s.change();
+        asker.texts.clear();
+        QTest::mouseClick(k.ButtonNASTAV, Qt::LeftButton);
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"Data obsahují cíl s číslem větším než 999\r[1234]"})
+            << s.what;
+        EXPECT_TRUE(k.isVisible()) << s.what;
+        EXPECT_EQ(k.PageControl1->currentIndex(), s.page) << s.what;
+        EXPECT_EQ(w->database().Config, before) << s.what;
+        EXPECT_FALSE(w->Modified) << s.what;
+        k.ButtonSTORNOClick();
+    }
+    // with zC kept, NASTAVIT stores as before
+    k.show();
+    asker.texts.clear();
+    QTest::mouseClick(k.ButtonNASTAV, Qt::LeftButton);
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_FALSE(k.isVisible());
 }
 
 TEST_F(KonfDialogTest, CodeTableAndFormatStringsFromFilesAndImages)

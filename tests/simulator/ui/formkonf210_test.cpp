@@ -22,6 +22,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 using namespace kezo;
@@ -233,6 +235,60 @@ TEST_F(FormKonf210Test, CommandBoxesAndTheirGroups)
     EXPECT_TRUE(d->viewport()->rect().contains(last)) << "row 16 can be shown whole";
     if (const char* out = std::getenv("KEZO_SHOTS"))
         dialog->grab().save(QString::fromLocal8Bit(out) + "/konf210-af.png");
+}
+
+// Every way of the dialog to three-digit destinations tells of the first one numbered 1000 or more, shows the
+// destination's page and stores nothing: the image writer would have to cut 1234 to 234.
+TEST_F(FormKonf210Test, ThreeDigitDestinationsAreRefusedWhileADestinationAbove999Exists)
+{
+    db->Config.DisplayType = DisplayDestination;
+    db->Config.DestWindow = {0, 15, 0, 95};
+    db->Config.set(C::zC, true);
+    db->CILE.insert("0234", "A\r");
+    db->CILE.insert("1234", "B\r");
+    db->IsNew = false;
+    const TOuterPanelConfig before = db->Config;
+    // the type's windows emptied by the choice are typed again: the whole panel
+    const auto chooseType = [&](int type, std::array<const char*, 4> window) {
+        auto* typ = get<QComboBox>("ComboBoxTyp");
+        typ->setCurrentIndex(type);
+        emit typ->activated(type);
+        const char* whole[4] = {"1", "96", "16", "1"};
+        for (size_t e = 0; e < 4; ++e)
+            this->type(window[e], QString::fromLatin1(whole[e]));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int page;
+    } switches[] = {
+        {"zC cleared", [&] { get<QCheckBox>("CheckBox_zC")->click(); }, PageDestination},
+        {"display type chosen again", [&] { chooseType(DisplayDestination, {"EditLevyC", "EditPravyC", "EditHorniC", "EditDolniC"}); },
+         PageDestination},
+        {"display type linka", [&] { chooseType(DisplayLine, {"EditLEVYL", "EditPRAVYL", "EditHORNIL", "EditDOLNIL"}); },
+         PagePanel},
+    };
+    for (const auto& s : switches) {
+        open();
+        ASSERT_TRUE(get<QCheckBox>("CheckBox_zC")->isChecked()) << s.what;
+        s.change();
+        ASSERT_FALSE(get<QCheckBox>("CheckBox_zC")->isChecked()) << s.what;
+        asker.texts.clear();
+        get<QPushButton>("ButtonNASTAV")->click();
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"Data obsahují cíl s číslem větším než 999\r[1234]"})
+            << s.what;
+        EXPECT_EQ(page(), s.page) << s.what;
+        EXPECT_TRUE(dialog->isVisible()) << s.what;
+        EXPECT_EQ(db->Config, before) << s.what;
+        EXPECT_FALSE(db->Modified) << s.what;
+    }
+    // zC kept: stored
+    open();
+    asker.texts.clear();
+    get<QPushButton>("ButtonNASTAV")->click();
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_TRUE(db->Config.fourDigitDestinations());
+    EXPECT_TRUE(db->Modified);
 }
 
 TEST_F(FormKonf210Test, CodeTableChangesOnlyOnceTheFileWasRead)
