@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSettings>
 #include <QTimer>
 #include <QApplication>
@@ -1049,4 +1050,62 @@ TEST(MainWindowImages, SaveAsRefusesADestinationItsThreeDigitsCannotHoldAndKeeps
     EXPECT_EQ(db.CILE.count(), 2);
     w.reset();
     QSettings("Kezo", "gKEZO1").clear();
+}
+
+// The destinations editor numbers with the digits the configuration gives, opened after the switch to four digits
+// or already open before it.
+TEST(MainWindowImages, FourDigitDestinationsTypedAfterTheConfigurationSwitchesToThem)
+{
+    for (const bool openBefore : {false, true}) {
+        kezo::test::ScriptedAsker asker;
+        QStringList saves;
+        auto w = kezo::test::newPanelWindow(asker, saves);
+        PanelDatabase& db = w->panel();
+        kezo::test::giveGlyphs(db);
+        ASSERT_FALSE(db.ibisEnabled(Ibis_zC));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        auto* editor = w->findChild<TFormEdItem*>("FormEdCIL");
+        ASSERT_NE(editor, nullptr);
+        auto* n = editor->findChild<QLineEdit*>("EditN");
+        auto openEditor = [&] {
+            w->findChild<QAction*>("MenuEdCIL")->trigger();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor)) << openBefore;
+        };
+        if (openBefore) {
+            openEditor();
+            QTest::keyClicks(n, QStringLiteral("1234"));
+            EXPECT_EQ(n->text(), QStringLiteral("123")) << "three digits before the switch";
+            QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(n, Qt::Key_Backspace);
+        }
+
+        bool set = false;
+        onModal("FormKONF", [&set](QWidget* k) {
+            auto* zc = k->findChild<QCheckBox*>("CheckBox_zC");
+            if (!zc->isChecked())
+                zc->click();
+            QTest::mouseClick(k->findChild<QPushButton*>("ButtonNASTAV"), Qt::LeftButton);
+            set = true;
+        });
+        w->findChild<QAction*>("MenuKonfig")->trigger();
+        ASSERT_TRUE(set) << openBefore;
+        ASSERT_TRUE(db.ibisEnabled(Ibis_zC)) << openBefore;
+
+        if (!editor->isVisible())
+            openEditor();
+        n->setFocus();
+        QTest::keyClicks(n, QStringLiteral("1234"));
+        EXPECT_EQ(n->text(), QStringLiteral("1234")) << openBefore;
+        QTest::keyClick(n, Qt::Key_Return);
+        QTest::keyClicks(editor->findChild<QLineEdit*>("Edit1"), QStringLiteral("Praha"));
+        QTest::mouseClick(editor->findChild<QPushButton*>("ButtonULOZ"), Qt::LeftButton);
+        ASSERT_EQ(db.CILE.count(), 1) << openBefore;
+        EXPECT_EQ(db.CILE.key(0), "1234") << openBefore;
+        EXPECT_EQ(n->text(), QStringLiteral("1234")) << openBefore;
+        EXPECT_EQ(editor->findChild<QSpinBox*>("UpDownN")->maximum(), 9999) << openBefore;
+        editor->close();
+        w.reset();
+        QSettings("Kezo", "gKEZO1").clear();
+    }
 }

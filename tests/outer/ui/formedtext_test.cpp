@@ -7,6 +7,7 @@
 #include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/mapstore.h"
+#include "support/modal.h"
 #include "support/printdialog.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
@@ -264,6 +265,58 @@ TEST_F(EditorWindowTest, NumberBoxTakesOnlyWhatItsFilterAllowsAndTheStartDestina
     EXPECT_EQ(w->current(ItemKind::Destinations), 1000);
     EXPECT_TRUE(w->EquivalentsModified);
 }
+
+// Switched to four-digit destinations through the configuration dialog, the destination editor numbers with four
+// digits: opened after the switch, or open before it.
+class FourDigitSwitch : public EditorWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FourDigitSwitch, TheDestinationEditorTakesFourDigitsAfterTheConfigurationSwitchesToThem)
+{
+    const bool openBefore = GetParam();
+    TFormEdText& e = editors->editor(ItemKind::Destinations);
+    auto* n = child<QLineEdit>(e, "EditN");
+    const auto openEditor = [&] {
+        w->findChild<QAction*>(QStringLiteral("MenuEdCIL"))->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    };
+    if (openBefore) {
+        openEditor();
+        QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
+        QTest::keyClicks(n, QStringLiteral("1234"));
+        EXPECT_EQ(n->text(), QStringLiteral("123")) << "three digits before the switch";
+    }
+
+    bool set = false;
+    test::onModal(QStringLiteral("FormKONF"), [&set](QWidget* k) {
+        auto* zc = k->findChild<QCheckBox*>(QStringLiteral("CheckBox_zC"));
+        if (!zc->isChecked())
+            zc->click();
+        QTest::mouseClick(k->findChild<QPushButton*>(QStringLiteral("ButtonNASTAV")), Qt::LeftButton);
+        set = true;
+    });
+    w->findChild<QAction*>(QStringLiteral("MenuKonfig"))->trigger();
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(asker.texts.empty()) << asker.texts.front();
+    ASSERT_TRUE(w->database().Config.fourDigitDestinations());
+
+    if (!e.isVisible())
+        openEditor();
+    QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
+    n->setFocus();
+    QTest::keyClicks(n, QStringLiteral("1234"));
+    EXPECT_EQ(n->text(), QStringLiteral("1234"));
+    QTest::keyClick(n, Qt::Key_Return);
+    QTest::keyClicks(child<QLineEdit>(e, "Edit1"), QStringLiteral("AB"));
+    QTest::mouseClick(child<QPushButton>(e, "ButtonULOZ"), Qt::LeftButton);
+    const ItemList& cile = w->database().CILE;
+    EXPECT_GE(cile.find("1234"), 0);
+    EXPECT_LT(cile.find("0123"), 0);
+    EXPECT_EQ(n->text(), QStringLiteral("1234"));
+    EXPECT_EQ(w->combo(ItemKind::Destinations)->currentText(), QStringLiteral("1234"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, FourDigitSwitch, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OpenBefore" : "OpenedAfter"; });
 
 TEST_F(EditorWindowTest, TwoRowsTheMnemoGridAndTheDemonstration)
 {

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +159,54 @@ TEST_F(FormEd210Test, ADestinationTypedAndStoredShowsOnThePanelAtItsNextPoll)
             return lit >= 21;
         },
         2000));
+    w->dispose();
+}
+
+// Switched to four-digit destinations through "Konfigurace", the destination editor opened from the pop-up numbers
+// with four digits (the editor is modal: it cannot be open while the configuration changes).
+TEST_F(FormEd210Test, FourDigitsTypedAfterTheConfigurationSwitchesToThemAreStoredWhole)
+{
+    auto* w = new TForm210(kAddress, slot, false, link);
+    area.addSubWindow(w);
+    w->setAsker(&asker);
+    w->setFileChooser([this](bool, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(image);
+    });
+    w->show();
+    w->PopMenuNacistClick();
+    bool set = false;
+    kezo::test::onModal(QStringLiteral("FormKONF210"), [&](QWidget* m) {
+        set = true;
+        child<QCheckBox>(m, "CheckBox_zC")->click();
+        child<QPushButton>(m, "ButtonNASTAV")->click();
+    });
+    w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuKonfigurace"))->trigger();
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(asker.texts.empty()) << asker.texts.front();
+    PanelDatabase& db = w->database();
+    ASSERT_TRUE(db.Config.fourDigitDestinations());
+
+    bool acted = false;
+    kezo::test::onModal(QStringLiteral("FormEd210"), [&](QWidget* m) {
+        acted = true;
+        QTest::mouseClick(child<QPushButton>(m, "ButtonNOVY"), Qt::LeftButton);
+        auto* editN = child<QLineEdit>(m, "EditN");
+        editN->setFocus();
+        QTest::keyClicks(editN, QStringLiteral("1234"));
+        EXPECT_EQ(editN->text(), QStringLiteral("1234"));
+        QTest::keyClick(editN, Qt::Key_Return);
+        auto* edit1 = child<QLineEdit>(m, "Edit1");
+        edit1->setFocus();
+        QTest::keyClicks(edit1, QStringLiteral("ILI"));
+        QTest::mouseClick(child<QPushButton>(m, "ButtonULOZ"), Qt::LeftButton);
+        EXPECT_EQ(editN->text(), QStringLiteral("1234"));
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    w->popupMenu()->findChild<QAction*>(QStringLiteral("PopMenuEdCilu"))->trigger();
+    ASSERT_TRUE(acted);
+    EXPECT_GE(db.CILE.find("1234"), 0);
+    EXPECT_LT(db.CILE.find("0123"), 0);
+    EXPECT_GE(db.CILE.find("0012"), 0);
     w->dispose();
 }
 
