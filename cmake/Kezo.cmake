@@ -34,13 +34,13 @@ function(kezo_tests target dir)
     return()
   endif()
   if(K_GUI)
-    set(main ${PROJECT_SOURCE_DIR}/tests/support/gui_main.cpp)
+    set(main kezo_test_gui_main)
   else()
-    set(main ${PROJECT_SOURCE_DIR}/tests/support/core_main.cpp)
+    set(main kezo_test_core_main)
   endif()
-  add_executable(${target} ${srcs} ${main})
+  add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${K_LINK} kezo_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${K_LINK} ${main} kezo_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     KEZO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     KEZO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
@@ -48,6 +48,14 @@ function(kezo_tests target dir)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KEZO_TEST=1" TIMEOUT 300)
+endfunction()
+
+# kezo_test_main(<target> <main.cpp> LINK <targets>...): the test programs' main, built once for all of them.
+function(kezo_test_main target main)
+  cmake_parse_arguments(K "" "" "LINK" ${ARGN})
+  add_library(${target} OBJECT ${main})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${target} PUBLIC ${K_LINK})
 endfunction()
 
 # AUTOMOC reruns only when a header it already knows changes; a Q_OBJECT header that arrives with a pull would be
