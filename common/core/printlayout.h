@@ -24,7 +24,7 @@ struct PrintOp {
     Kind kind = Text;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     bool black = false;
-    std::string text;
+    std::string text{};
     bool operator==(const PrintOp&) const = default;
 };
 

@@ -154,7 +154,7 @@ bool importDataSetNames(std::string_view bytes, bool zpf, DataSetNames kind, boo
         if (rec.hasName) {
             name = rec.name.substr(0, kDataSetNameLength);
             if (name.empty())
-                name = " ";
+                name.push_back(' '); // not `= " "`: g++ 12 takes that for an overlapping copy (-Wrestrict)
         }
         host.setProgress(progressPosition(pos, bytes.size()));
         if (rec.number > profile.maxNumber) {

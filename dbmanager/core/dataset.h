@@ -35,7 +35,7 @@ struct FieldDef {
     FieldType type = FieldType::Integer;
     int size = 0; // characters of a text field; longer values are cut when set
     bool required = false;
-    std::optional<int> min, max; // checked when a value is set
+    std::optional<int> min{}, max{}; // checked when a value is set
 };
 
 struct IndexDef {

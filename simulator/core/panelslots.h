@@ -55,7 +55,7 @@ struct TPanelSlot {
     int32_t FwVersion = 0;
     int32_t Top = 0;
     int32_t Left = 0;
-    std::string FileName; // UTF-8
+    std::string FileName{}; // UTF-8
     PanelWindow* Panel = nullptr; // only while Kind is SlotPanel
     bool operator==(const TPanelSlot& o) const
     {

@@ -198,8 +198,9 @@ TEST_F(MainRoad, DamagedStopsSectionEndsTheImportWithAMessage)
         ASSERT_EQ(g.asker.texts.size(), 1u);
         EXPECT_EQ(g.asker.texts[0], inner::resText(c.message) + "\r" + path.toStdString());
         ASSERT_EQ(g.db->ZASTAVKY.count(), int(c.kept));
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(g.db->ZASTAVKY.entry(0), "0007  " + kDepotRecord);
+        }
     }
 }
 

@@ -55,11 +55,13 @@ TEST(AutoformatFile, ReadsTheCasesOfTheFormat)
         auto used = [](const AutoformatGrid& g) {
             return int(std::find_if(g.begin(), g.end(), [](const AutoformatGridRow& r) { return r.font < 0; }) - g.begin());
         };
-        if (c.kind != AutoformatFile::Afd)
+        if (c.kind != AutoformatFile::Afd) {
             EXPECT_EQ(used(afc), c.afcRows) << c.what;
+        }
         EXPECT_EQ(used(afd), c.afdRows) << c.what;
-        if (c.afdRows)
+        if (c.afdRows) {
             EXPECT_EQ(afd[0], c.firstAfd) << c.what;
+        }
     }
     // A full AFC part: its FF FF FF is skipped only when it is one.
     AutoformatGrid full = emptyGrid(kAfcRows);

@@ -144,10 +144,12 @@ TEST(PrintLayout, RecordTallerThanAPageStartsANewPageAndContinues)
     int newPages = 0;
     for (const PrintOp& o : l.ops()) {
         newPages += o.kind == PrintOp::NewPage;
-        if (o.text == "tall")
+        if (o.text == "tall") {
             EXPECT_EQ(newPages, 1);
-        if (o.kind == PrintOp::Frame)
+        }
+        if (o.kind == PrintOp::Frame) {
             EXPECT_LE(o.y2, 6000 - 500 + 2);
+        }
     }
 }
 

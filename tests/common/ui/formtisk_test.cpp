@@ -161,8 +161,9 @@ TEST(PrintPainter, PdfEntryWritesTheChosenFile)
     EXPECT_TRUE(printWithDialogPrinter(d, nullptr, "gKEZO1", build, [&](QWidget*) { return path; }));
     const auto pdf = test::readPdf(path + QStringLiteral(".pdf"));
     ASSERT_TRUE(QFile::exists(path + QStringLiteral(".pdf")));
-    if (pdf.available)
+    if (pdf.available) {
         EXPECT_EQ(pdf.pages, 1);
+    }
 }
 
 TEST(FormTISK, ScaledWhileTheEditorIsEnlargedAndBackAfterwards)

@@ -111,10 +111,12 @@ TEST_F(TableOrderTest, OwnWritesKeepTheOrderAFreshCursorReads)
             ASSERT_EQ(order(writer), expected) << "step " << step;
             // The cursor stays on the written record while it is in the order.
             const int at = int(expected.indexOf(writer.intValue("Ide")));
-            if (op != 3 && at >= 0)
+            if (op != 3 && at >= 0) {
                 EXPECT_EQ(writer.recNo(), at + 1);
-            if (writer.recordCount() > 0)
+            }
+            if (writer.recordCount() > 0) {
                 EXPECT_EQ(writer.intValue("Ide"), expected[writer.recNo() - 1]);
+            }
         }
         writer.emptyTable();
     }

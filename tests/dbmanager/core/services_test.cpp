@@ -111,8 +111,9 @@ TEST(Gps, ParseTable)
     for (const auto& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(parseGpsCoordinate(c.text, c.limit, v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

@@ -213,8 +213,9 @@ TEST_F(OptionsDialogTest, CodeTableFileChecks)
         click(d.get(), "ButtonVYBER");
         EXPECT_EQ(d->Accepted, c.accepted) << c.name;
         EXPECT_EQ(asker.texts, c.message.empty() ? std::vector<std::string>{} : std::vector{c.message}) << c.name;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(main->codeTablePath, c.file) << c.name;
+        }
         EXPECT_EQ(dm.codeTableName, "anczech") << c.name; // the name changes at the next start only
     }
     // The start-up reads it by the same rule.

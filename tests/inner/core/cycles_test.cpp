@@ -71,8 +71,9 @@ TEST(CycleRecords, SeveralCyclesRoundTrip)
             for (int s = 1; s <= kCycleSteps; ++s) {
                 const CycleHalf& a = db.cycleHalf(c, side, s);
                 const CycleHalf& b = back.cycleHalf(c, side, s);
-                if (a.inUse())
+                if (a.inUse()) {
                     EXPECT_EQ(a, b) << c << "/" << side << "/" << s;
+                }
                 EXPECT_EQ(a.Ident, b.Ident);
             }
     EXPECT_EQ(cycleRecords(back), file);

@@ -41,10 +41,11 @@ TEST_P(DamagedCyk, StopsWithAMessageAndKeepsTheCyclesBefore)
     EXPECT_EQ(db->cycleHalf(1, 1, 1), (CycleHalf{20, 0, 0, 0, 0, 5, "g"}));
     // The damaged record left no trace.
     for (int c = 0; c < kCycleCount; ++c)
-        if (c != 1)
+        if (c != 1) {
             for (int side : {1, 2})
                 for (int s = 1; s <= kCycleSteps; ++s)
                     EXPECT_EQ(db->cycleHalf(c, side, s), emptiedHalf());
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedCyk, ::testing::Values(
@@ -92,8 +93,9 @@ TEST(DamagedDop, EveryCutAndRandomDamageIsSafe)
         // Cut inside a record: 415; texts before the cut stay.
         const bool last = cut + 1 == dop.size(); // every record whole, only the end byte missing
         EXPECT_EQ(whole, cut == 0 || cut == 9 || last) << cut;
-        if (cut >= 9)
+        if (cut >= 9) {
             EXPECT_EQ(db->SupplementaryTexts[1], "first");
+        }
         EXPECT_EQ(db->SupplementaryHighest, last ? 254 : cut >= 9 ? 1 : 0);
     }
     std::mt19937 rng(7);

@@ -75,8 +75,9 @@ TEST(PanelSettings, CodeTableFile)
         EXPECT_EQ(db->TbkPath, c.loaded ? c.path : std::string()) << c.path;
         EXPECT_EQ(db->TbkEncode(0x8A), c.loaded ? 0x77 : 0x9B) << c.path;
         ASSERT_EQ(asker.texts.size(), c.messages);
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(asker.texts[0], "Nenalezen soubor " + c.path);
+        }
         MapStore out;
         writePanelSettings(*db, out, recent);
         EXPECT_EQ(out.values["CodeTableTBK"], db->TbkPath);

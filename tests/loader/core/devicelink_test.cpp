@@ -19,13 +19,6 @@ void settle()
     QThread::msleep(150);
 }
 
-std::vector<uint8_t> header48(const std::string& text)
-{
-    std::vector<uint8_t> h(48, 0);
-    std::copy(text.begin(), text.end(), h.begin());
-    return h;
-}
-
 struct BusPanel : ::testing::Test {
     Rig rig;
     sim::Panel* panel = nullptr;

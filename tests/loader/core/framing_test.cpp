@@ -26,8 +26,9 @@ TEST(ServiceFrame, EncodesLengthDataAndCheckByte)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodeServiceFrame(c.data, c.bad, c.none), c.expected) << c.name;
-        if (!c.bad && !c.none)
+        if (!c.bad && !c.none) {
             EXPECT_TRUE(serviceFrameValid(c.expected)) << c.name;
+        }
     }
     EXPECT_FALSE(serviceFrameValid(bytes({0x02, 0x01, 0x0F, 0xEF})));
     EXPECT_FALSE(serviceFrameValid(bytes({0x03, 0x01, 0x0F, 0xEE})));

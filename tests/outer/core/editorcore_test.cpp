@@ -155,8 +155,9 @@ TEST_P(TextEditorKinds, ShowByNumberFoundAndNotFound)
     EXPECT_FALSE(host->deleteOneEnabled(k().kind->kind));
     const int notice = k().kind->noticeText;
     EXPECT_EQ(host->notice(k().kind->kind), notice ? FormatMsg(notice, k().box(5)) : std::string());
-    if (notice)
+    if (notice) {
         EXPECT_EQ(host->notice(k().kind->kind), (notice == 400 ? "Cíl " : "Zastávka ") + k().box(5) + " neexistuje");
+    }
 
     ed->EditN = "12";
     EXPECT_TRUE(ed->ShowByNumber());

@@ -216,8 +216,9 @@ TEST_F(TextPageTest, ReadBackOntoTheTextPage)
         EXPECT_EQ(v.MultiPage, std::string(c.row2).find('|') != std::string::npos);
         EXPECT_EQ(back.Row1.Font, 3);
         EXPECT_EQ(back.Row1.Shift, m.Row1.Shift);
-        if (c.page.TwoRows)
+        if (c.page.TwoRows) {
             EXPECT_EQ(back.Row2.Shift, m.Row2.Shift);
+        }
         // written again it is the same record
         back.Row1.Centred = back.Row2.Centred = true;
         TextPage again = c.page;

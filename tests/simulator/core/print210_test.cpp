@@ -281,8 +281,9 @@ TEST_F(SetPrint, NewPagesRepeatTheHeadWithoutTheFileList)
     EXPECT_EQ(head, expected);
     // Every row fits above the bottom line.
     for (const PrintOp& o : ofKind(ops, PrintOp::Text))
-        if (o.text.starts_with("Číslo"))
+        if (o.text.starts_with("Číslo")) {
             EXPECT_LE(o.y1 + 15 * u + 16 * g, bottom) << o.text;
+        }
     EXPECT_EQ(rowLabels(ops).size(), 41u);
 }
 
