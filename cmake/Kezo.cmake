@@ -44,6 +44,9 @@ function(kezo_tests target dir)
   target_compile_definitions(${target} PRIVATE
     KEZO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     KEZO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # The libraries under test keep the build's optimisation; the tests' own code is built quickly, with the line
+  # tables a failure's backtrace needs (a Debug build is the one to step through a test).
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
   kezo_autogen_follows_sources(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
