@@ -73,6 +73,20 @@ protected:
         area.show();
     }
 
+    // The panel window in the frame, its image read through its own "Načíst".
+    TForm210* openPanelWithImage()
+    {
+        auto* w = new TForm210(kAddress, slot, false, link);
+        area.addSubWindow(w);
+        w->setAsker(&asker);
+        w->setFileChooser([this](bool, const QString&, const QString&, const QString&) {
+            return QString::fromStdString(image);
+        });
+        w->show();
+        w->PopMenuNacistClick();
+        return w;
+    }
+
     QTemporaryDir dir;
     std::string image;
     kezo::test::ScriptedAsker asker;
@@ -94,14 +108,7 @@ T* child(QWidget* w, const char* name)
 
 TEST_F(FormEd210Test, ADestinationTypedAndStoredShowsOnThePanelAtItsNextPoll)
 {
-    auto* w = new TForm210(kAddress, slot, false, link);
-    area.addSubWindow(w);
-    w->setAsker(&asker);
-    w->setFileChooser([this](bool, const QString&, const QString&, const QString&) {
-        return QString::fromStdString(image);
-    });
-    w->show();
-    w->PopMenuNacistClick();
+    TForm210* w = openPanelWithImage();
     boxes.upDown(BoxZ, 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().NeniC.Visible; }, 2000));
 
@@ -166,14 +173,7 @@ TEST_F(FormEd210Test, ADestinationTypedAndStoredShowsOnThePanelAtItsNextPoll)
 // with four digits (the editor is modal: it cannot be open while the configuration changes).
 TEST_F(FormEd210Test, FourDigitsTypedAfterTheConfigurationSwitchesToThemAreStoredWhole)
 {
-    auto* w = new TForm210(kAddress, slot, false, link);
-    area.addSubWindow(w);
-    w->setAsker(&asker);
-    w->setFileChooser([this](bool, const QString&, const QString&, const QString&) {
-        return QString::fromStdString(image);
-    });
-    w->show();
-    w->PopMenuNacistClick();
+    TForm210* w = openPanelWithImage();
     bool set = false;
     kezo::test::onModal(QStringLiteral("FormKONF210"), [&](QWidget* m) {
         set = true;
