@@ -19,6 +19,14 @@ std::optional<char> typedCharacter(const QKeyEvent& key)
     return c < 127 ? char(c) : char(0x80);
 }
 
+NumberBoxValidator::NumberBoxValidator(Rule rule, QObject* parent) : QValidator(parent), m_rule(std::move(rule)) {}
+
+QValidator::State NumberBoxValidator::validate(QString& input, int&) const
+{
+    input.replace(QLatin1Char('x'), QLatin1Char('X'));
+    return m_rule(input.toStdString()) ? Acceptable : Invalid;
+}
+
 QString textLessSelection(const QLineEdit& box)
 {
     QString rest = box.text();

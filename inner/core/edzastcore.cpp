@@ -298,6 +298,15 @@ bool ItemEditorCore::acceptsKey(char c, const std::string& current, int panelTyp
     return false;
 }
 
+bool ItemEditorCore::acceptableNumberBox(std::string_view text, int panelType, int digits, bool unnumbered)
+{
+    if (int(text.size()) > digits)
+        return false;
+    const auto all = [&](auto is) { return std::all_of(text.begin(), text.end(), is); };
+    return all([](char c) { return c >= '0' && c <= '9'; }) ||
+           (unnumbered && panelType == 0 && all([](char c) { return c == 'X'; }));
+}
+
 bool ItemEditorCore::isUnnumbered(const std::string& editN)
 {
     return !editN.empty() && editN.size() <= 4 &&

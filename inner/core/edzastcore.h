@@ -11,6 +11,7 @@
 #include "inner/core/zpdnames.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kezo::inner {
@@ -88,6 +89,12 @@ public:
     bool acceptsKey(char c, const std::string& current) const
     {
         return acceptsKey(c, current, m_db.PanelType, digits(), m_kind.unnumbered);
+    }
+    // Whether EditN may hold the text, however it arrives: up to digits() digits, or X's where a typed "X" is taken.
+    static bool acceptableNumberBox(std::string_view text, int panelType, int digits, bool unnumbered);
+    bool acceptableNumberBox(std::string_view text) const
+    {
+        return acceptableNumberBox(text, m_db.PanelType, digits(), m_kind.unnumbered);
     }
     int digits() const { return m_kind.digits(m_db); }
     std::string numberText(int number) const { return m_kind.numberText(number, m_db); }

@@ -197,6 +197,8 @@ void TFormEdItem::buildUi()
     EditN = new QLineEdit;
     named(EditN, "EditN");
     EditN->setMaxLength(4);
+    EditN->setValidator(new NumberBoxValidator(
+        [core = m_core.get()](std::string_view text) { return core->acceptableNumberBox(text); }, EditN));
     EditN->installEventFilter(this);
     EditN->setContextMenuPolicy(Qt::NoContextMenu);
     gn->addWidget(EditN);

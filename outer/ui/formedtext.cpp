@@ -62,20 +62,6 @@ FormNames namesOf(ItemKind kind)
             266, 26, 49, 22, 29, 113};
 }
 
-// The number box's validator: what its key filter lets through, pasted text included ("x" becomes "X").
-class NumberValidator : public QValidator {
-public:
-    NumberValidator(const TextEditorCore& core, QObject* parent) : QValidator(parent), m_core(core) {}
-    State validate(QString& input, int&) const override
-    {
-        input.replace(QLatin1Char('x'), QLatin1Char('X'));
-        return m_core.acceptableNumberBox(input.toStdString()) ? Acceptable : Invalid;
-    }
-
-private:
-    const TextEditorCore& m_core;
-};
-
 // The equivalent box: its length and, for KZ230, the width rule.
 class EquivalentValidator : public QValidator {
 public:
@@ -277,7 +263,8 @@ void TFormEdText::buildUi()
     auto* gn = new QHBoxLayout(GroupBoxN);
     EditN = new QLineEdit;
     named(EditN, QStringLiteral("EditN"));
-    EditN->setValidator(new NumberValidator(*m_core, EditN));
+    EditN->setValidator(new NumberBoxValidator(
+        [core = m_core.get()](std::string_view text) { return core->acceptableNumberBox(text); }, EditN));
     EditN->installEventFilter(this);
     EditN->setContextMenuPolicy(Qt::NoContextMenu);
     EditN->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);

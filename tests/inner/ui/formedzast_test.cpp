@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -373,4 +374,40 @@ TEST_F(FormEdZAST, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
     QTest::keyClick(n, Qt::Key_Return);
     EXPECT_EQ(n->text(), QStringLiteral("1239"));
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("Ab"));
+}
+
+// Whatever way text reaches the number box, it holds only digits (or the unnumbered X's): keys with any modifier,
+// a key event of several characters, an input method's text, a paste through the box itself (as the middle
+// button pastes). Enter then shows the record typed.
+TEST_F(FormEdZAST, TheNumberBoxHoldsOnlyWhatItsRuleAllowsHoweverTheTextArrives)
+{
+    db->ZASTAVKY.insert("0001", B({0xE3, 0xB1, 'A', 'b', 0x0D}));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* n = child<QLineEdit>("EditN");
+    n->setFocus();
+    QTest::keyClicks(n, QStringLiteral("1"));
+    QTest::keyClick(n, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(n, Qt::Key_Minus, Qt::MetaModifier);
+    EXPECT_EQ(n->text(), QStringLiteral("1"));
+    QKeyEvent two(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ab"));
+    QApplication::sendEvent(n, &two);
+    EXPECT_EQ(n->text(), QStringLiteral("1"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("a-"));
+    QApplication::sendEvent(n, &composed);
+    EXPECT_EQ(n->text(), QStringLiteral("1"));
+    QApplication::clipboard()->setText(QStringLiteral("2b"));
+    n->paste();
+    EXPECT_EQ(n->text(), QStringLiteral("1"));
+    QApplication::clipboard()->setText(QStringLiteral("23"));
+    n->paste();
+    EXPECT_EQ(n->text(), QStringLiteral("123"));
+    n->clear();
+    QTest::keyClicks(n, QStringLiteral("1"));
+    QTest::keyClick(n, Qt::Key_Return);
+    EXPECT_EQ(n->text(), QStringLiteral("0001"));
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("Ab"));
+    EXPECT_TRUE(asker.texts.empty());
 }
