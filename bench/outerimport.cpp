@@ -33,11 +33,11 @@ void run(benchmark::State& state, bool zpd)
     const int count = int(state.range(0));
     const auto source = destinations(count);
     std::string cl;
-    std::vector<uint8_t> names;
+    std::string names;
     if (zpd)
-        names = equivalentsZpd(*source, false);
+        names = equivalentsZpd(*source, false).bytes;
     else
-        cl = exportItems(*source, ItemKind::Destinations, FilterExchange);
+        cl = exportItems(*source, ItemKind::Destinations, FilterExchange).bytes;
     Silent asker;
     ProgressHost host;
     for (auto _ : state) {
@@ -46,10 +46,8 @@ void run(benchmark::State& state, bool zpd)
         StandardOuterImportEditors editors(*db, imageProfile(), asker, host);
         OuterItemImport import(*db, ItemKind::Destinations, editors, asker, host);
         state.ResumeTiming();
-        const bool ok = zpd ? import.readDataSetBytes(std::string_view(reinterpret_cast<const char*>(names.data()),
-                                                                       names.size()),
-                                                      false, false)
-                            : import.readTextBytes(cl, "big.cl", false);
+        const bool ok =
+            zpd ? import.readDataSetBytes(names, false, false) : import.readTextBytes(cl, "big.cl", false);
         if (!ok || db->CILE.count() != count)
             state.SkipWithError("not read whole");
     }

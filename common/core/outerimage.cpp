@@ -127,31 +127,19 @@ OuterConfigBuffer buildConfigPart(const TOuterPanelConfig& c, const OuterImagePr
     return h;
 }
 
-void pushU16le(std::vector<uint8_t>& out, size_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 // The record text a destination is written with: while equivalents are in use only up to its last CR.
 std::string_view destinationText(std::string_view data, bool cut)
 {
     return writtenRecord(data, cut);
 }
 
-// Only for a list checkRecordList lets through: every key fits its width, every record its length word.
-void recordBytes(const ItemList& list, size_t keyChars, bool cutEquivalents, std::vector<uint8_t>& out)
+// Refused, with nothing made, where a key's width or a record's length word cannot hold it.
+RecordBytes recordSection(const ItemList& list, size_t keyChars, bool cutEquivalents)
 {
-    for (const std::string& e : list.entries()) {
-        const std::string_view data = destinationText(entryData(e), cutEquivalents);
-        if (data.empty())
-            continue;
-        const std::string_view key = entryKey(e);
-        out.insert(out.end(), key.end() - std::ptrdiff_t(keyChars), key.end());
-        pushU16le(out, data.size());
-        out.insert(out.end(), data.begin(), data.end());
-    }
-    out.push_back(0xFF);
+    RecordBytes out = buildRecords(list, keyChars, cutEquivalents);
+    if (!out.refused())
+        out.bytes += char(0xFF);
+    return out;
 }
 
 size_t estimate(const ItemList& list, size_t perRecord, bool cutEquivalents)
@@ -200,10 +188,12 @@ public:
         return false;
     }
     // A key cut to three digits would come back as another record, a record cut would lose its end.
-    bool fits(const ItemList& list, size_t keyChars, bool cutEquivalents)
+    bool records(const ItemList& list, size_t keyChars, bool cutEquivalents)
     {
-        const RecordListFault fault = checkRecordList(list, keyChars, cutEquivalents);
-        return !fault.any() || fail(fault.textId, fault.key);
+        const RecordBytes section = recordSection(list, keyChars, cutEquivalents);
+        if (section.refused())
+            return fail(section.fault.textId, section.fault.key);
+        return data(std::vector<uint8_t>(section.bytes.begin(), section.bytes.end()));
     }
 
     // A name record; the address of the data after it, 0 after an error. Sections other than the stops written
@@ -348,11 +338,7 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
         if (list.empty())
             return true;
         const uint32_t a = lay.name(profile.sectionName(letters));
-        std::vector<uint8_t> bytes;
-        if (!a || !lay.fits(list, keyChars, cut))
-            return false;
-        recordBytes(list, keyChars, cut, bytes);
-        if (!lay.data(bytes))
+        if (!a || !lay.records(list, keyChars, cut))
             return false;
         slot(at, a);
         return true;
@@ -379,11 +365,7 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
     if (stopsFirst) {
         if (!db.ZASTAVKY.empty()) {
             const uint32_t a = lay.name(profile.sectionName("DRU"));
-            std::vector<uint8_t> bytes;
-            if (!a || !lay.fits(db.ZASTAVKY, 4, false))
-                return img;
-            recordBytes(db.ZASTAVKY, 4, false, bytes);
-            if (!lay.data(bytes))
+            if (!a || !lay.records(db.ZASTAVKY, 4, false))
                 return img;
             stopPointer(a);
         }
@@ -403,11 +385,7 @@ OuterImageLayout layoutOuterImage(const OuterPanelContent& db, const OuterImageP
             return lay.fail(435), img;
         img.warnStopsBank = true;
     }
-    std::vector<uint8_t> bytes;
-    if (!lay.fits(db.ZASTAVKY, 4, false))
-        return img;
-    recordBytes(db.ZASTAVKY, 4, false, bytes);
-    if (!lay.data(bytes))
+    if (!lay.records(db.ZASTAVKY, 4, false))
         return img;
     stopPointer(a);
     return img;

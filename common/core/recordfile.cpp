@@ -18,26 +18,12 @@ bool isDigit(char c)
 
 } // namespace
 
-std::string recordFileKey(std::string_view listKey, int keyDigits)
+RecordBytes recordFileBytes(const ItemList& items, const RecordFileProfile& profile)
 {
-    if (keyDigits < int(listKey.size()))
-        listKey.remove_prefix(listKey.size() - size_t(keyDigits));
-    return std::string(listKey);
-}
-
-std::string recordFileBytes(const ItemList& items, const RecordFileProfile& profile)
-{
-    std::string out;
-    for (int i = 0; i < items.count(); ++i) {
-        const std::string_view data = writtenRecord(entryData(items.entry(i)), profile.cutEquivalents);
-        if (data.empty() || !recordFits(data.size()))
-            continue;
-        out += recordFileKey(items.key(i), profile.keyDigits);
-        out += char(data.size() & 0xFF);
-        out += char(data.size() >> 8);
-        out += data;
-    }
-    return out;
+    // a key cut to fewer digits would come back as another record
+    if (std::string key = firstKeyTooWide(items, profile); !key.empty())
+        return {{}, {439, std::move(key)}};
+    return buildRecords(items, size_t(profile.keyDigits), profile.cutEquivalents);
 }
 
 std::string firstKeyTooWide(const ItemList& items, const RecordFileProfile& profile)
@@ -48,13 +34,9 @@ std::string firstKeyTooWide(const ItemList& items, const RecordFileProfile& prof
     return {};
 }
 
-std::string recordFileRefusal(const ItemList& items, const RecordFileProfile& profile)
+std::string recordFileRefusalText(const RecordBytes& refused, const RecordFileProfile& profile)
 {
-    // a key cut to fewer digits would come back as another record
-    if (std::string key = firstKeyTooWide(items, profile); !key.empty())
-        return recordFaultText(profile.strings, {439, std::move(key)});
-    const RecordListFault fault = checkRecordList(items, size_t(profile.keyDigits), profile.cutEquivalents);
-    return fault.any() ? recordFaultText(profile.strings, fault) : std::string();
+    return recordFaultText(profile.strings, refused.fault);
 }
 
 bool askBadNumber(const StringTable* strings, Asker& asker, std::string_view where)

@@ -5,6 +5,7 @@
 #include "common/core/asker.h"
 #include "common/core/formatmsg.h"
 #include "common/core/itemlist.h"
+#include "common/core/recordlimits.h"
 
 #include <functional>
 #include <string>
@@ -26,17 +27,13 @@ struct RecordFileProfile {
     std::string text(int id) const { return strings ? strings->text(id) : std::string(); }
 };
 
-// The key as the file holds it: the last `keyDigits` characters ("XXXX" -> "XXX" in a three-character file).
-std::string recordFileKey(std::string_view listKey, int keyDigits);
-
-// The bytes of the whole list. Records left empty are not written. Only for a list the writer may write (see
-// recordFileRefusal): a record longer than its length word is left out, never cut.
-std::string recordFileBytes(const ItemList& items, const RecordFileProfile& profile);
+// The bytes of the whole list; records left empty are not written. Refused, naming the key, when a numbered key
+// is larger than the profile's width can show (439) or a record is longer than its length word (443).
+RecordBytes recordFileBytes(const ItemList& items, const RecordFileProfile& profile);
 // The first numbered key the profile's width cannot show (empty when none): such a list must not be written.
 std::string firstKeyTooWide(const ItemList& items, const RecordFileProfile& profile);
-// Why the list must not be written as a record file: 439 naming the first key the width cannot show, or 443
-// naming the first record longer than its length word. Empty when it may.
-std::string recordFileRefusal(const ItemList& items, const RecordFileProfile& profile);
+// The message of a refused list, in the profile's texts.
+std::string recordFileRefusalText(const RecordBytes& refused, const RecordFileProfile& profile);
 
 // The bad-number question (439, "[" where "]", 438): true to go on.
 bool askBadNumber(const StringTable* strings, Asker& asker, std::string_view where);
@@ -46,11 +43,11 @@ bool askBadNumber(const StringTable* strings, Asker& asker, std::string_view whe
 // is set and host.StopImport looked at. A key character that is not allowed gives the kind's database error with
 // 449 and the last key read; a file ending inside a record gives 415; No to the bad-number question ends the
 // reading, and so does No to the question on a record that would pass its length word once its CR is added
-// (Yes leaves it out). Messages name `fileName` on a line of their own when it is not empty. False when reading
-// ended on an error or a No; what `take` stored before stays.
+// (Yes leaves it out). Messages name `fileName` on a line of their own (empty only where no file is read). False
+// when reading ended on an error or a No; what `take` stored before stays.
 bool readRecordFile(std::string_view bytes, const RecordFileProfile& profile, Asker& asker, ProgressHost& host,
                     const std::function<void(const std::string& key, std::string text)>& take,
-                    const std::string& fileName = {});
+                    const std::string& fileName);
 
 // The path ends with `ext` (lower case) in any case.
 bool endsWithLower(std::string_view path, std::string_view ext);

@@ -1,5 +1,7 @@
 #include "common/core/recordlimits.h"
 
+#include <algorithm>
+
 namespace kezo {
 
 std::string_view writtenRecord(std::string_view data, bool cutEquivalents)
@@ -41,6 +43,25 @@ RecordListFault checkRecordList(const ItemList& items, size_t keyChars, bool cut
             return {kTextRecordTooLong, std::string(key)};
     }
     return {};
+}
+
+RecordBytes buildRecords(const ItemList& items, size_t keyChars, bool cutEquivalents)
+{
+    RecordBytes out;
+    out.fault = checkRecordList(items, keyChars, cutEquivalents);
+    if (out.refused())
+        return out;
+    for (const std::string& e : items.entries()) {
+        const std::string_view data = writtenRecord(entryData(e), cutEquivalents);
+        if (data.empty())
+            continue;
+        const std::string_view key = entryKey(e);
+        out.bytes += key.substr(key.size() - std::min(keyChars, key.size()));
+        out.bytes += char(data.size() & 0xFF);
+        out.bytes += char(data.size() >> 8);
+        out.bytes += data;
+    }
+    return out;
 }
 
 std::string recordFaultText(const StringTable* strings, const RecordListFault& fault)

@@ -35,6 +35,18 @@ struct RecordListFault {
     bool any() const { return textId != 0; }
 };
 RecordListFault checkRecordList(const ItemList& items, size_t keyChars, bool cutEquivalents);
+
+// What a builder of record bytes made, or why it made nothing: a builder never leaves a record out unsaid, so no
+// caller can write a list short of one.
+struct [[nodiscard]] RecordBytes {
+    std::string bytes;     // empty when refused
+    RecordListFault fault; // none when the bytes hold every record
+    bool refused() const { return fault.any(); }
+};
+// The records of a list as the record files and images carry them: the key's last `keyChars` characters, a length
+// word (low byte first) and the record (with `cutEquivalents` up to its last CR). Records left empty are not
+// written. A key its width cannot show or a record longer than its length word refuses the list.
+RecordBytes buildRecords(const ItemList& items, size_t keyChars, bool cutEquivalents);
 // The message of a fault: 439, CR, "[" key "]"; or 443 with the key.
 std::string recordFaultText(const StringTable* strings, const RecordListFault& fault);
 

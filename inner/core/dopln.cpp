@@ -252,19 +252,21 @@ std::string paddedTextNumber(int n)
     return s;
 }
 
-std::string supplementaryRecords(const SupplementaryTextArray& texts, int last)
+RecordBytes supplementaryRecords(const SupplementaryTextArray& texts, int last)
 {
-    std::string out;
+    RecordBytes out;
     for (int n = 1; n <= last && n <= kSupplementaryMax; ++n) {
         const std::string& text = texts[size_t(n)];
-        if (text.empty() || !supplementaryFits(text))
+        if (text.empty())
             continue;
-        out += char(n);
+        if (!supplementaryFits(text))
+            return {{}, {kTextRecordTooLong, std::to_string(n)}};
         const size_t length = text.size() + 1;
-        out += char(length & 0xFF);
-        out += char(length >> 8);
-        out += text;
-        out += '\r';
+        out.bytes += char(n);
+        out.bytes += char(length & 0xFF);
+        out.bytes += char(length >> 8);
+        out.bytes += text;
+        out.bytes += '\r';
     }
     return out;
 }
@@ -275,19 +277,11 @@ bool supplementaryFits(std::string_view text)
     return recordFits(text.size() + 1);
 }
 
-int firstSupplementaryTooLong(const SupplementaryTextArray& texts, int last)
+RecordBytes dopFileBytes(const SupplementaryTextArray& texts)
 {
-    for (int n = 1; n <= last && n <= kSupplementaryMax; ++n)
-        if (!supplementaryFits(texts[size_t(n)]))
-            return n;
-    return 0;
-}
-
-std::string dopFileBytes(const SupplementaryTextArray& texts)
-{
-    std::string out = supplementaryRecords(texts);
-    if (!out.empty())
-        out += char(0xFF);
+    RecordBytes out = supplementaryRecords(texts);
+    if (!out.bytes.empty())
+        out.bytes += char(0xFF);
     return out;
 }
 
@@ -433,12 +427,12 @@ std::string withSupplementaryExtension(const std::string& path, int filter)
 bool saveSupplementaryTexts(const SupplementaryTextArray& texts, const PanelDatabase& db, int filter,
                             const std::string& path, Asker& asker)
 {
-    if (const int n = firstSupplementaryTooLong(texts); filter != 2 && n) {
-        asker.error(FormatMsg(kTextRecordTooLong, std::to_string(n)));
+    const RecordBytes file = filter == 2 ? RecordBytes{supplementaryTxtBytes(texts, db), {}} : dopFileBytes(texts);
+    if (file.refused()) {
+        asker.error(FormatMsg(file.fault.textId, file.fault.key));
         return false;
     }
-    const std::string bytes = filter == 2 ? supplementaryTxtBytes(texts, db) : dopFileBytes(texts);
-    if (!writeSaved(path, bytes)) {
+    if (!writeSaved(path, file.bytes)) {
         asker.error(FormatMsg(461, path));
         return false;
     }

@@ -5,6 +5,7 @@
 // cycle references that block deleting a text.
 #include "common/core/asker.h"
 #include "inner/core/itemeditors.h"
+#include "common/core/recordlimits.h"
 #include "inner/core/paneldatabase.h"
 
 #include <array>
@@ -27,13 +28,11 @@ std::string paddedTextNumber(int n);
 
 // A text whose record (text and CR) its 16-bit length can say.
 bool supplementaryFits(std::string_view text);
-// The first text of 1..last that does not fit (0 when all do): the .dop file and the image refuse it (443).
-int firstSupplementaryTooLong(const SupplementaryTextArray& texts, int last = kSupplementaryMax);
-// Records {number, length + 1 (16-bit LE), text, CR} of the non-empty texts 1..last; no end byte. A text that
-// does not fit is left out, never cut: the writers refuse such a set first.
-std::string supplementaryRecords(const SupplementaryTextArray& texts, int last = kSupplementaryMax);
-// The .dop file: the records, then 0xFF when there was any; an empty set is an empty file.
-std::string dopFileBytes(const SupplementaryTextArray& texts);
+// Records {number, length + 1 (16-bit LE), text, CR} of the non-empty texts 1..last; no end byte. The first text
+// that does not fit refuses the set (443 with its number): never cut, never left out.
+RecordBytes supplementaryRecords(const SupplementaryTextArray& texts, int last = kSupplementaryMax);
+// The .dop file: the records, then 0xFF when there was any; an empty set is an empty file. Refused as the records.
+RecordBytes dopFileBytes(const SupplementaryTextArray& texts);
 // The .txt file: "%3.3d" TAB plain text CR LF per text whose plain text is not empty.
 std::string supplementaryTxtBytes(const SupplementaryTextArray& texts, const PanelDatabase& db);
 

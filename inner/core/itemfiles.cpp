@@ -238,7 +238,7 @@ RecordFileProfile recordFileProfile(const PanelDatabase& db, const EditorKind& s
     return p;
 }
 
-std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter)
+RecordBytes exportItems(const PanelDatabase& db, const EditorKind& spec, int filter)
 {
     if (filter == FilterRecord)
         return recordFileBytes(db.list(spec.kind), recordFileProfile(db, spec));
@@ -258,7 +258,7 @@ std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int fil
             out += std::to_string(keyNumber(key)) + '\t' + equivalent + '\t' + plainLine(data, keys) + "\r\n";
         }
     }
-    return out;
+    return {out, {}};
 }
 
 std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec)
@@ -268,14 +268,12 @@ std::string keyTooWide(const PanelDatabase& db, const EditorKind& spec)
 
 bool saveItems(const PanelDatabase& db, const EditorKind& spec, int filter, const std::string& path, Asker& asker)
 {
-    if (filter == FilterRecord) {
-        if (const std::string refusal = recordFileRefusal(db.list(spec.kind), recordFileProfile(db, spec));
-            !refusal.empty()) {
-            asker.error(refusal);
-            return false;
-        }
+    const RecordBytes file = exportItems(db, spec, filter);
+    if (file.refused()) {
+        asker.error(recordFileRefusalText(file, recordFileProfile(db, spec)));
+        return false;
     }
-    if (!writeSaved(path, exportItems(db, spec, filter))) {
+    if (!writeSaved(path, file.bytes)) {
         asker.error(FormatMsg(461, path));
         return false;
     }

@@ -100,8 +100,9 @@ private:
 
 // The record file of a kind: key width (0: the configured one), key characters, limit, equivalents, messages.
 RecordFileProfile recordFileProfile(const PanelDatabase& db, const EditorKind& spec, int keyDigits = 0);
-// The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file).
-std::string exportItems(const PanelDatabase& db, const EditorKind& spec, int filter);
+// The file bytes of the export of a list (filter 1 record file, 2 text file, 3 exchange file); a record file is
+// refused as recordFileBytes refuses it.
+RecordBytes exportItems(const PanelDatabase& db, const EditorKind& spec, int filter);
 // Writes them through a save file; false with message 461 through the asker when the file cannot be written. A
 // record file is refused (nothing written) with 439 naming a key the width cannot show, or 443 naming a record
 // longer than its length word.

@@ -35,12 +35,6 @@ uint16_t getU16be(const ConfigBuffer& h, size_t at)
     return uint16_t(h[at] << 8 | h[at + 1]);
 }
 
-void pushU16le(std::vector<uint8_t>& out, size_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 void pushText(std::vector<uint8_t>& out, std::string_view s)
 {
     out.insert(out.end(), s.begin(), s.end());
@@ -64,20 +58,12 @@ std::vector<uint8_t> fontSection(const PanelDatabase& db)
     return fontSectionBytes(db.Fonts, db.KeyTable, FontLayout::PerFont);
 }
 
-// Only for a list checkRecordList lets through: every key fits its width, every record its length word.
-std::vector<uint8_t> recordSection(const ItemList& list, bool threeCharKeys)
+// Refused, with nothing made, where a key's width or a record's length word cannot hold it.
+RecordBytes recordSection(const ItemList& list, bool threeCharKeys)
 {
-    std::vector<uint8_t> out;
-    for (const std::string& e : list.entries()) {
-        const std::string_view data = entryData(e);
-        if (data.empty())
-            continue;
-        const std::string_view key = entryKey(e);
-        pushText(out, threeCharKeys ? key.substr(1) : key);
-        pushU16le(out, data.size());
-        pushText(out, data);
-    }
-    out.push_back(0xFF);
+    RecordBytes out = buildRecords(list, threeCharKeys ? 3 : 4, false);
+    if (!out.refused())
+        out.bytes += char(0xFF);
     return out;
 }
 
@@ -88,11 +74,12 @@ std::vector<uint8_t> cycleSection(const PanelDatabase& db)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> supplementarySection(const PanelDatabase& db)
+RecordBytes supplementarySection(const PanelDatabase& db)
 {
-    std::string bytes = supplementaryRecords(db.SupplementaryTexts);
-    bytes += char(0xFF);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    RecordBytes out = supplementaryRecords(db.SupplementaryTexts);
+    if (!out.refused())
+        out.bytes += char(0xFF);
+    return out;
 }
 
 std::vector<uint8_t> formatStringSection(const PanelDatabase& db, uint32_t dataAddress)
@@ -271,11 +258,12 @@ PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, co
         const uint32_t a = lay.name(sectionName("DOP"));
         if (!a)
             return img;
-        if (const int n = firstSupplementaryTooLong(db.SupplementaryTexts)) {
-            lay.fail(kTextRecordTooLong, std::to_string(n));
+        const RecordBytes records = supplementarySection(db);
+        if (records.refused()) {
+            lay.fail(records.fault.textId, records.fault.key);
             return img;
         }
-        if (!lay.put(supplementarySection(db)))
+        if (!lay.put(std::vector<uint8_t>(records.bytes.begin(), records.bytes.end())))
             return img;
         slot(sl.dop, a);
     }
@@ -307,11 +295,12 @@ PanelImage buildPanelImage(const PanelDatabase& db, ImageContainer container, co
         if (!a)
             return img;
         // a key cut to three digits would come back as another record, a record cut would lose its end
-        if (const RecordListFault fault = checkRecordList(ls.list, ls.threeChar ? 3 : 4, false); fault.any()) {
-            lay.fail(fault.textId, fault.key);
+        const RecordBytes records = recordSection(ls.list, ls.threeChar);
+        if (records.refused()) {
+            lay.fail(records.fault.textId, records.fault.key);
             return img;
         }
-        if (!lay.put(recordSection(ls.list, ls.threeChar)))
+        if (!lay.put(std::vector<uint8_t>(records.bytes.begin(), records.bytes.end())))
             return img;
         const std::string_view letters = ls.letters;
         if (letters == "MIM") {

@@ -41,7 +41,8 @@ bool equivalentFits(std::string_view equivalent)
 }
 
 // The section as gKEZO0 writes it: name record of 8 zero bytes, the name and 20 zero bytes; the records; 0xFFFF.
-void writeSection(ByteWriter& w, const PanelDatabase& db, bool byEquivalent)
+// Ends at the first equivalent its length word cannot hold, with its fault: the section is then not to be used.
+RecordListFault writeSection(ByteWriter& w, const PanelDatabase& db, bool byEquivalent)
 {
     w.fill(8, 0);
     w.bytes(kDestinationsName);
@@ -53,7 +54,7 @@ void writeSection(ByteWriter& w, const PanelDatabase& db, bool byEquivalent)
         for (char c : equivalent)
             code += char(kz230 ? db.Code230Encode(uint8_t(c)) : db.TbkEncode(uint8_t(c)));
         if (!equivalentFits(code))
-            continue; // never reached: the writer refuses such a set first
+            return {kTextRecordTooLong, key4(number)};
         w.u16le(uint16_t(number));
         w.u16le(uint16_t(code.size() + 2));
         w.u8(kNameLine);
@@ -61,6 +62,19 @@ void writeSection(ByteWriter& w, const PanelDatabase& db, bool byEquivalent)
         w.u8('\r');
     }
     w.u16le(0xFFFF);
+    return {};
+}
+
+std::span<const uint8_t> asBytes(const std::string& s)
+{
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+RecordBytes madeFile(const std::vector<uint8_t>& bytes, const RecordListFault& fault)
+{
+    if (fault.any())
+        return {{}, fault};
+    return {std::string(bytes.begin(), bytes.end()), {}};
 }
 
 std::string encodedDataVersion(const PanelDatabase& db)
@@ -100,23 +114,24 @@ std::vector<std::pair<int, std::string>> equivalentsOrder(const PanelDatabase& d
     return out;
 }
 
-std::vector<uint8_t> equivalentsZpd(const PanelDatabase& db, bool byEquivalent)
+RecordBytes equivalentsZpd(const PanelDatabase& db, bool byEquivalent)
 {
     DataSetBuilder b = DataSetBuilder::zpd(encodedDataVersion(db), {});
     b.setKz230Names(kz230Mode(db));
-    b.writeSection(Section::Destinations, [&](ByteWriter& w) { writeSection(w, db, byEquivalent); });
-    return b.finish();
+    RecordListFault fault;
+    b.writeSection(Section::Destinations, [&](ByteWriter& w) { fault = writeSection(w, db, byEquivalent); });
+    return madeFile(b.finish(), fault);
 }
 
-bool equivalentsZpf(const PanelDatabase& db, std::span<const uint8_t> existing, bool byEquivalent,
-                    std::vector<uint8_t>& out)
+bool equivalentsZpf(const PanelDatabase& db, std::span<const uint8_t> existing, bool byEquivalent, RecordBytes& out)
 {
     ZpfPrefix prefix;
     if (!parseZpfPrefix(existing, prefix))
         return false;
     DataSetBuilder b = DataSetBuilder::zpf(prefix);
-    b.writeSection(Section::Destinations, [&](ByteWriter& w) { writeSection(w, db, byEquivalent); });
-    out = b.finish();
+    RecordListFault fault;
+    b.writeSection(Section::Destinations, [&](ByteWriter& w) { fault = writeSection(w, db, byEquivalent); });
+    out = madeFile(b.finish(), fault);
     return true;
 }
 
@@ -134,37 +149,33 @@ bool zpfHasSections(std::span<const uint8_t> existing)
 bool WriteEquivalentsToExport(const PanelDatabase& db, const std::string& path, bool byEquivalent, Asker& asker,
                               ProgressHost& host)
 {
-    for (const auto& [number, equivalent] : equivalentsOrder(db, false))
-        if (!equivalentFits(equivalent)) {
-            asker.error(FormatMsg(kTextRecordTooLong, key4(number)));
-            return false;
-        }
     const bool zpf = isZpfPath(path);
-    std::vector<uint8_t> bytes;
+    std::string old;
+    RecordBytes file;
     if (zpf) {
-        std::string old;
         switch (readFileBounded(path, zpd::kZpfMaxSize + 0x10000, old)) {
         case BoundedRead::CannotOpen: asker.error(FormatMsg(461, path)); return false;
         case BoundedRead::TooLarge: asker.error(FormatMsg(455, path)); return false;
         case BoundedRead::Ok: break;
         }
-        const std::span<const uint8_t> existing(reinterpret_cast<const uint8_t*>(old.data()), old.size());
-        if (!equivalentsZpf(db, existing, byEquivalent, bytes)) {
+        if (!equivalentsZpf(db, asBytes(old), byEquivalent, file)) {
             asker.error(FormatMsg(421, path));
             return false;
         }
-        if (db.CILE.empty())
-            return true;
-        // the file's other sections do not survive the write
-        if (zpfHasSections(existing) && !asker.confirm(FormatMsg(423, path)))
-            return false;
-    } else {
-        if (db.CILE.empty())
-            return true;
-        bytes = equivalentsZpd(db, byEquivalent);
     }
+    if (db.CILE.empty())
+        return true;
+    if (!zpf)
+        file = equivalentsZpd(db, byEquivalent);
+    if (file.refused()) {
+        asker.error(FormatMsg(file.fault.textId, file.fault.key));
+        return false;
+    }
+    // the file's other sections do not survive the write
+    if (zpf && zpfHasSections(asBytes(old)) && !asker.confirm(FormatMsg(423, path)))
+        return false;
     host.showProgress(resText(zpf ? 295 : 296));
-    const bool ok = writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const bool ok = writeWholeFile(path, file.bytes);
     host.hideProgress();
     if (!ok)
         asker.error(FormatMsg(461, path));

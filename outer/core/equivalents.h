@@ -3,6 +3,7 @@
 // section of a ZPF or ZPD (names become the stored equivalents of existing destinations) and written as the only
 // section of a new ZPD or of an existing ZPF whose configuration part stays.
 #include "common/core/asker.h"
+#include "common/core/recordlimits.h"
 #include "common/core/itemlist.h"
 
 #include <cstdint>
@@ -24,19 +25,20 @@ std::vector<std::pair<int, std::string>> equivalentsOrder(const PanelDatabase& d
 
 // The files. The ZPD: header with the data version in KZ100 code and byte 28 = 1 in the KZ230 mode, the section
 // name record, the records (number, length, 0x80, the equivalent in device code, CR), 0xFFFF, and the end mark
-// FF FF FF FF that the loader looks for before it appends; the header's length word excludes the mark.
-std::vector<uint8_t> equivalentsZpd(const PanelDatabase& db, bool byEquivalent);
+// FF FF FF FF that the loader looks for before it appends; the header's length word excludes the mark. An
+// equivalent too long for its record's length word refuses the file (443 naming its destination).
+RecordBytes equivalentsZpd(const PanelDatabase& db, bool byEquivalent);
 // The same section behind an existing ZPF's magic, length word and configuration part (offsets but the
-// destinations' cleared, check word recomputed). False when `existing` has no valid configuration part.
-bool equivalentsZpf(const PanelDatabase& db, std::span<const uint8_t> existing, bool byEquivalent,
-                    std::vector<uint8_t>& out);
+// destinations' cleared, check word recomputed), refused as the ZPD. False when `existing` has no valid
+// configuration part.
+bool equivalentsZpf(const PanelDatabase& db, std::span<const uint8_t> existing, bool byEquivalent, RecordBytes& out);
 // True when the ZPF's configuration part names sections (they are dropped by a write).
 bool zpfHasSections(std::span<const uint8_t> existing);
 
 // WriteEquivalentsToExport: ZPF by the name's extension, else ZPD. A ZPF must exist with a valid configuration
 // part (421); one that holds sections asks 423 first (No writes nothing). The file is written through a save
-// file (461 when it cannot be). An equivalent too long for its record's length word is refused with 443 naming
-// its destination, nothing written. True when written (an empty list counts as written).
+// file (461 when it cannot be). A file the builders refuse is refused with their 443, nothing written. True when
+// written (an empty list counts as written).
 bool WriteEquivalentsToExport(const PanelDatabase& db, const std::string& path, bool byEquivalent, Asker& asker,
                               ProgressHost& host);
 

@@ -96,7 +96,7 @@ RecordFileProfile recordFileProfile(const PanelDatabase& db, ItemKind kind, std:
     return p;
 }
 
-std::string exportItems(const PanelDatabase& db, ItemKind kind, int filter)
+RecordBytes exportItems(const PanelDatabase& db, ItemKind kind, int filter)
 {
     const ItemList& items = db.list(kind);
     if (filter == FilterRecord)
@@ -119,7 +119,7 @@ std::string exportItems(const PanelDatabase& db, ItemKind kind, int filter)
             equivalent = AutoEquivalent(db, data, kind == ItemKind::Destinations && db.EquivalentsMode == 2);
         out += std::to_string(keyNumber(key)) + '\t' + equivalent + '\t' + PlainText(data, db.KeyTable) + "\r\n";
     }
-    return out;
+    return {out, {}};
 }
 
 std::string withExportExtension(const std::string& path, const PanelDatabase& db, ItemKind kind, int filter)
@@ -133,14 +133,12 @@ std::string withExportExtension(const std::string& path, const PanelDatabase& db
 
 bool saveItems(const PanelDatabase& db, ItemKind kind, int filter, const std::string& path, Asker& asker)
 {
-    if (filter == FilterRecord) {
-        if (const std::string refusal = recordFileRefusal(db.list(kind), recordFileProfile(db, kind));
-            !refusal.empty()) {
-            asker.error(refusal);
-            return false;
-        }
+    const RecordBytes file = exportItems(db, kind, filter);
+    if (file.refused()) {
+        asker.error(recordFileRefusalText(file, recordFileProfile(db, kind)));
+        return false;
     }
-    if (!writeWholeFile(path, exportItems(db, kind, filter))) {
+    if (!writeWholeFile(path, file.bytes)) {
         asker.error(FormatMsg(461, path));
         return false;
     }

@@ -31,8 +31,8 @@ std::string recordExtension(const PanelDatabase& db, ItemKind kind);
 // ".ci4" 4, any other name the configured width); empty: the configured width, as the writer uses it.
 RecordFileProfile recordFileProfile(const PanelDatabase& db, ItemKind kind, std::string_view path = {});
 
-// The file bytes of the export of a kind's list.
-std::string exportItems(const PanelDatabase& db, ItemKind kind, int filter);
+// The file bytes of the export of a kind's list; a record file is refused as recordFileBytes refuses it.
+RecordBytes exportItems(const PanelDatabase& db, ItemKind kind, int filter);
 // The filter's extension appended unless the name already ends with it (compared in lower case).
 std::string withExportExtension(const std::string& path, const PanelDatabase& db, ItemKind kind, int filter);
 // SaveToFile: writes through a save file; a record file whose keys the width cannot show is refused with 439

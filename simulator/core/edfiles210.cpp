@@ -94,7 +94,8 @@ RecordImport importRecordFile(PanelDatabase& db, ItemKind kind, int digits, cons
                                        if (ConfirmReplace(db, kind, key, true, session))
                                            list.insert(key, text);
                                        reading.update();
-                                   });
+                                   },
+                                   path);
     host.hideProgress();
     return ok && !reading.StopImport ? RecordImport::Complete : RecordImport::Ended;
 }
@@ -112,11 +113,12 @@ bool importImageRecords(PanelDatabase& db, ItemKind kind, int digits, const std:
 bool ExportTexts(const PanelDatabase& db, ItemKind kind, int digits, const std::string& path, Asker& asker)
 {
     const RecordFileProfile profile = recordWriteProfile(kind, digits);
-    if (const std::string refusal = recordFileRefusal(db.list(kind), profile); !refusal.empty()) {
-        asker.error(refusal);
+    const RecordBytes file = recordFileBytes(db.list(kind), profile);
+    if (file.refused()) {
+        asker.error(recordFileRefusalText(file, profile));
         return false;
     }
-    if (writeWholeFile(path, recordFileBytes(db.list(kind), profile)))
+    if (writeWholeFile(path, file.bytes))
         return true;
     asker.error(FormatMsg(461, path));
     return false;

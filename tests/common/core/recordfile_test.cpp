@@ -58,7 +58,7 @@ TEST_P(RecordFileRead, YieldsRecordsAndReportsDamage)
     ProgressHost host;
     Records got;
     EXPECT_EQ(readRecordFile(c.bytes, c.profile, asker, host,
-                             [&](const std::string& k, std::string t) { got.emplace_back(k, std::move(t)); }),
+                             [&](const std::string& k, std::string t) { got.emplace_back(k, std::move(t)); }, {}),
               c.ok);
     EXPECT_EQ(got, c.records);
     EXPECT_EQ(asker.texts, c.texts);
@@ -104,19 +104,19 @@ TEST(RecordFileWrite, KeysByWidthEquivalentsByPolicy)
     items.insert("0200", "");
     items.insert("XXXX", rec);
     RecordFileProfile p = profile(3, true, 999);
-    EXPECT_EQ(recordFileBytes(items, p), "123" + B({6, 0}) + rec + "Eq" + "XXX" + B({4, 0}) + rec);
+    EXPECT_EQ(recordFileBytes(items, p).bytes, "123" + B({6, 0}) + rec + "Eq" + "XXX" + B({4, 0}) + rec);
     p.cutEquivalents = true;
-    EXPECT_EQ(recordFileBytes(items, p), "123" + B({4, 0}) + rec + "XXX" + B({4, 0}) + rec);
+    EXPECT_EQ(recordFileBytes(items, p).bytes, "123" + B({4, 0}) + rec + "XXX" + B({4, 0}) + rec);
     p.keyDigits = 4;
-    EXPECT_EQ(recordFileBytes(items, p), "0123" + B({4, 0}) + rec + "XXXX" + B({4, 0}) + rec);
+    EXPECT_EQ(recordFileBytes(items, p).bytes, "0123" + B({4, 0}) + rec + "XXXX" + B({4, 0}) + rec);
 
     // what is written reads back
     test::ScriptedAsker asker;
     ProgressHost host;
     Records got;
     p.keyDigits = 3;
-    EXPECT_TRUE(readRecordFile(recordFileBytes(items, p), p, asker, host,
-                               [&](const std::string& k, std::string t) { got.emplace_back(k, std::move(t)); }));
+    EXPECT_TRUE(readRecordFile(recordFileBytes(items, p).bytes, p, asker, host,
+                               [&](const std::string& k, std::string t) { got.emplace_back(k, std::move(t)); }, {}));
     EXPECT_EQ(got, (Records{{"0123", rec}, {"XXXX", rec}}));
 
     items.insert("1000", rec);
@@ -131,7 +131,7 @@ TEST(RecordFileStop, EndsBeforeTheNextRecordAndNamesCompareInAnyCase)
     host.StopImport = true;
     int taken = 0;
     EXPECT_TRUE(readRecordFile("0001" + B({4, 0}) + rec, profile(4, false), asker, host,
-                               [&](const std::string&, std::string) { ++taken; }));
+                               [&](const std::string&, std::string) { ++taken; }, {}));
     EXPECT_EQ(taken, 0);
     EXPECT_TRUE(endsWithLower("a/B.CiL", ".cil"));
     EXPECT_FALSE(endsWithLower("cil", ".cil"));

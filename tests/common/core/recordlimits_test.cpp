@@ -69,7 +69,14 @@ TEST(RecordLimits, WritersFindTheFirstKeyOrRecordThatDoesNotFit)
         const RecordListFault f = checkRecordList(c.list, c.keyChars, c.cut);
         EXPECT_EQ(f.textId, c.textId) << c.name;
         EXPECT_EQ(f.key, c.key) << c.name;
+        // the builder refuses the same lists itself and then makes nothing: no record is ever left out unsaid
+        const RecordBytes built = buildRecords(c.list, c.keyChars, c.cut);
+        EXPECT_EQ(built.fault.textId, c.textId) << c.name;
+        EXPECT_EQ(built.fault.key, c.key) << c.name;
+        EXPECT_EQ(built.bytes.empty(), c.textId != 0 || (c.list.count() == 1 && c.list.data(0).empty())) << c.name;
     }
+    const RecordBytes built = buildRecords(listOf({{"0999", "A\r"}, {"0500", ""}, {"XXXX", "B\r"}}), 3, false);
+    EXPECT_EQ(built.bytes, "999" + le16(2) + "A\r" + "XXX" + le16(2) + "B\r");
     EXPECT_EQ(recordFaultText(&kTexts, {439, "1234"}), "Chybné nebo příliš velké číslo!\r[1234]");
     EXPECT_EQ(recordFaultText(&kTexts, {443, "0002"}), "Záznam 0002 je delší než 65535 bajtů");
     EXPECT_EQ(firstKeyWiderThan(listOf({{"0999", "A\r"}, {"1000", "B\r"}, {"XXXX", "C\r"}}), 3), "1000");
@@ -80,17 +87,20 @@ TEST(RecordLimits, ARecordFileIsRefusedNeverCut)
 {
     // the longest record is written whole with its length word FF FF
     const ItemList longest = listOf({{"0001", kLongest}});
-    EXPECT_EQ(recordFileRefusal(longest, profile(4)), "");
-    EXPECT_EQ(recordFileBytes(longest, profile(4)), "0001" + le16(0xFFFF) + kLongest);
+    const RecordBytes whole = recordFileBytes(longest, profile(4));
+    EXPECT_FALSE(whole.refused());
+    EXPECT_EQ(whole.bytes, "0001" + le16(0xFFFF) + kLongest);
 
+    // the builder itself refuses, so no caller can write the list short of a record
     const ItemList tooLong = listOf({{"0001", kTooLong}, {"0002", "B\r"}});
-    EXPECT_EQ(recordFileRefusal(tooLong, profile(4)), "Záznam 0001 je delší než 65535 bajtů");
-    // no bytes of a cut record: the length word never says less than the record holds
-    EXPECT_EQ(recordFileBytes(tooLong, profile(4)).find(std::string(0xFFFF, 'A')), std::string::npos);
+    const RecordBytes refused = recordFileBytes(tooLong, profile(4));
+    EXPECT_EQ(recordFileRefusalText(refused, profile(4)), "Záznam 0001 je delší než 65535 bajtů");
+    EXPECT_EQ(refused.bytes, "");
 
     const ItemList wide = listOf({{"0234", "A\r"}, {"1234", "B\r"}});
-    EXPECT_EQ(recordFileRefusal(wide, profile(3, 999)), "Chybné nebo příliš velké číslo!\r[1234]");
-    EXPECT_EQ(recordFileRefusal(wide, profile(4)), "");
+    EXPECT_EQ(recordFileRefusalText(recordFileBytes(wide, profile(3, 999)), profile(3, 999)),
+              "Chybné nebo příliš velké číslo!\r[1234]");
+    EXPECT_FALSE(recordFileBytes(wide, profile(4)).refused());
 }
 
 TEST(RecordLimits, ARecordFileRecordThatItsCRWouldTakePastTheLengthWordIsAsked)

@@ -82,7 +82,7 @@ TEST(DamagedDop, EveryCutAndRandomDamageIsSafe)
     PanelDatabase source;
     source.setSupplementaryText(1, "first");
     source.setSupplementaryText(254, std::string(300, 'x'));
-    const std::string dop = dopFileBytes(source.SupplementaryTexts);
+    const std::string dop = dopFileBytes(source.SupplementaryTexts).bytes;
     for (size_t cut = 0; cut < dop.size(); ++cut) {
         auto db = std::make_unique<PanelDatabase>();
         test::ScriptedAsker asker;

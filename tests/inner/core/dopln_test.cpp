@@ -132,9 +132,9 @@ TEST(SupplementaryFiles, DopAndTxtBytesByHand)
 {
     PanelDatabase db;
     const SupplementaryTextArray t = sampleTexts();
-    EXPECT_EQ(dopFileBytes(t), test::byteString({1, 5, 0, 'A', 'B', 0x0A, 'C', 0x0D, 12, 2, 0, 'x', 0x0D, 0xFF}));
+    EXPECT_EQ(dopFileBytes(t).bytes, test::byteString({1, 5, 0, 'A', 'B', 0x0A, 'C', 0x0D, 12, 2, 0, 'x', 0x0D, 0xFF}));
     EXPECT_EQ(supplementaryTxtBytes(t, db), "001\tAB\tC\r\n012\tx\r\n");
-    EXPECT_EQ(dopFileBytes(SupplementaryTextArray{}), "");
+    EXPECT_EQ(dopFileBytes(SupplementaryTextArray{}).bytes, "");
     EXPECT_EQ(supplementaryTxtBytes(SupplementaryTextArray{}, db), "");
 }
 
@@ -142,7 +142,7 @@ TEST(SupplementaryFiles, DopReadsBackEqual)
 {
     Fixture f;
     f.db->setSupplementaryText(200, "old");
-    EXPECT_TRUE(f.importer.readDopBytes(dopFileBytes(sampleTexts())));
+    EXPECT_TRUE(f.importer.readDopBytes(dopFileBytes(sampleTexts()).bytes));
     SupplementaryTextArray expected = sampleTexts();
     EXPECT_EQ(f.db->SupplementaryTexts, expected);
     EXPECT_EQ(f.db->SupplementaryHighest, 12);
@@ -273,7 +273,7 @@ TEST(SupplementaryFiles, ExportWritesThroughASaveFile)
     EXPECT_EQ(txt, dir.filePath("t.TXT").toStdString());
     ASSERT_TRUE(saveSupplementaryTexts(sampleTexts(), db, 1, dop, asker));
     ASSERT_TRUE(saveSupplementaryTexts(sampleTexts(), db, 2, txt, asker));
-    EXPECT_EQ(test::readFile(QString::fromStdString(dop)), dopFileBytes(sampleTexts()));
+    EXPECT_EQ(test::readFile(QString::fromStdString(dop)), dopFileBytes(sampleTexts()).bytes);
     EXPECT_EQ(test::readFile(QString::fromStdString(txt)), supplementaryTxtBytes(sampleTexts(), db));
     EXPECT_FALSE(saveSupplementaryTexts(sampleTexts(), db, 1, dir.filePath("no/such/t.dop").toStdString(), asker));
     EXPECT_EQ(asker.texts.back(), FormatMsg(461, dir.filePath("no/such/t.dop").toStdString()));
@@ -292,7 +292,7 @@ TEST(SupplementaryFiles, DopEqualsTheImageSection)
     ASSERT_TRUE(img.ok());
     const uint32_t at = uint32_t(img.header[23] << 8 | img.header[24]);
     const std::vector<uint8_t> bin = panelImageBin(img);
-    const std::string dop = dopFileBytes(db.SupplementaryTexts);
+    const std::string dop = dopFileBytes(db.SupplementaryTexts).bytes;
     ASSERT_EQ(dop, test::byteString({3, 4, 0, 'a', 'b', 'c', 0x0D, 254, 5, 0, 0x1B, 'a', 0x20, 'Z', 0x0D, 0xFF}));
     ASSERT_GE(bin.size(), at + dop.size());
     EXPECT_EQ(std::string(bin.begin() + at, bin.begin() + at + dop.size()), dop);
@@ -318,7 +318,7 @@ TEST(SupplementaryGrid, UneditedRowsKeepTheirBytes)
     EXPECT_FALSE(changed);
     EXPECT_EQ(db.SupplementaryTexts[4], imported);
     EXPECT_EQ(grid.texts(db)[4], imported);
-    EXPECT_EQ(dopFileBytes(grid.texts(db)), dopFileBytes(db.SupplementaryTexts));
+    EXPECT_EQ(dopFileBytes(grid.texts(db)).bytes, dopFileBytes(db.SupplementaryTexts).bytes);
 
     // An edited row is read back from its line; storing again keeps it as stored.
     grid.setRow(6, "'new'");
@@ -433,6 +433,9 @@ TEST(SupplementaryFiles, TextsTooLongForTheirRecordAreAskedAndNotWritten)
     SupplementaryTextArray texts{};
     texts[1] = "a";
     texts[2] = std::string(0xFFFF, 'b');
+    const RecordBytes refused = dopFileBytes(texts); // the builder's own refusal, not only the writer's
+    EXPECT_EQ(refused.fault.key, "2");
+    EXPECT_EQ(refused.bytes, "");
     test::ScriptedAsker asker;
     QTemporaryDir dir;
     const std::string path = dir.filePath("t.dop").toStdString();

@@ -236,7 +236,7 @@ TEST_F(KindFiles, LineRecordFilesHaveThreeDigitKeysWhateverTheirNameAndKeepTheWh
     const EditorKind lines = EditorKind::lines();
     db->EquivalentsMode = 1;
     db->LINKY.insert("0007", rec + "Eq");
-    const std::string bytes = exportItems(*db, lines, FilterRecord);
+    const std::string bytes = exportItems(*db, lines, FilterRecord).bytes;
     EXPECT_EQ(bytes, "007" + B({6, 0}) + rec + "Eq");
     write(path("lines.dat"), "007" + B({4, 0}) + rec + "123" + B({4, 0}) + rec);
     ASSERT_TRUE(read(lines, path("lines.dat")));
@@ -252,7 +252,7 @@ TEST_F(KindFiles, DestinationKeysFollowTheFileNameAndTheConfiguredWidth)
     write(path("a.cil"), "007" + B({4, 0}) + rec);
     ASSERT_TRUE(read(d, path("a.cil")));
     EXPECT_EQ(db->CILE.key(0), "0007");
-    EXPECT_EQ(exportItems(*db, d, FilterRecord), "0007" + B({4, 0}) + rec);
+    EXPECT_EQ(exportItems(*db, d, FilterRecord).bytes, "0007" + B({4, 0}) + rec);
     EXPECT_EQ(withFilterExtension("/a/b", d, FilterRecord, db.get()), "/a/b.ci4");
     // a file named neither way is read with the configured width
     write(path("a.dat"), "1234" + B({4, 0}) + rec);
@@ -269,7 +269,7 @@ TEST_F(KindFiles, DestinationKeysFollowTheFileNameAndTheConfiguredWidth)
     // Yes skips it and goes on
     EXPECT_TRUE(read(d, path("b.ci4")));
     EXPECT_EQ(db->CILE.count(), 2);
-    EXPECT_EQ(exportItems(*db, d, FilterRecord), "012" + B({4, 0}) + rec + "013" + B({4, 0}) + rec);
+    EXPECT_EQ(exportItems(*db, d, FilterRecord).bytes, "012" + B({4, 0}) + rec + "013" + B({4, 0}) + rec);
 }
 
 TEST_F(KindFiles, ACilFileIsNotWrittenWhileAKeyIsWiderThanThreeDigits)

@@ -72,10 +72,10 @@ TEST_F(Fixture, RecordFileRoundTripDropsEquivalents)
     db->ZASTAVKY.insert("0005", rec + "Equiv");
     db->ZASTAVKY.insert("XXXX", rec);
     db->EquivalentsMode = 1;
-    EXPECT_EQ(exportItems(*db, EditorKind::stops(), FilterRecord),
+    EXPECT_EQ(exportItems(*db, EditorKind::stops(), FilterRecord).bytes,
               "0005" + B({4, 0}) + rec + "XXXX" + B({4, 0}) + rec);
     db->EquivalentsMode = 0;
-    const std::string withEquivalents = exportItems(*db, EditorKind::stops(), FilterRecord);
+    const std::string withEquivalents = exportItems(*db, EditorKind::stops(), FilterRecord).bytes;
     EXPECT_EQ(withEquivalents, "0005" + B({9, 0}) + rec + "Equiv" + "XXXX" + B({4, 0}) + rec);
 
     ASSERT_TRUE(saveItems(*db, EditorKind::stops(), FilterRecord, path("a.zst"), asker));
@@ -165,7 +165,7 @@ TEST_F(Fixture, TextFileExportAndTabLayoutImport)
 {
     db->ZASTAVKY.insert("0012", B({0xE3, 0xB1, 'A', 'B', 0x0A, 0xE3, 0xB1, 'C', 0x0B, 0x0D}));
     db->ZASTAVKY.insert("XXXX", B({0xE3, 0xB1, 0x1B, 's', 20, 'X', 0x0D}));
-    const std::string txt = exportItems(*db, EditorKind::stops(), FilterText);
+    const std::string txt = exportItems(*db, EditorKind::stops(), FilterText).bytes;
     EXPECT_EQ(txt, "0012\tAB\tC\r\nXXXX\tX\r\n");
     ASSERT_TRUE(test::writeFile(QString::fromStdString(path("a.txt")), txt));
     bool af = false;
@@ -237,7 +237,7 @@ TEST_F(Fixture, ExchangeFileBothWays)
     db->ZASTAVKY.insert("0012", B({0xE3, 0xB1, 'A', 'B', 0x0D}) + "Jine");
     db->ZASTAVKY.insert("0013", B({0xE3, 0xB1, 'C', 0x0D}));
     db->ZASTAVKY.insert("XXXX", B({0x0D}));
-    EXPECT_EQ(exportItems(*db, EditorKind::stops(), FilterExchange), "12\tJine\tAB\r\n13\tC\tC\r\n");
+    EXPECT_EQ(exportItems(*db, EditorKind::stops(), FilterExchange).bytes, "12\tJine\tAB\r\n13\tC\tC\r\n");
 
     db->ZASTAVKY.clear();
     const std::string file = "; comment\r\n\r\n12\tEquivalent\t\r\n14\t  Long equivalent text \tT1\tT2\r\n";

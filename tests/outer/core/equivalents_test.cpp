@@ -94,12 +94,12 @@ TEST_F(Equivalents, ZpdBytesByEquivalentAndByNumber)
         return "DTAKZ100" + B({'V', '1'}) + zeros(18) + B({0}) + zeros(35) + u32(121) + u32(161) + zeros(56) +
                B({0}) + zeros(8) + "CILE" + zeros(20) + records + B({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     };
-    EXPECT_EQ(S(equivalentsZpd(*db, true)), expected(adamov + brno));
-    EXPECT_EQ(S(equivalentsZpd(*db, false)), expected(brno + adamov));
+    EXPECT_EQ(equivalentsZpd(*db, true).bytes, expected(adamov + brno));
+    EXPECT_EQ(equivalentsZpd(*db, false).bytes, expected(brno + adamov));
 
     // KZ230 mode: byte 28 is 1, the data version stays KZ100, the names go through the KZ230 table
     db->EquivalentsMode = 2;
-    const std::string kz230 = S(equivalentsZpd(*db, false));
+    const std::string kz230 = equivalentsZpd(*db, false).bytes;
     EXPECT_EQ(kz230[28], 1);
     EXPECT_EQ(kz230.substr(8, 2), "V1");
     EXPECT_EQ(uint8_t(kz230[166]), db->Code230Encode('B'));
@@ -241,10 +241,15 @@ TEST_F(Equivalents, AnEquivalentTooLongForItsRecordIsAskedOnReadingAndRefusedOnW
     }
     // a destination whose equivalent its record cannot carry: nothing written, the old file stays
     db->CILE.insert("0020", "\r" + std::string(0xFFFE, 'E'));
-    const std::string file = path("e.zpd");
-    ASSERT_TRUE(writeWholeFile(file, "old"));
-    asker.texts.clear();
-    EXPECT_FALSE(WriteEquivalentsToExport(*db, file, false, asker, host));
-    EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 0020 je delší než 65535 bajtů"});
-    EXPECT_EQ(test::readFile(QString::fromStdString(file)), "old");
+    const RecordBytes refused = equivalentsZpd(*db, false); // the builder's own refusal, not only the writer's
+    EXPECT_EQ(refused.fault.key, "0020");
+    EXPECT_EQ(refused.bytes, "");
+    for (const auto& [name, old] : {std::pair<std::string, std::string>{"e.zpd", "old"}, {"e.zpf", zpfFile(0, "")}}) {
+        const std::string file = path(name.c_str());
+        ASSERT_TRUE(writeWholeFile(file, old));
+        asker.texts.clear();
+        EXPECT_FALSE(WriteEquivalentsToExport(*db, file, false, asker, host));
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"Záznam 0020 je delší než 65535 bajtů"}) << name;
+        EXPECT_EQ(test::readFile(QString::fromStdString(file)), old) << name;
+    }
 }

@@ -62,7 +62,7 @@ TEST_F(OuterFiles, RecordFilesOfEachKind)
     };
     for (const Case& c : cases) {
         db->Config.set(OuterCommand::zC, c.four);
-        EXPECT_EQ(exportItems(*db, c.kind, FilterRecord), c.bytes) << c.ext;
+        EXPECT_EQ(exportItems(*db, c.kind, FilterRecord).bytes, c.bytes) << c.ext;
         EXPECT_EQ(withExportExtension("/a/b", *db, c.kind, FilterRecord), "/a/b" + c.ext);
         // read back into an empty list: the same keys, the equivalents dropped
         const ItemList before = db->list(c.kind);
@@ -76,7 +76,7 @@ TEST_F(OuterFiles, RecordFilesOfEachKind)
     }
     // without equivalents the record goes whole
     db->EquivalentsMode = 0;
-    EXPECT_EQ(exportItems(*db, ItemKind::Stops, FilterRecord), "0012" + B({7, 0}) + rec + "Eq");
+    EXPECT_EQ(exportItems(*db, ItemKind::Stops, FilterRecord).bytes, "0012" + B({7, 0}) + rec + "Eq");
     EXPECT_EQ(withExportExtension("/a/b.TXT", *db, ItemKind::Stops, FilterRecord), "/a/b.TXT.dru");
     EXPECT_TRUE(asker.texts.empty());
 }
@@ -153,10 +153,10 @@ TEST_F(OuterFiles, TextAndExchangeFiles)
     db->ZASTAVKY.insert("0013", "D\rJine");
     db->CILE.insert("0005", "Brno\r");
     db->CILE.insert("XXXX", "S\r");
-    EXPECT_EQ(exportItems(*db, ItemKind::Stops, FilterText), "0012\tAB\tC\r\n0013\tD\r\n");
-    EXPECT_EQ(exportItems(*db, ItemKind::Stops, FilterExchange), "12\tAB C\tAB\tC\r\n13\tJine\tD\r\n");
-    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterText), "0005\tBrno\r\nXXXX\tS\r\n");
-    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterExchange), "5\tBrno\tBrno\r\n");
+    EXPECT_EQ(exportItems(*db, ItemKind::Stops, FilterText).bytes, "0012\tAB\tC\r\n0013\tD\r\n");
+    EXPECT_EQ(exportItems(*db, ItemKind::Stops, FilterExchange).bytes, "12\tAB C\tAB\tC\r\n13\tJine\tD\r\n");
+    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterText).bytes, "0005\tBrno\r\nXXXX\tS\r\n");
+    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterExchange).bytes, "5\tBrno\tBrno\r\n");
     EXPECT_EQ(withExportExtension("/a/b", *db, ItemKind::Stops, FilterExchange), "/a/b.zs");
     EXPECT_EQ(withExportExtension("/a/b", *db, ItemKind::Destinations, FilterExchange), "/a/b.cl");
     EXPECT_EQ(withExportExtension("/a/b.Txt", *db, ItemKind::Lines, FilterText), "/a/b.Txt");
@@ -260,16 +260,16 @@ TEST_F(OuterFiles, TextFilesReadBack)
         {ItemKind::Lines, FilterText, "l.txt"},
     };
     for (const Case& c : cases) {
-        const std::string file = exportItems(*db, c.kind, c.filter);
+        const std::string file = exportItems(*db, c.kind, c.filter).bytes;
         PanelDatabase back = *db;
         back.list(c.kind).clear();
         back.list(c.kind).insert("0099", "old\r");
         StandardOuterImportEditors ed{back, imageProfile(), asker, host};
         ASSERT_TRUE(writeWholeFile(path(c.name), file));
         EXPECT_TRUE(OuterItemImport(back, c.kind, ed, asker, host).readTextFile(path(c.name), false)) << c.name;
-        EXPECT_EQ(exportItems(back, c.kind, c.filter), file) << c.name;
+        EXPECT_EQ(exportItems(back, c.kind, c.filter).bytes, file) << c.name;
     }
-    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterExchange), "5\tBrno\tBrno\r\n42\tPRAHA HLN\tPraha\thl.n.\r\n");
+    EXPECT_EQ(exportItems(*db, ItemKind::Destinations, FilterExchange).bytes, "5\tBrno\tBrno\r\n42\tPRAHA HLN\tPraha\thl.n.\r\n");
     EXPECT_TRUE(asker.texts.empty());
     EXPECT_FALSE(import(ItemKind::Stops).readTextFile(path("none.txt"), true));
     EXPECT_EQ(asker.texts.back(), FormatMsg(461, path("none.txt")));

@@ -105,7 +105,7 @@ TEST_F(OuterEditorFiles, TextFilesThroughTheMenus)
     files(ItemKind::Stops, file + QStringLiteral(".zs"), 3);
     editors->editor(ItemKind::Stops).MenuNacti->trigger();
     EXPECT_EQ(w->database().ZASTAVKY.count(), 2);
-    EXPECT_EQ(exportItems(w->database(), ItemKind::Stops, FilterExchange), bytes);
+    EXPECT_EQ(exportItems(w->database(), ItemKind::Stops, FilterExchange).bytes, bytes);
     // lines read a text file under their second filter
     ASSERT_TRUE(writeWholeFile(dir.filePath(QStringLiteral("l.txt")).toStdString(), "7\tVlak\r\n"));
     files(ItemKind::Lines, dir.filePath(QStringLiteral("l.txt")), 2);

@@ -103,6 +103,9 @@ TEST_F(RecordFiles, KeyWidthsExtensionsAndBadKeys)
         {"d.cil", ItemKind::Destinations, 3, rec("1X2", "a\r"), {}, damagedDest + "..."},
         {"d.cil", ItemKind::Destinations, 3, rec("123", "a\r") + rec("456", "b\r").substr(0, 6), {"0123"},
          "Čtení za koncem souboru"},
+        // 65535 bytes without a CR: the CR the reading adds would pass the length word
+        {"long.dru", ItemKind::Stops, 4, rec("0001", std::string(0xFFFF, 'A')) + rec("0002", "b\r"), {"0002"},
+         "Záznam 0001 je delší než 65535 bajtů"},
         {"s.dru", ItemKind::Stops, 4, rec("0001", "a\r") + rec("0002", "") + rec("0003", "c\rrest"),
          {"0001", "0003"}, ""},
     };
@@ -117,8 +120,10 @@ TEST_F(RecordFiles, KeyWidthsExtensionsAndBadKeys)
         EXPECT_EQ(keys, c.keys) << c.name << " " << c.bytes;
         if (c.message.empty())
             EXPECT_TRUE(asker.texts.empty()) << c.name << ": " << asker.texts.front();
-        else
-            EXPECT_EQ(asker.texts, std::vector<std::string>{c.message}) << c.name;
+        else if (c.message.starts_with("Záznam")) // asked, and Yes (the default) leaves the record out
+            EXPECT_EQ(asker.texts, std::vector<std::string>{c.message + "\r" + path(c.name) + "\rPokračovat?"});
+        else // the file is named on a line of its own, as in the other panel programs
+            EXPECT_EQ(asker.texts, std::vector<std::string>{c.message + "\r" + path(c.name)}) << c.name;
     }
     EXPECT_EQ(db->ZASTAVKY.data(1), "c\r") << "the code up to its first CR";
 }
