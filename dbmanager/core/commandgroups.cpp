@@ -190,11 +190,14 @@ void installRules(TDataMod& dm)
             return;
         const QVariant number = tab.value("Cislo");
         for (int i = 0; i < kEventCount; ++i) {
-            const std::vector<std::string> lines = memoLines(tab.value(QLatin1String(kEvents[size_t(i)].field)));
+            const QLatin1String field(kEvents[size_t(i)].field);
+            const std::vector<std::string> lines = memoLines(tab.value(field));
             if (d->checkCommandMemo(lines))
                 abortSilently();
-            // Refused here rather than cut by the writer, which keeps 255 bytes of an event.
-            if (commandEventTooLong(*d, lines)) {
+            // Refused here rather than cut by the writer, which keeps 255 bytes of an event. Only the events
+            // this post changes: a long one stored before V16c or imported must not block emptying the others.
+            const bool changed = lines != memoLines(tab.storedValue(field));
+            if (changed && commandEventTooLong(*d, lines)) {
                 d->asker().warn(commandEventTooLongText(
                     number.isNull() ? std::nullopt : std::optional<int>(number.toInt()), i));
                 abortSilently();

@@ -846,6 +846,14 @@ QVariant Table::value(const QString& field) const
     throw DbError(QStringLiteral("Field %1 not found.").arg(field).toStdString());
 }
 
+QVariant Table::storedValue(const QString& field) const
+{
+    const int fi = m_def->fieldIndex(field);
+    if (fi < 0)
+        throw DbError(QStringLiteral("Field %1 not found.").arg(field).toStdString());
+    return m_state == State::Insert || fi >= m_current.size() ? QVariant() : m_current[fi];
+}
+
 bool Table::isNull(const QString& field) const
 {
     return isEmptyValue(value(field));

@@ -140,6 +140,8 @@ public:
 
     // Values of the current record (the edit buffer while editing); lookups by their names.
     QVariant value(const QString& field) const;
+    // The current record's field as stored, whatever the edit buffer holds; null while inserting.
+    QVariant storedValue(const QString& field) const;
     int intValue(const QString& field) const { return value(field).toInt(); }
     QString stringValue(const QString& field) const { return value(field).toString(); }
     bool isNull(const QString& field) const;

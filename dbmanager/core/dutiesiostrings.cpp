@@ -39,6 +39,10 @@ const StringTable& ownTexts()
         {1973, "Ride $ has more time rows than a ride can have (at most 128)."},
         {1974, "Duty $, ride $, route $: time rows $, stops $.|A ride needs a time row for each stop of its "
                "route: clear the ride's times and enter them again."},
+        {1975, "Duty $, ride $, route $: the time row at position $ has no stop in the route.|A ride needs a time "
+               "row for each stop of its route: clear the ride's times and enter them again."},
+        {1976, "Duty $, ride $, route $: the stop at position $ has no time row.|A ride needs a time row for each "
+               "stop of its route: clear the ride's times and enter them again."},
     };
     return table;
 }

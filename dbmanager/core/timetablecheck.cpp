@@ -271,6 +271,8 @@ void TimeTableBuilder::endRide()
 namespace {
 
 constexpr int kFewerTimeRows = 1974;
+constexpr int kRowWithoutStop = 1975;
+constexpr int kStopWithoutRow = 1976;
 
 QByteArray toByteArray(const std::vector<uint8_t>& v)
 {
@@ -301,16 +303,20 @@ std::string timeText(int minutes)
 }
 
 struct RouteStops {
-    int line = 0, route = 0, stops = 0;
+    int line = 0, route = 0;
+    std::vector<int> positions; // PorZ of the trace rows, ascending
 };
 
-// "Duty 000042, ride 2, route L007 S03: time rows 2, stops 4." and what to do.
-std::string rowsMessage(const TDataMod& dm, int duty, int porJ, const RouteStops& route, int rows)
+// "Duty 000042, ride 2, route L007 S03: " and the text's own values, then what to do.
+std::string rideMessage(const TDataMod& dm, int number, int duty, int porJ, const RouteStops& route,
+                        std::initializer_list<int> values)
 {
-    std::string text = dioText(kFewerTimeRows);
-    for (const std::string& arg :
-         {dutyNumberText(duty).toStdString(), std::to_string(porJ), routeLabel(route.line, route.route, dm.maxLinka),
-          std::to_string(rows), std::to_string(route.stops)}) {
+    std::string text = dioText(number);
+    std::vector<std::string> args{dutyNumberText(duty).toStdString(), std::to_string(porJ),
+                                  routeLabel(route.line, route.route, dm.maxLinka)};
+    for (const int v : values)
+        args.push_back(std::to_string(v));
+    for (const std::string& arg : args) {
         const size_t at = text.find('$');
         if (at == std::string::npos)
             break;
@@ -347,16 +353,29 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
     if (duties == 0)
         return;
 
-    // Each route's stop count, from its trace, with its line and number for the message.
+    // Each route's trace positions, with its line and number for the message.
     std::unordered_map<int, RouteStops> routes;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT r.IdeSmeru, r.Linka, r.Smer, COUNT(t.PorZ) FROM smery r "
-                                   "LEFT JOIN trasy t ON t.IdeSmeru = r.IdeSmeru GROUP BY r.IdeSmeru")))
+        if (!q.exec(QStringLiteral("SELECT IdeSmeru, Linka, Smer FROM smery")))
             throw DbError(q.lastError().text().toStdString());
         while (q.next())
-            routes[q.value(0).toInt()] = {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
+            routes[q.value(0).toInt()] = {q.value(1).toInt(), q.value(2).toInt(), {}};
+        if (!q.exec(QStringLiteral("SELECT IdeSmeru, PorZ FROM trasy ORDER BY IdeSmeru, PorZ")))
+            throw DbError(q.lastError().text().toStdString());
+        std::vector<int>* positions = nullptr;
+        std::optional<int> routeKey;
+        while (q.next()) {
+            const int key = q.value(0).toInt();
+            if (key != routeKey) {
+                const auto it = routes.find(key);
+                positions = it == routes.end() ? nullptr : &it->second.positions;
+                routeKey = key;
+            }
+            if (positions)
+                positions->push_back(q.value(1).toInt());
+        }
     }
 
     TimeTableBuilder b;
@@ -383,18 +402,39 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
 
         DutyFlags& flags = dutyFlags(dm);
         bool haveDuty = false, haveRide = false;
-        int duty = 0, dutyKey = 0, porJ = 0, routeKey = 0, rows = 0, lastPorZ = 0;
+        int duty = 0, dutyKey = 0, porJ = 0, rows = 0, lastPorZ = 0;
+        // The ride's route; its trace positions up to `nextStop` are matched by the rows so far. The first row
+        // at a position the trace lacks and the first stop passed without a row.
+        const RouteStops* route = nullptr;
+        size_t nextStop = 0;
+        std::optional<int> strayRow, missedStop;
         long visited = 0;
-        // False when the ride has fewer time rows than its route has stops: the reader would take the times of
-        // the stops without a row from the ride table's next bytes, another ride's. A ride without any time row
-        // is written as one without times, which reads back as such.
+        // The i-th time row is written as the time of the route's i-th stop, so rows out of step with the trace
+        // put times at the wrong stops, and a ride with fewer rows than stops would have the reader take the
+        // missing times from the ride table's next bytes, another ride's. Either is a fault of the ride. A ride
+        // without any time row is written as one without times, which reads back as such.
         auto endRide = [&] {
             haveRide = false;
-            const auto route = routes.find(routeKey);
-            if (rows > 0 && route != routes.end() && rows < route->second.stops) {
-                fault = FaultPlace{dutyKey, porJ, lastPorZ};
-                faultMessage = rowsMessage(dm, duty, porJ, route->second, rows);
-                return false;
+            if (rows > 0 && route) {
+                if (!missedStop && nextStop < route->positions.size())
+                    missedStop = route->positions[nextStop];
+                // The first position out of step is named; rows merely missing are counted as before.
+                if (strayRow && (!missedStop || *strayRow < *missedStop)) {
+                    fault = FaultPlace{dutyKey, porJ, *strayRow};
+                    faultMessage = rideMessage(dm, kRowWithoutStop, duty, porJ, *route, {*strayRow});
+                    return false;
+                }
+                if (strayRow) {
+                    fault = FaultPlace{dutyKey, porJ, lastPorZ};
+                    faultMessage = rideMessage(dm, kStopWithoutRow, duty, porJ, *route, {*missedStop});
+                    return false;
+                }
+                if (missedStop) {
+                    fault = FaultPlace{dutyKey, porJ, lastPorZ};
+                    faultMessage = rideMessage(dm, kFewerTimeRows, duty, porJ, *route,
+                                               {rows, int(route->positions.size())});
+                    return false;
+                }
             }
             b.endRide();
             return true;
@@ -425,13 +465,27 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
                 b.startRide();
                 haveRide = true;
                 porJ = j;
-                routeKey = q.value(6).toInt();
+                const auto it = routes.find(q.value(6).toInt());
+                route = it == routes.end() ? nullptr : &it->second;
+                nextStop = 0;
+                strayRow.reset();
+                missedStop.reset();
                 rows = 0;
             }
             if (q.value(3).isNull())
                 continue; // a ride without time rows
             ++rows;
             lastPorZ = q.value(3).toInt();
+            if (route) {
+                const std::vector<int>& at = route->positions;
+                for (; nextStop < at.size() && at[nextStop] < lastPorZ; ++nextStop)
+                    if (!missedStop)
+                        missedStop = at[nextStop];
+                if (nextStop < at.size() && at[nextStop] == lastPorZ)
+                    ++nextStop;
+                else if (!strayRow)
+                    strayRow = lastPorZ;
+            }
             // A text that is not a time of day counts as none (the time entry never stores one).
             const std::optional<int> stored = timeTextToMinutes(q.value(4).toString().toStdString());
             const int minutes = stored && *stored <= kMidnight ? *stored : -1;

@@ -1,7 +1,8 @@
 #pragma once
-// The time-table check: walks every ride of every duty (or of one duty), checks that its times fit the on-board
-// computer's compact form and builds that form on the way: the ride table (128 zero bytes, then packed offset
-// sequences, each stored once) and one 6-byte ride index entry per ride, in duty-number and ride order.
+// The time-table check: walks every ride of every duty (or of one duty), checks that its time rows match its route's
+// stops and that its times fit the on-board computer's compact form, and builds that form on the way: the ride
+// table (128 zero bytes, then packed offset sequences, each stored once) and one 6-byte ride index entry per ride,
+// in duty-number and ride order.
 #include "dbmanager/core/duties.h"
 
 #include <cstddef>

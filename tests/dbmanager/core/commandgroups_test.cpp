@@ -106,6 +106,16 @@ protected:
         ASSERT_TRUE(q.exec());
         t().refresh();
     }
+    // One memo of an existing group set without the post's rules, as a read from a file leaves it.
+    void storeMemo(int number, const char* field, const std::string& memo)
+    {
+        QSqlQuery q(dm.database());
+        q.prepare(QStringLiteral("UPDATE Povely SET %1 = ? WHERE Cislo = ?").arg(QLatin1String(field)));
+        q.addBindValue(QString::fromStdString(memo).replace("/", "\r\n"));
+        q.addBindValue(number);
+        ASSERT_TRUE(q.exec());
+        t().refresh();
+    }
     int keyOf(int number)
     {
         EXPECT_TRUE(t().locate("Cislo", number));
@@ -486,6 +496,65 @@ INSTANTIATE_TEST_SUITE_P(
                           return e + "/" + e;
                       }(),
                       202}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Standard group holds events longer than the section carries: P06 entered before V16c was switched on, P16
+// read from a file as it came. A post checks the length only of the events it changes, so emptying or editing the
+// others goes through, and deleting the group empties its eight memos.
+struct StoredLongEventCase {
+    const char* name;
+    const char* field; // the memo the edit sets; nullptr: the group is deleted (Yes)
+    std::string memo;
+    std::vector<std::string> messages; // none: the post goes through
+    std::string row;                   // the Standard group afterwards
+};
+
+void PrintTo(const StoredLongEventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string kLongP06 = "P06=" + memoOf(20, "v");
+const std::string kLongP16Memo = std::string(252, 'a') + "/$41$42/more";
+const std::string kLongEvents = kLongP06 + "|P16=" + kLongP16Memo;
+
+class StoredLongEvent : public CommandGroupsTest, public ::testing::WithParamInterface<StoredLongEventCase> {};
+
+TEST_P(StoredLongEvent, OnlyChangedEventsAreMeasured)
+{
+    const StoredLongEventCase& c = GetParam();
+    setMemo(0, "P01", "one");
+    setMemo(0, "P25", "x");
+    setMemo(0, "P06", memoOf(20, "v").c_str());
+    dm.v16c = true;
+    storeMemo(0, "P16", kLongP16Memo);
+    ASSERT_EQ(rows(), std::vector<std::string>{"0|Standard|P01=one|P25=x|" + kLongEvents});
+
+    ASSERT_TRUE(t().locate("Cislo", 0));
+    if (c.field) {
+        ASSERT_TRUE(t().edit());
+        t().setValue(c.field, QString::fromStdString(c.memo).replace("/", "\r\n"));
+        EXPECT_EQ(t().post(), c.messages.empty());
+        t().cancel();
+    } else {
+        EXPECT_FALSE(t().deleteRecord()); // the record stays, emptied
+    }
+    EXPECT_EQ(asker.texts, c.messages);
+    EXPECT_EQ(rows(), std::vector<std::string>{c.row});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredLongEvent,
+    ::testing::Values(
+        StoredLongEventCase{"DeletingTheStandardGroup", nullptr, "", {"Really delete command group 000 ?"},
+                            "0|Standard|" + kLongEvents},
+        StoredLongEventCase{"EditingAnotherEvent", "P01", "new", {}, "0|Standard|P01=new|P25=x|" + kLongEvents},
+        StoredLongEventCase{"EmptyingALongEvent", "P06", "", {}, "0|Standard|P01=one|P25=x|P16=" + kLongP16Memo},
+        StoredLongEventCase{"ChangingALongEventToAnotherTooLong", "P06", memoOf(21, "v"),
+                            {"000 - Before arrival\rCommand group is too long"},
+                            "0|Standard|P01=one|P25=x|" + kLongEvents},
+        StoredLongEventCase{"MakingAnotherEventTooLong", "P02", kLongP16Memo,
+                            {"000 - Next 2\rCommand group is too long"}, "0|Standard|P01=one|P25=x|" + kLongEvents}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Commands stored before V16c was switched on (or read from a file) that the section would cut: the generation

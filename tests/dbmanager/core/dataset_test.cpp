@@ -160,3 +160,26 @@ TEST_F(TableOrderTest, WalkReadingAheadShowsCurrentRows)
         ASSERT_EQ(walker.intValue("Cislo"), 100 + count);
     EXPECT_EQ(count, 100);
 }
+
+// What a hook compares an edit with: the record as stored, not the edit buffer; nothing while inserting.
+TEST_F(TableOrderTest, StoredValueIsTheRecordBeforeItsEdit)
+{
+    Table t("t", &def);
+    t.setConnection(kConnection);
+    t.open();
+    ASSERT_TRUE(t.append());
+    t.setValue("Ide", 1);
+    t.setValue("Jmeno", "old");
+    EXPECT_TRUE(t.storedValue("Jmeno").isNull());
+    ASSERT_TRUE(t.post());
+    ASSERT_TRUE(t.edit());
+    t.setValue("Jmeno", "new");
+    EXPECT_EQ(t.value("Jmeno").toString(), "new");
+    EXPECT_EQ(t.storedValue("Jmeno").toString(), "old");
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.storedValue("Jmeno").toString(), "new");
+    ASSERT_TRUE(t.insert()); // stands on the stored record, yet has none of its own
+    EXPECT_TRUE(t.storedValue("Jmeno").isNull());
+    t.cancel();
+    EXPECT_THROW(t.storedValue("Nope"), DbError);
+}

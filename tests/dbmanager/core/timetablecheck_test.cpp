@@ -253,62 +253,105 @@ TEST_F(TimeTableCheck, FaultsPositionTheEditor)
     setDutyEditorView(dm, nullptr);
 }
 
-// A ride with fewer time rows than its route has stops (tables out of step): the reader would take the missing
-// stops' times from the ride table's next bytes, so the check reports the ride, as it reports a faulty time.
+// Time rows out of step with the route's trace (as an older program left the tables): the i-th row is written as the
+// time of the i-th stop, so a row at a position the trace lacks or a stop without a row puts times at the wrong
+// stops, and fewer rows than stops have the reader take the missing times from the ride table's next bytes. The
+// check reports the ride, as it reports a faulty time. Rows in step are written as before, gaps or not.
 struct RowsCase {
     const char* name;
-    int stops;
+    std::vector<int> trace;         // positions of the route's trace rows
     std::vector<std::string> times; // the ride's time rows
-    const char* fault;              // the message; nullptr: accepted
+    std::vector<int> at;            // their positions; empty: 1, 2, ...
+    std::string fault;              // the message; empty: accepted
+    int editorAt = 0;               // the time row the editor stands on; 0: the ride's last
 };
+
+std::string rideFault(const std::string& what)
+{
+    return "Duty 000042, ride 2, route L007 S03: " + what +
+           "\rA ride needs a time row for each stop of its route: clear the ride's times and enter them again.";
+}
 
 void PrintTo(const RowsCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class TimeTableRows : public kezo::test::DutiesFixture, public ::testing::WithParamInterface<RowsCase> {};
+class TimeTableRows : public kezo::test::DutiesFixture, public ::testing::WithParamInterface<RowsCase> {
+protected:
+    // Moves rows numbered 1, 2, ... to these ascending positions (from the last, so no two ever share one).
+    void place(const char* table, const char* key, int value, const std::vector<int>& at)
+    {
+        for (size_t i = at.size(); i-- > 0;)
+            execSql(QStringLiteral("UPDATE %1 SET PorZ = ? WHERE %2 = ? AND PorZ = ?").arg(table, key),
+                    {at[i], value, int(i + 1)});
+    }
+};
 
-TEST_P(TimeTableRows, FewerTimeRowsThanStopsIsAFault)
+TEST_P(TimeTableRows, RowsMustMatchTheTracePositions)
 {
     const RowsCase& c = GetParam();
     EditorView view;
     view.dm = &dm;
     setDutyEditorView(dm, &view);
     std::vector<int> stops;
-    for (int i = 0; i < c.stops; ++i)
-        stops.push_back(10 + i);
+    for (size_t i = 0; i < c.trace.size(); ++i)
+        stops.push_back(10 + int(i));
     const int r = addRoute(7, 3, stops);
     const int d = addDuty(42);
-    addRide(d, 1, r, 1, std::vector<std::string>(size_t(c.stops), "05:00"));
-    addRide(d, 2, r, 1, c.times);
-    addRide(d, 3, r, 1, std::vector<std::string>(size_t(c.stops), "07:00"));
+    const int before = addRide(d, 1, r, 1, std::vector<std::string>(stops.size(), "05:00"));
+    const int ride = addRide(d, 2, r, 1, c.times);
+    const int after = addRide(d, 3, r, 1, std::vector<std::string>(stops.size(), "07:00"));
+    // An accepted ride is written as the same ride with its rows and stops numbered 1, 2, ... would be.
+    QByteArray table, index;
+    if (c.fault.empty()) {
+        checkTimeTable(dm, -1);
+        ASSERT_FALSE(dm.storno);
+        table = dm.rideTableStream;
+        index = dm.rideIndexStream;
+    }
+    place("trasy", "IdeSmeru", r, c.trace);
+    place("casy", "IdeJizdy", before, c.trace);
+    place("casy", "IdeJizdy", after, c.trace);
+    place("casy", "IdeJizdy", ride, c.at);
     checkTimeTable(dm, -1);
     setDutyEditorView(dm, nullptr);
-    if (!c.fault) {
+    if (c.fault.empty()) {
         EXPECT_FALSE(dm.storno);
         EXPECT_TRUE(asker.texts.empty());
         EXPECT_EQ(dm.rideIndexStream.size(), 3 * 6);
+        EXPECT_EQ(hexText(dm.rideIndexStream), hexText(index));
+        EXPECT_EQ(dm.rideTableStream, table);
         return;
     }
     EXPECT_TRUE(dm.storno);
     EXPECT_EQ(asker.texts, std::vector<std::string>{c.fault});
-    // The editor stands on the ride's last time row.
-    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/" + std::to_string(c.times.size()) + " focused"});
+    const int last = c.at.empty() ? int(c.times.size()) : c.at.back();
+    EXPECT_EQ(view.shown, std::vector<std::string>{"42/2/" + std::to_string(c.editorAt ? c.editorAt : last) +
+                                                   " focused"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeTableRows,
     ::testing::Values(
-        RowsCase{"TwoRowsForFourStops", 4, {"06:00", "06:05"},
-                 "Duty 000042, ride 2, route L007 S03: time rows 2, stops 4.\rA ride needs a time row for each "
-                 "stop of its route: clear the ride's times and enter them again."},
-        RowsCase{"OneRowForTwoStops", 2, {""},
-                 "Duty 000042, ride 2, route L007 S03: time rows 1, stops 2.\rA ride needs a time row for each "
-                 "stop of its route: clear the ride's times and enter them again."},
-        RowsCase{"ARowForEachStop", 4, {"06:00", "06:05", "06:06", "06:35"}, nullptr},
+        RowsCase{"TwoRowsForFourStops", {1, 2, 3, 4}, {"06:00", "06:05"}, {}, rideFault("time rows 2, stops 4.")},
+        RowsCase{"OneRowForTwoStops", {1, 2}, {""}, {}, rideFault("time rows 1, stops 2.")},
+        RowsCase{"ARowMissingInside", {1, 2, 3, 4, 5}, {"06:00", "06:05", "06:20"}, {1, 2, 4},
+                 rideFault("time rows 3, stops 5.")},
+        RowsCase{"ARowForEachStop", {1, 2, 3, 4}, {"06:00", "06:05", "06:06", "06:35"}, {}, ""},
+        RowsCase{"InStepWithGaps", {1, 2, 4, 5}, {"06:00", "06:05", "06:06", "06:35"}, {1, 2, 4, 5}, ""},
         // Without any time row the ride is written as one without times, which is what it reads back as.
-        RowsCase{"NoRowsAtAll", 4, {}, nullptr}),
+        RowsCase{"NoRowsAtAll", {1, 2, 3, 4}, {}, {}, ""},
+        RowsCase{"NoRowsForATraceWithGaps", {1, 2, 4, 5}, {}, {}, ""},
+        // Trace row 3 removed, the ride's rows kept: 06:10, entered for that stop, would be read back at the
+        // next one and every later time one stop early.
+        RowsCase{"TraceRowRemoved", {1, 2, 4, 5}, {"06:00", "06:05", "06:10", "06:20", "06:25"}, {},
+                 rideFault("the time row at position 3 has no stop in the route."), 3},
+        RowsCase{"RowsSkipAStop", {1, 2, 3, 4}, {"06:00", "06:05", "06:20", "06:25"}, {1, 2, 4, 5},
+                 rideFault("the stop at position 3 has no time row.")},
+        // A row behind the trace's last stop has no stop either.
+        RowsCase{"MoreRowsThanStops", {1, 2, 3, 4}, {"06:00", "06:05", "06:06", "06:35", "06:40"}, {},
+                 rideFault("the time row at position 5 has no stop in the route."), 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeTableCheck, NoStopsTheCheckAndOneDutyChecksOnlyIt)
