@@ -264,6 +264,28 @@ TEST_F(CommandGroupWindowTest, DeleteOneOnTheStandardGroupKeepsBeforeArrivalAndB
     EXPECT_TRUE(w->memo(0)->toPlainText().isEmpty());
 }
 
+// A P16 stored longer than a section event holds (imported, or entered before V16c) does not stop the window's
+// delete from emptying the other memos: only the events a post changes are measured.
+TEST_F(CommandGroupWindowTest, DeleteOneOnTheStandardGroupEmptiesItDespiteALongKeptEvent)
+{
+    Table& t = dm.TablePovely;
+    ASSERT_TRUE(t.locate("Cislo", 0));
+    ASSERT_TRUE(t.edit());
+    t.setValue("P01", QStringLiteral("p01"));
+    ASSERT_TRUE(t.post());
+    const QString longEvent = QString(300, QLatin1Char('s'));
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE Povely SET P16 = '%1' WHERE Cislo = 0").arg(longEvent)));
+    t.refresh();
+    auto w = window();
+    w->MenuSmazatPovelClick();
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    ASSERT_TRUE(t.locate("Cislo", 0));
+    EXPECT_TRUE(t.stringValue("P01").isEmpty());
+    EXPECT_EQ(t.stringValue("P16"), longEvent);
+    EXPECT_FALSE(t.isEditing());
+}
+
 TEST_F(CommandGroupWindowTest, MenusFollowWorkingAndTraceRows)
 {
     add(5, "Used", "P01", "u");
