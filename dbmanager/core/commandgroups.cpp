@@ -194,10 +194,8 @@ void installRules(TDataMod& dm)
             const std::vector<std::string> lines = memoLines(tab.value(field));
             if (d->checkCommandMemo(lines))
                 abortSilently();
-            // Refused here rather than cut by the writer, which keeps 255 bytes of an event. Only the events
-            // this post changes: a long one stored before V16c or imported must not block emptying the others.
-            const bool changed = lines != memoLines(tab.storedValue(field));
-            if (changed && commandEventTooLong(*d, lines)) {
+            // Refused here rather than cut by the writer, which keeps 255 bytes of an event.
+            if (commandEventRefused(*d, i, lines)) {
                 d->asker().warn(commandEventTooLongText(
                     number.isNull() ? std::nullopt : std::optional<int>(number.toInt()), i));
                 abortSilently();
@@ -329,6 +327,12 @@ std::string encodeEventLines(const std::vector<std::string>& lines, const Device
 bool commandEventTooLong(const TDataMod& dm, const std::vector<std::string>& lines)
 {
     return eventSectionBytes(lines, dm.codeTable, dm.v16c).size() > kMaxEventBytes;
+}
+
+bool commandEventRefused(const TDataMod& dm, int eventIndex, const std::vector<std::string>& lines)
+{
+    const QVariant stored = dm.TablePovely.storedValue(QLatin1String(kEvents[size_t(eventIndex)].field));
+    return commandEventTooLong(dm, lines) && lines != memoLines(stored);
 }
 
 std::string commandEventTooLongText(std::optional<int> number, int eventIndex)

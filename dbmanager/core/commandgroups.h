@@ -50,6 +50,10 @@ std::string eventSectionBytes(const std::vector<std::string>& lines, const Devic
 std::string encodeEventLines(const std::vector<std::string>& lines, const DeviceCodeTable& table, bool v16c);
 // The event's lines take more than a section event holds, with the data module's code table and V16c option.
 bool commandEventTooLong(const TDataMod& dm, const std::vector<std::string>& lines);
+// What the post refuses: the event's lines take more than a section event holds and differ from what the current
+// record stores. A long event stored before (imported, or before V16c) is left to the generation's question, so
+// emptying the other events or leaving its memo unchanged is never refused.
+bool commandEventRefused(const TDataMod& dm, int eventIndex, const std::vector<std::string>& lines);
 // "007 - Arrival" and a line break in front of "Command group is too long"; without a number only the event.
 std::string commandEventTooLongText(std::optional<int> number, int eventIndex);
 // The lines of a section event's bytes: CR ends a line, bytes after the last CR are dropped. Bytes 0..31, "$",

@@ -316,7 +316,7 @@ void TFormPovel::memoEdited(int page)
 void TFormPovel::memoExit(int page)
 {
     m_returnPage = -1;
-    if (!commandEventTooLong(m_dm, memoLinesOf(m_memos[size_t(page)])))
+    if (!commandEventRefused(m_dm, pageEvent(page), memoLinesOf(m_memos[size_t(page)])))
         return;
     const std::optional<int> number =
         m_number->text().isEmpty() ? std::nullopt : std::optional<int>(m_number->text().toInt());

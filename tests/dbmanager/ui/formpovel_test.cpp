@@ -265,7 +265,8 @@ TEST_F(CommandGroupWindowTest, DeleteOneOnTheStandardGroupKeepsBeforeArrivalAndB
 }
 
 // A P16 stored longer than a section event holds (imported, or entered before V16c) does not stop the window's
-// delete from emptying the other memos: only the events a post changes are measured.
+// delete from emptying the other memos, nor keeps the user on its page: only the events a post changes are
+// measured.
 TEST_F(CommandGroupWindowTest, DeleteOneOnTheStandardGroupEmptiesItDespiteALongKeptEvent)
 {
     Table& t = dm.TablePovely;
@@ -278,6 +279,15 @@ TEST_F(CommandGroupWindowTest, DeleteOneOnTheStandardGroupEmptiesItDespiteALongK
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE Povely SET P16 = '%1' WHERE Cislo = 0").arg(longEvent)));
     t.refresh();
     auto w = window();
+    // Leaving the long memo unchanged edits nothing: no message, and the page changes.
+    int p16 = 0;
+    while (std::string_view(TFormPovel::pageField(p16)) != "P16")
+        ++p16;
+    pages(w.get())->setCurrentIndex(p16);
+    w->memo(p16)->setFocus();
+    w->findChild<QLineEdit*>("DBEdit2")->setFocus();
+    pages(w.get())->setCurrentIndex(0);
+    EXPECT_EQ(pages(w.get())->currentIndex(), 0);
     w->MenuSmazatPovelClick();
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     ASSERT_TRUE(t.locate("Cislo", 0));
