@@ -1,6 +1,7 @@
 #include "dbmanager/core/routes.h"
 
 #include "common/core/asker.h"
+#include "dbmanager/core/duties.h"
 #include "dbmanager/core/routestrings.h"
 #include "dbmanager/core/services.h"
 #include "dbmanager/core/strings.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 namespace kezo::dkezo {
 
@@ -27,6 +29,9 @@ struct State {
     std::array<int, 4> header{}; // line, route number, -, destination key
     QVariant characteristic;
     std::vector<TraceRow> rows;
+    // The time rows of the route's rides before a stop inserted into the trace moved them: (ride, PorZ, Cas).
+    bool timesTaken = false;
+    std::vector<std::tuple<int, int, QVariant>> times;
 };
 
 std::map<const TDataMod*, State>& states()
@@ -257,6 +262,29 @@ void insertRows(TDataMod& dm, int key, const std::vector<TraceRow>& rows)
     touched(dm, TableId::Trasy);
 }
 
+// The rides of the route that still run it get back the time rows they had (ride, PorZ, Cas), in the caller's
+// unit; a ride deleted or given another route since keeps what it has.
+void restoreRideTimes(TDataMod& dm, int key, const std::vector<std::tuple<int, int, QVariant>>& times)
+{
+    const QString casy = tableDef(TableId::Casy).name;
+    const QString stillRuns = QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"IdeJizdy\" = ? AND \"IdeSmeru\" = ?").arg(jizdy());
+    const QString remove = QStringLiteral("DELETE FROM \"%1\" WHERE \"IdeJizdy\" = ?").arg(casy);
+    const QString insert = QStringLiteral("INSERT INTO \"%1\" (\"IdeJizdy\", \"PorZ\", \"Cas\") VALUES (?, ?, ?)").arg(casy);
+    std::optional<int> ride;
+    bool runs = false;
+    for (const auto& [rideKey, porZ, cas] : times) {
+        if (rideKey != ride) {
+            ride = rideKey;
+            runs = exists(dm, stillRuns, {rideKey, key});
+            if (runs)
+                run(dm, remove, {rideKey});
+        }
+        if (runs)
+            run(dm, insert, {rideKey, porZ, cas});
+    }
+    touched(dm, TableId::Casy);
+}
+
 // The route's trace becomes `rows` (positions as given), in one unit; the trace cursor is read again.
 void replaceTrace(TDataMod& dm, int key, const std::vector<TraceRow>& rows)
 {
@@ -474,6 +502,8 @@ void saveRouteSnapshot(TDataMod& dm)
     s.rows = readTrace(dm, s.routeKey);
     s.header = {orEmpty("Linka"), orEmpty("Smer"), 0, orEmpty("Idecil")};
     s.characteristic = r.value("CH");
+    s.timesTaken = false;
+    s.times.clear();
     s.taken = true;
     if (!r.isEditing())
         r.edit();
@@ -494,6 +524,10 @@ void restoreRouteSnapshot(TDataMod& dm)
     if (r.isEditing() && r.intValue("IdeSmeru") == s.routeKey)
         r.cancel();
     const auto field = [](int v) { return v < 0 ? QVariant() : QVariant(v); };
+    if (s.timesTaken)
+        for (Table* c : {&dm.TableCasy, &dm.TableS3})
+            if (c->isEditing() && !c->post())
+                c->cancel();
     {
         TDataMod::Transaction tx(dm);
         run(dm,
@@ -505,12 +539,34 @@ void restoreRouteSnapshot(TDataMod& dm)
         touched(dm, TableId::Smery);
         deleteTraceOf(dm, s.routeKey);
         insertRows(dm, s.routeKey, s.rows);
+        if (s.timesTaken)
+            restoreRideTimes(dm, s.routeKey, s.times);
         tx.commit();
     }
     for (Table* c : {&r, &t, &dm.TableSM1, &dm.TableSM2})
         if (c->isOpen())
             c->refresh();
+    if (s.timesTaken && dm.TableCasy.isOpen())
+        dm.TableCasy.refresh();
     positionOnRoute(dm, s.routeKey, s.currentPorZ);
+}
+
+int insertStopIntoRides(TDataMod& dm, int key, int porZ)
+{
+    State& s = state(dm);
+    if (s.taken && s.routeKey == key && !s.timesTaken) {
+        QSqlQuery& q = run(dm,
+                           QStringLiteral("SELECT c.\"IdeJizdy\", c.\"PorZ\", c.\"Cas\" FROM \"%1\" c JOIN \"%2\" j ON "
+                                          "j.\"IdeJizdy\" = c.\"IdeJizdy\" WHERE j.\"IdeSmeru\" = ? ORDER BY c.\"IdeJizdy\", "
+                                          "c.\"PorZ\"")
+                               .arg(tableDef(TableId::Casy).name, jizdy()),
+                           {key});
+        while (q.next())
+            s.times.emplace_back(q.value(0).toInt(), q.value(1).toInt(), q.value(2));
+        q.finish();
+        s.timesTaken = true;
+    }
+    return insertRouteTimeRow(dm, key, porZ);
 }
 
 void deleteTraceRows(TDataMod& dm, Table& trace)

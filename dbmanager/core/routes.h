@@ -93,7 +93,7 @@ struct TraceRow {
     QVariant idezast, atr, z, o, tarif, idePovelu, vzd, tarif2, x, y;
 };
 
-// The Cancel copy of the route being edited.
+// The Cancel copy of the route being edited (with its rides' time rows once an inserted stop moved them).
 bool routeSnapshotTaken(TDataMod& dm);
 void saveRouteSnapshot(TDataMod& dm);
 void dropRouteSnapshot(TDataMod& dm);
@@ -111,6 +111,10 @@ void deleteAllRoutes(TDataMod& dm);
 // Inserting a trace row where the position rule puts it (before the current row; `append` past the last).
 // Refused with 583 when the trace is full. False when refused.
 bool insertTraceRow(TDataMod& dm, bool append);
+// The stop inserted at `porZ` of the route gets an empty time row in every ride (insertRouteTimeRow). The rides'
+// rows as they were go into the Cancel copy first, so that Cancel gives them back with the trace. Returns the
+// rides changed.
+int insertStopIntoRides(TDataMod& dm, int routeKey, int porZ);
 
 // Clipboard "ZPD_trasa": the block (4 + 40 n bytes) and the text form.
 // The clipboard format name, used as the MIME type (with the text form as plain text beside it).

@@ -1026,6 +1026,9 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
                 return;
             if (r.isEditing() && !postEdit())
                 return;
+            // The insert starts a Cancel copy of its own, which also keeps the rides' time rows it moves.
+            if (!r.isEditing())
+                dropRouteSnapshot(m_dm);
         }
         if (t.isEditing() && !t.post())
             return;
@@ -1040,6 +1043,9 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
         if (!chosen) {
             // The grid shows stored rows only: a row left in insert mode could be neither seen nor filled.
             t.cancel();
+            // Making room renumbered the trace; the rides' time rows must stay at the positions of their stops.
+            if (used)
+                restoreRouteSnapshot(m_dm);
             return;
         }
         t.setValue("Idezast", stop);
@@ -1053,7 +1059,7 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
         dutyFlags(m_dm).newTimePorZ = porZ;
         if (used && !ridesOfRoute(m_dm, key).empty()) {
             m_dm.progress().progressStart(routeText(434));
-            insertRouteTimeRow(m_dm, key, porZ);
+            insertStopIntoRides(m_dm, key, porZ);
             m_dm.progress().progressStep(m_dm.progressMax);
             m_dm.progress().progressEnd();
         }

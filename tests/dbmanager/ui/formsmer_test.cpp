@@ -1,5 +1,6 @@
 #include "dbmanager/core/duties.h"
 #include "dbmanager/core/routes.h"
+#include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsmer.h"
 #include "support/scriptedasker.h"
 
@@ -83,14 +84,20 @@ protected:
         w->updateMenus();
         return action(w, name)->isEnabled();
     }
-    std::string timesOf(int ride)
+    // The rows a query gives as "a=b c=d" (`between` in place of "=").
+    std::string pairs(const QString& select, const char* between = "=")
     {
         QSqlQuery q(dm.database());
-        q.exec(QStringLiteral("SELECT PorZ, Cas FROM casy WHERE IdeJizdy = %1 ORDER BY PorZ").arg(ride));
+        q.exec(select);
         std::string out;
         while (q.next())
-            out += (out.empty() ? "" : " ") + q.value(0).toString().toStdString() + "=" + q.value(1).toString().toStdString();
+            out += (out.empty() ? "" : " ") + q.value(0).toString().toStdString() + between +
+                   q.value(1).toString().toStdString();
         return out;
+    }
+    std::string timesOf(int ride)
+    {
+        return pairs(QStringLiteral("SELECT PorZ, Cas FROM casy WHERE IdeJizdy = %1 ORDER BY PorZ").arg(ride));
     }
 
     QTemporaryDir dir;
@@ -180,6 +187,78 @@ TEST_F(RouteWindowTest, NavigatorCancelBringsTheTraceBackAndNextDropsTheCopy)
     w->MenuVlozitZastClick(true);
     EXPECT_FALSE(dm.TableTrasy.isEditing());
     EXPECT_EQ(traceRowCount(dm, 2), 3);
+}
+
+// Cancel after inserting a stop into a route that rides run gives back everything the insert did: the trace and
+// every ride's time rows at the positions they had, the added row gone; the time-table check then passes.
+TEST_F(RouteWindowTest, CancelAfterAStopInsertedIntoAUsedRouteGivesTheRidesTheirTimeRowsBack)
+{
+    const auto traceOf = [this](int route) {
+        return pairs(QStringLiteral("SELECT PorZ, Idezast FROM trasy WHERE IdeSmeru = %1 ORDER BY PorZ").arg(route), ":");
+    };
+    const struct Case {
+        const char* what;
+        bool gap;     // stop 3 deleted from the used route first (kept as a gap in the trace and the rows)
+        int before;   // the stop's position the insert goes before; 0: behind the last
+        int choice;   // the stop chosen; 0: the picker cancelled
+        const char* trace;
+        const char* times;
+    } cases[] = {
+        {"before stop 3", false, 3, 120, "1:101 2:102 3:103 4:104 5:105",
+         "1=06:00 2=06:05 3=06:10 4=06:20 5=06:25"},
+        {"behind the last stop", false, 0, 120, "1:101 2:102 3:103 4:104 5:105",
+         "1=06:00 2=06:05 3=06:10 4=06:20 5=06:25"},
+        {"into a trace with a gap", true, 4, 120, "1:101 2:102 4:104 5:105", "1=06:00 2=06:05 4=06:20 5=06:25"},
+        {"picker cancelled", false, 3, 0, "1:101 2:102 3:103 4:104 5:105", "1=06:00 2=06:05 3=06:10 4=06:20 5=06:25"},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM casy");
+        sql("DELETE FROM jizdy");
+        sql("DELETE FROM trasy WHERE IdeSmeru = 1");
+        for (int p = 1; p <= 5; ++p)
+            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES (1, %1, %2, 0, '0', 0)")
+                    .arg(p)
+                    .arg(100 + p));
+        sql("INSERT OR IGNORE INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 1)");
+        sql("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy) VALUES (1, 1, 1, 1)");
+        const char* times[] = {"06:00", "06:05", "06:10", "06:20", "06:25"};
+        for (int p = 1; p <= 5; ++p)
+            sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, %1, '%2')").arg(p).arg(times[p - 1]));
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+        auto w = window();
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        if (c.gap) {
+            ASSERT_TRUE(dm.TableTrasy.locate("PorZ", 3));
+            w->MenuSmazatZastClick();
+        }
+        if (c.before)
+            ASSERT_TRUE(dm.TableTrasy.locate("PorZ", c.before)) << c.what;
+        else
+            dm.TableTrasy.last();
+        nextChoice = c.choice;
+        asker.texts.clear();
+        w->MenuVlozitZastClick(c.before == 0);
+        ASSERT_FALSE(asker.texts.empty()) << c.what;
+        EXPECT_EQ(asker.texts[0], "L012 S01Route is used in duties.\rStill add stop into it?") << c.what;
+        if (c.choice) {
+            EXPECT_NE(timesOf(1), c.times) << c.what; // the insert moved the rows
+            ASSERT_TRUE(dm.TableSmery.isEditing()) << c.what;
+            w->findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(8)->click();
+        }
+        EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
+        EXPECT_EQ(traceOf(1), c.trace) << c.what;
+        EXPECT_EQ(timesOf(1), c.times) << c.what;
+        // the data set's check writes the ride without a word
+        asker.texts.clear();
+        dm.storno = false;
+        dutyFlags(dm).askIncompleteTimes = false;
+        checkTimeTable(dm, -1);
+        EXPECT_FALSE(dm.storno) << c.what;
+        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << (asker.texts.empty() ? "" : asker.texts[0]);
+        EXPECT_EQ(dm.rideIndexStream.size(), qsizetype(kRideIndexEntrySize)) << c.what;
+    }
 }
 
 TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
