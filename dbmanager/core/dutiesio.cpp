@@ -493,7 +493,8 @@ void exportDuties(TDataMod& dm)
     const long duties = masked ? 1 : dutyCount(dm);
 
     QString sql = QStringLiteral(
-        "SELECT s.Sluzba, j.IdeJizdy, r.Linka, r.Smer, j.Kurz, c.PorZ, c.Cas, z.Cislo FROM sluzby s "
+        "SELECT s.Sluzba, j.IdeJizdy, r.Linka, r.Smer, j.Kurz, c.PorZ, c.Cas, z.Cislo, s.IdeSluzby, j.PorJ, "
+        "t.IdeSmeru, z.Ide FROM sluzby s "
         "LEFT JOIN jizdy j ON j.IdeSluzby = s.IdeSluzby LEFT JOIN smery r ON r.IdeSmeru = j.IdeSmeru "
         "LEFT JOIN casy c ON c.IdeJizdy = j.IdeJizdy "
         "LEFT JOIN trasy t ON t.IdeSmeru = j.IdeSmeru AND t.PorZ = c.PorZ "
@@ -541,6 +542,14 @@ void exportDuties(TDataMod& dm)
         }
         if (q.value(5).isNull())
             continue; // a ride without time rows
+        // A row the route has no stop for would be written as stop 0, which the import refuses with the ride:
+        // the file is not written, and the duties editor shows the row as the time-table check does.
+        if (q.value(10).isNull() || q.value(11).isNull()) {
+            file.cancelWriting();
+            showTimeRowFault(dm, q.value(10).isNull() ? kTimeRowWithoutStop : kTraceRowWithoutStop, q.value(8).toInt(),
+                             duty, q.value(9).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(5).toInt());
+            return;
+        }
         const std::string stop = std::to_string(q.value(7).toInt());
         const std::string time = q.value(6).toString().toStdString();
         if (form == DutyTextForm::Line) {

@@ -43,6 +43,8 @@ const StringTable& ownTexts()
                "row for each stop of its route: clear the ride's times and enter them again."},
         {1976, "Duty $, ride $, route $: the stop at position $ has no time row.|A ride needs a time row for each "
                "stop of its route: clear the ride's times and enter them again."},
+        {1977, "Duty $, ride $, route $: the route's row at position $ names no stop.|Choose its stop in the "
+               "routes window, then write the duties again."},
     };
     return table;
 }

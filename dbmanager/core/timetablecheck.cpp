@@ -271,7 +271,7 @@ void TimeTableBuilder::endRide()
 namespace {
 
 constexpr int kFewerTimeRows = 1974;
-constexpr int kRowWithoutStop = 1975;
+constexpr int kRowWithoutStop = kTimeRowWithoutStop;
 constexpr int kStopWithoutRow = 1976;
 
 QByteArray toByteArray(const std::vector<uint8_t>& v)
@@ -523,6 +523,12 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
         showFault(dm, *fault, faultMessage);
     else
         dm.progress().progressEnd();
+}
+
+void showTimeRowFault(TDataMod& dm, int text, int dutyKey, int duty, int porJ, int line, int route, int porZ)
+{
+    const RouteStops stops{line, route, {}};
+    showFault(dm, FaultPlace{dutyKey, porJ, porZ}, rideMessage(dm, text, duty, porJ, stops, {porZ}));
 }
 
 void installTimeTableCheck(TDataMod&)

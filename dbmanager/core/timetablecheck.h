@@ -114,6 +114,13 @@ private:
 // keep what they hold).
 void checkTimeTable(TDataMod& dm, int dutyNumber);
 
+// Faults of one time row that the check and the duties export share.
+inline constexpr int kTimeRowWithoutStop = 1975;   // the route has no row at the time row's position
+inline constexpr int kTraceRowWithoutStop = 1977;  // the route's row there names no stop
+// Shows such a fault as the check does: the duties editor (when registered) stands on the ride's time row at
+// `porZ`, the message names the duty, the ride, its route and the position; storno is set.
+void showTimeRowFault(TDataMod& dm, int text, int dutyKey, int duty, int porJ, int line, int route, int porZ);
+
 // Registers the check with the data set file (called when the data module is made).
 void installTimeTableCheck(TDataMod& dm);
 

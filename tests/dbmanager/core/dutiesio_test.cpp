@@ -280,6 +280,51 @@ TEST_F(DutiesIO, ExportBothFormsAndReadBack)
     }
 }
 
+// A time row the ride's route has no stop for (tables out of step) is never written as stop 0, which the import
+// would refuse with the ride: the export says which row, as the time-table check does, and leaves the file as it
+// was. Rides in step export as before, with gaps in the positions or without.
+TEST_F(DutiesIO, ExportWritesNoStopThatNoStopHas)
+{
+    const struct Case {
+        const char* what;
+        const char* sql; // what puts the tables out of step (or leaves a gap in both)
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"in step", "", "#42\r\nL7\tS3\tK2\r\n\t10\t06:00\r\n\t11\t06:05\r\n\t12\t06:10\r\n", ""},
+        {"a gap in the trace and the rows",
+         "DELETE FROM trasy WHERE PorZ = 2; DELETE FROM casy WHERE PorZ = 2",
+         "#42\r\nL7\tS3\tK2\r\n\t10\t06:00\r\n\t12\t06:10\r\n", ""},
+        {"a row behind the last stop", "INSERT INTO casy (IdeJizdy, PorZ, Cas) SELECT IdeJizdy, 4, '06:20' FROM jizdy",
+         "old", "Duty 000042, ride 1, route L007 S03: the time row at position 4 has no stop in the route."},
+        {"a row where the trace has a gap", "DELETE FROM trasy WHERE PorZ = 2", "old",
+         "Duty 000042, ride 1, route L007 S03: the time row at position 2 has no stop in the route."},
+        {"a trace row without its stop", "UPDATE trasy SET Idezast = NULL WHERE PorZ = 3", "old",
+         "Duty 000042, ride 1, route L007 S03: the route's row at position 3 names no stop."},
+    };
+    for (const Case& c : cases) {
+        deleteAllDuties(dm);
+        execSql("DELETE FROM trasy");
+        execSql("DELETE FROM smery");
+        const int r = addRoute(7, 3, {10, 11, 12});
+        addRide(addDuty(42), 1, r, 2, {"06:00", "06:05", "06:10"});
+        for (const QString& statement : QString::fromLatin1(c.sql).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            execSql(statement.trimmed());
+        ASSERT_TRUE(test::writeFile(path("d.jr"), std::string("old")));
+        asker.texts.clear();
+        dm.fileName = path("d.jr");
+        exportDuties(dm);
+        EXPECT_EQ(test::readFile(path("d.jr")), c.file) << c.what;
+        if (*c.message) {
+            ASSERT_EQ(asker.texts.size(), 1u) << c.what;
+            EXPECT_EQ(asker.texts[0].substr(0, std::string(c.message).size()), c.message) << c.what;
+            EXPECT_TRUE(dm.storno) << c.what;
+        } else {
+            EXPECT_TRUE(asker.texts.empty()) << c.what;
+        }
+    }
+}
+
 struct ImportCase {
     const char* name;
     const char* file;
