@@ -19,12 +19,40 @@ std::optional<char> typedCharacter(const QKeyEvent& key)
     return c < 127 ? char(c) : char(0x80);
 }
 
-NumberBoxValidator::NumberBoxValidator(Rule rule, QObject* parent) : QValidator(parent), m_rule(std::move(rule)) {}
+namespace {
+
+// Whether `part` is `whole` with some characters left out, in their order.
+bool onlyDeletedFrom(const QString& part, const QString& whole)
+{
+    qsizetype at = 0;
+    for (const QChar c : part) {
+        at = whole.indexOf(c, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return part.size() < whole.size();
+}
+
+} // namespace
+
+NumberBoxValidator::NumberBoxValidator(Rule rule, QLineEdit* box)
+    : QValidator(box), m_rule(std::move(rule)), m_box(box), m_held(box->text())
+{
+    // A refused edit is undone before the box announces anything, so this always holds the last text shown.
+    connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { m_held = text; });
+}
 
 QValidator::State NumberBoxValidator::validate(QString& input, int&) const
 {
     input.replace(QLatin1Char('x'), QLatin1Char('X'));
-    return m_rule(input.toStdString()) ? Acceptable : Invalid;
+    if (m_rule(input.toStdString()))
+        return Acceptable;
+    // Qt undoes an edit only from a text judged at least Intermediate, so a refused text the program shows
+    // (setting a text leaves nothing to undo) must be one; from it the user may only delete.
+    if (!m_box->isUndoAvailable() || onlyDeletedFrom(input, m_held))
+        return Intermediate;
+    return Invalid;
 }
 
 QString textLessSelection(const QLineEdit& box)

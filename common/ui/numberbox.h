@@ -1,8 +1,8 @@
 #pragma once
-// The record number boxes of the panel editors' text editors: their key filters judge only the characters a key
-// types, against the text the character joins; every other key (cursor keys, Home, End, Delete, Backspace,
-// selecting, and the Ctrl, Alt and Meta combinations such as select all, copy and cut) the box handles as any edit
-// box does.
+// The record number boxes of the panel editors' text editors: their key filters judge the characters a plain key
+// types, against the text the character joins; the cursor keys, Home, End, Delete, Backspace, selecting and the
+// Ctrl combinations (select all, copy, cut) the box handles as any edit box does. Whatever else reaches the box's
+// text (Alt and Meta combinations, input methods, pastes) its validator judges.
 #include <QValidator>
 
 #include <functional>
@@ -16,16 +16,21 @@ class QString;
 namespace kezo {
 
 // What a number box may hold, whatever way its text arrives: keys with any modifier, key events of several
-// characters, an input method, a paste or a middle-button paste. A lower-case "x" stands as "X". Anything the
-// rule refuses leaves the box as it was.
+// characters, an input method, a paste or a middle-button paste. A lower-case "x" stands as "X". An edit whose
+// result the rule refuses leaves the box as it was, also when the box starts from a text the program showed that
+// the rule itself refuses (the unnumbered record's X's where a typed X is not taken): from there only deleting
+// is taken besides a text the rule allows.
 class NumberBoxValidator : public QValidator {
 public:
     using Rule = std::function<bool(std::string_view text)>;
-    NumberBoxValidator(Rule rule, QObject* parent);
+    // Judges `box`'s text; the box owns the validator.
+    NumberBoxValidator(Rule rule, QLineEdit* box);
     State validate(QString& input, int& pos) const override;
 
 private:
     Rule m_rule;
+    QLineEdit* m_box;
+    QString m_held; // the box's text before the edit being judged
 };
 
 // The character a key press types, or nothing for a key the box handles itself. A character beyond ASCII comes

@@ -119,6 +119,11 @@ bool Ed210Editor::acceptKey(char c, std::string_view rest)
     return ok;
 }
 
+bool Ed210Editor::acceptableNumberBox(std::string_view text) const
+{
+    return int(text.size()) <= MaxLength && (text.empty() || allDigits(text) || (m_kind == EdDestinations && allX(text)));
+}
+
 void Ed210Editor::numberEnter()
 {
     NumberTyped = false;

@@ -58,6 +58,8 @@ public:
     // Whether `c` may be typed when the box holds `rest` (its text less the selection). An accepted key sets
     // NumberTyped and disables delete-one.
     bool acceptKey(char c, std::string_view rest);
+    // Whether the box may hold `text`, however it arrives: digits, or X's in the destinations editor.
+    bool acceptableNumberBox(std::string_view text) const;
     // Enter: normalises the box and shows its number (or starts a new record).
     void numberEnter();
     // Leaving the box after typing: normalised.

@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -174,8 +173,8 @@ void TFormEd210::build()
     m_editN->setObjectName(QStringLiteral("EditN"));
     m_editN->setMaximumWidth(70);
     m_editN->installEventFilter(this);
-    m_numberRule = new QRegularExpressionValidator(m_editN);
-    m_editN->setValidator(m_numberRule);
+    m_editN->setValidator(new NumberBoxValidator(
+        [this](std::string_view text) { return m_ed.acceptableNumberBox(text); }, m_editN));
     // the editor keeps what the box shows: typing, Backspace, selections and pastes alike
     connect(m_editN, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!m_updating)
@@ -482,8 +481,6 @@ void TFormEd210::FormActivate()
     const int newRecord[] = {112, 111, 113};
     m_novy->setText(text(newRecord[k]));
     // a paste holds what keys could type: digits, or X's for the start destination
-    m_numberRule->setRegularExpression(
-        QRegularExpression(m_kind == EdDestinations ? QStringLiteral("[0-9]*|X*") : QStringLiteral("[0-9]*")));
     m_ed.Activate(m_kind, m_startIndex);
     setWindowTitle(QString::fromStdString(m_ed.caption(m_slot)));
     m_lastPage = -1;

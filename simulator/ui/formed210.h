@@ -18,7 +18,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class QRegularExpressionValidator;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
@@ -113,7 +112,6 @@ private:
     QLabel* m_warning = nullptr;
     QWidget* m_groupN = nullptr;
     QLineEdit* m_editN = nullptr;
-    QRegularExpressionValidator* m_numberRule = nullptr; // what the number box takes
     TUpDown* m_upDown = nullptr;
     QPushButton* m_zobraz = nullptr;
     QTabWidget* m_pages = nullptr;

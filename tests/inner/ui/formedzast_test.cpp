@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kezo;
@@ -410,4 +411,70 @@ TEST_F(FormEdZAST, TheNumberBoxHoldsOnlyWhatItsRuleAllowsHoweverTheTextArrives)
     EXPECT_EQ(n->text(), QStringLiteral("0001"));
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("Ab"));
     EXPECT_TRUE(asker.texts.empty());
+}
+
+// On a panel of type 1 the unnumbered stop shows "XXXX", which a typed X could not bring: from there an edit whose
+// result the rule refuses leaves the box as it was, whatever way it comes; digits typed over the whole text,
+// Backspace and Delete still work.
+TEST_F(FormEdZAST, TheNumberBoxStartingFromXsItsRuleRefusesTakesNoLetter)
+{
+    db->PanelType = 1;
+    const std::string unnumbered = B({0xE3, 0xB1, 'A', 'b', 0x0D});
+    db->ZASTAVKY.insert("XXXX", unnumbered);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* n = child<QLineEdit>("EditN");
+    const auto key = [n](Qt::Key k, Qt::KeyboardModifiers m, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, k, m, text);
+        QApplication::sendEvent(n, &e);
+    };
+    const struct Case {
+        const char* what;
+        int from, length; // the selection the edit replaces
+        std::function<void()> edit;
+        std::string holds;
+    } cases[] = {
+        {"key event of two letters", 2, 2, [&] { key(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ab")); },
+         "XXXX"},
+        {"Alt+A", 3, 1, [&] { QTest::keyClick(n, Qt::Key_A, Qt::AltModifier); }, "XXXX"},
+        {"typed X", 3, 1, [&] { QTest::keyClick(n, Qt::Key_X); }, "XXXX"},
+        {"digit after X's", 3, 1, [&] { QTest::keyClick(n, Qt::Key_1); }, "XXXX"},
+        {"input method", 3, 1,
+         [&] {
+             QInputMethodEvent e;
+             e.setCommitString(QStringLiteral("x"));
+             QApplication::sendEvent(n, &e);
+         },
+         "XXXX"},
+        {"paste", 3, 1,
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("X"));
+             n->paste();
+         },
+         "XXXX"},
+        {"Backspace", 3, 0, [&] { QTest::keyClick(n, Qt::Key_Backspace); }, "XXX"},
+        {"Delete", 0, 0, [&] { QTest::keyClick(n, Qt::Key_Delete); }, "XXX"},
+        {"digits over the whole text", 0, 4, [&] { QTest::keyClicks(n, QStringLiteral("12")); }, "12"},
+    };
+    for (const Case& c : cases) {
+        form->ShowRecord(kUnnumbered, unnumbered);
+        ASSERT_EQ(n->text(), QStringLiteral("XXXX")) << c.what;
+        n->setFocus();
+        n->setSelection(c.from, c.length);
+        c.edit();
+        EXPECT_EQ(n->text().toStdString(), c.holds) << c.what;
+    }
+    // after Backspace an X no longer comes back, however it arrives
+    form->ShowRecord(kUnnumbered, unnumbered);
+    n->end(false);
+    QTest::keyClick(n, Qt::Key_Backspace);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("X"));
+    QApplication::sendEvent(n, &composed);
+    QApplication::clipboard()->setText(QStringLiteral("X"));
+    n->paste();
+    EXPECT_EQ(n->text(), QStringLiteral("XXX"));
+    EXPECT_TRUE(asker.texts.empty());
+    EXPECT_EQ(db->ZASTAVKY.count(), 1);
 }
