@@ -25,10 +25,12 @@ function(kezo_program target main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
 
-# kezo_tests(<target> <dir> [GUI] LINK <targets>...): one GoogleTest program per folder.
-# GUI tests get a QApplication on the offscreen platform; core tests a plain QCoreApplication-free main.
+# kezo_tests(<target> <dir> [GUI] [REALTIME <gtest patterns>...] LINK <targets>...): one GoogleTest program per
+# folder. GUI tests get a QApplication on the offscreen platform; core tests a plain QCoreApplication-free main.
+# The tests the REALTIME patterns name talk to simulated devices against the clock: they carry the label
+# "realtime", which the test command gives a second run.
 function(kezo_tests target dir)
-  cmake_parse_arguments(K "GUI" "" "LINK" ${ARGN})
+  cmake_parse_arguments(K "GUI" "" "LINK;REALTIME" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
@@ -48,9 +50,17 @@ function(kezo_tests target dir)
   # tables a failure's backtrace needs (a Debug build is the one to step through a test).
   target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
   kezo_autogen_follows_sources(${target})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KEZO_TEST=1" TIMEOUT 300)
+  # One variable: a list here would be read as further properties of the tests.
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(K_REALTIME)
+    list(JOIN K_REALTIME ":" realtime)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${realtime}"
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${realtime}"
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300 LABELS realtime)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+  endif()
 endfunction()
 
 # kezo_test_main(<target> <main.cpp> LINK <targets>...): the test programs' main, built once for all of them.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace kezo::test {
 
@@ -27,7 +28,15 @@ PdfContent readPdf(const QString& path)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     text.waitForFinished(30000);
-    for (const QString& page : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f')))
+    QString all = QString::fromUtf8(text.readAllStandardOutput());
+    // The text layer keeps the ligatures the font shaped ("fi" in a folder's name comes back as U+FB01): fold
+    // them, so that what a page shows compares the same in any folder.
+    static const std::pair<char16_t, const char*> ligatures[] = {
+        {u'\uFB00', "ff"}, {u'\uFB01', "fi"}, {u'\uFB02', "fl"}, {u'\uFB03', "ffi"},
+        {u'\uFB04', "ffl"}, {u'\uFB05', "st"}, {u'\uFB06', "st"}};
+    for (const auto& [ligature, letters] : ligatures)
+        all.replace(QChar(ligature), QLatin1String(letters));
+    for (const QString& page : all.split(QLatin1Char('\f')))
         pdf.pageTexts.push_back(page);
     if (!pdf.pageTexts.empty() && pdf.pageTexts.back().trimmed().isEmpty())
         pdf.pageTexts.pop_back();

@@ -18,8 +18,8 @@ std::vector<uint8_t> readBytes(const QString& path);
 // Bytes written as numbers: byteString({0x1B, 'a', 32}).
 std::string byteString(std::initializer_list<int> bytes);
 
-// A PDF as poppler-utils see it: page count (pdfinfo) and text of each page (pdftotext). `available` is false
-// when the tools are not installed.
+// A PDF as poppler-utils see it: page count (pdfinfo) and text of each page (pdftotext, with the ligatures
+// ff, fi, fl... given as their letters). `available` is false when the tools are not installed.
 struct PdfContent {
     bool available = false;
     int pages = 0;
