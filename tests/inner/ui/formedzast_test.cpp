@@ -69,6 +69,16 @@ struct FormEdZAST : testing::Test {
         return w;
     }
     void SetUp() override { asker.dialogOpen = [this] { return form->dialogOpen(); }; }
+    // Shows the editor as the active window with its number box focused; false when it does not become active.
+    bool showActiveAtTheNumberBox()
+    {
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return false;
+        child<QLineEdit>("EditN")->setFocus();
+        return true;
+    }
 };
 
 } // namespace
@@ -346,11 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemEditorForm, testing::ValuesIn(kKindCases));
 TEST_F(FormEdZAST, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
 {
     db->ZASTAVKY.insert("1239", B({0xE3, 0xB1, 'A', 'b', 0x0D}));
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(showActiveAtTheNumberBox());
     auto* n = child<QLineEdit>("EditN");
-    n->setFocus();
     QTest::keyClicks(n, QStringLiteral("12"));
     EXPECT_EQ(n->text(), QStringLiteral("12"));
     QTest::keyClicks(n, QStringLiteral("345"));
@@ -383,11 +390,8 @@ TEST_F(FormEdZAST, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
 TEST_F(FormEdZAST, TheNumberBoxHoldsOnlyWhatItsRuleAllowsHoweverTheTextArrives)
 {
     db->ZASTAVKY.insert("0001", B({0xE3, 0xB1, 'A', 'b', 0x0D}));
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(showActiveAtTheNumberBox());
     auto* n = child<QLineEdit>("EditN");
-    n->setFocus();
     QTest::keyClicks(n, QStringLiteral("1"));
     QTest::keyClick(n, Qt::Key_A, Qt::AltModifier);
     QTest::keyClick(n, Qt::Key_Minus, Qt::MetaModifier);
@@ -421,9 +425,7 @@ TEST_F(FormEdZAST, TheNumberBoxStartingFromXsItsRuleRefusesTakesNoLetter)
     db->PanelType = 1;
     const std::string unnumbered = B({0xE3, 0xB1, 'A', 'b', 0x0D});
     db->ZASTAVKY.insert("XXXX", unnumbered);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(showActiveAtTheNumberBox());
     auto* n = child<QLineEdit>("EditN");
     const auto key = [n](Qt::Key k, Qt::KeyboardModifiers m, const QString& text = {}) {
         QKeyEvent e(QEvent::KeyPress, k, m, text);
