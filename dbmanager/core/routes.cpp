@@ -438,6 +438,15 @@ void installRules(TDataMod& dm)
         if (d->TableTrasy.isOpen())
             d->TableTrasy.refresh();
     };
+    // The Cancel copy is of the route the editor stands on: another route or a new one settles what was done to
+    // it, as the stored trace and time rows already show it.
+    dm.TableSmery.beforeInsert = [d](Table&) { state(*d).taken = false; };
+    dm.TableSmery.afterScroll = [d](Table& r) {
+        State& s = state(*d);
+        const bool onIt = (r.bookmark() != 0 || r.state() == Table::State::Insert) && r.intValue("IdeSmeru") == s.routeKey;
+        if (!onIt)
+            s.taken = false;
+    };
     dm.TableSmery.beforeCancel = [d](Table& r) {
         if (r.state() != Table::State::Insert)
             return;

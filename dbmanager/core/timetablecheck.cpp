@@ -271,7 +271,6 @@ void TimeTableBuilder::endRide()
 namespace {
 
 constexpr int kFewerTimeRows = 1974;
-constexpr int kRowWithoutStop = kTimeRowWithoutStop;
 constexpr int kStopWithoutRow = 1976;
 
 QByteArray toByteArray(const std::vector<uint8_t>& v)
@@ -421,7 +420,7 @@ void checkTimeTable(TDataMod& dm, int dutyNumber)
                 // The first position out of step is named; rows merely missing are counted as before.
                 if (strayRow && (!missedStop || *strayRow < *missedStop)) {
                     fault = FaultPlace{dutyKey, porJ, *strayRow};
-                    faultMessage = rideMessage(dm, kRowWithoutStop, duty, porJ, *route, {*strayRow});
+                    faultMessage = rideMessage(dm, kTimeRowWithoutStop, duty, porJ, *route, {*strayRow});
                     return false;
                 }
                 if (strayRow) {

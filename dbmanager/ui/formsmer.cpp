@@ -856,6 +856,8 @@ void TFormSmer::changeEvent(QEvent* event)
 
 void TFormSmer::afterRead()
 {
+    // Read and Add leave the route as the file left it: a Cancel afterwards gives back nothing done before.
+    dropRouteSnapshot(m_dm);
     if (m_mask->isChecked()) {
         m_mask->setChecked(false);
         SpeedButtonMASKAClick(false);
@@ -1026,9 +1028,9 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
                 return;
             if (r.isEditing() && !postEdit())
                 return;
-            // The insert starts a Cancel copy of its own, which also keeps the rides' time rows it moves.
-            if (!r.isEditing())
-                dropRouteSnapshot(m_dm);
+            // The route is stored: the insert starts a Cancel copy of its own, which also keeps the rides' time
+            // rows it moves.
+            dropRouteSnapshot(m_dm);
         }
         if (t.isEditing() && !t.post())
             return;

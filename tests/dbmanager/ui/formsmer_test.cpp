@@ -3,11 +3,13 @@
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsmer.h"
 #include "support/scriptedasker.h"
+#include "support/testutil.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -258,6 +260,99 @@ TEST_F(RouteWindowTest, CancelAfterAStopInsertedIntoAUsedRouteGivesTheRidesTheir
         EXPECT_FALSE(dm.storno) << c.what;
         EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << (asker.texts.empty() ? "" : asker.texts[0]);
         EXPECT_EQ(dm.rideIndexStream.size(), qsizetype(kRideIndexEntrySize)) << c.what;
+    }
+}
+
+// A stop inserted into a used route is settled, trace and time rows in step, by every command that leaves the
+// route or starts another one: a Cancel then gives up only what was done to the route it stands on.
+TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAnotherRoute)
+{
+    // A routes text file and a data set, each holding the route L14 S1 with stops 2 and 4.
+    const QString text = dir.filePath("l14.sm");
+    ASSERT_TRUE(test::writeFile(text, std::string("L14 C1 S1\r\n2\r\n4\r\n")));
+    const QString zpd = dir.filePath("l14.zpd");
+    {
+        test::ScriptedAsker quiet;
+        TDataMod source;
+        source.setWorkDir(dir.filePath("source"));
+        source.setAsker(&quiet);
+        source.newDatabase();
+        QSqlQuery q(source.database());
+        for (const char* s : {"INSERT INTO zastavky (Ide, Cislo, Jmeno) VALUES (1, 2, 'Stop 2'), (2, 4, 'Stop 4')",
+                              "INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 1, 'Centre')",
+                              "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil) VALUES (1, 14, 1, 1)",
+                              "INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES "
+                              "(1, 1, 1, 0, '0', 0), (1, 2, 2, 0, '0', 0)"})
+            ASSERT_TRUE(q.exec(QLatin1String(s))) << s;
+        source.openAllTables();
+        source.fileName = zpd;
+        source.fileType = 3;
+        source.runOperation(selRoutes, [&](int sel) { source.generateDatabaseFile(sel); });
+        ASSERT_TRUE(QFile::exists(zpd));
+    }
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
+    const auto add = [](TFormSmer& w, const QString& file, int filter) {
+        // no file: the dialog cancelled
+        w.chooseOpenFile = [file, filter](const QString&, const QStringList&, QString& f, int& chosen) {
+            f = file;
+            chosen = filter;
+            return !file.isEmpty();
+        };
+        w.findChild<QAction*>("MenuPridat")->trigger();
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(TFormSmer&)> command;
+        int routes; // after the Cancel
+    } cases[] = {
+        {"the menu's Insert new route", [](TFormSmer& w) { w.findChild<QAction*>("MenuVlozitSmer")->trigger(); }, 3},
+        {"the navigator's Insert", [&](TFormSmer& w) { navigator(w, 4); }, 3},
+        {"File > Add, a routes text file", [&](TFormSmer& w) { add(w, text, 1); }, 4},
+        {"File > Add, a data set", [&](TFormSmer& w) { add(w, zpd, 0); }, 4},
+        {"the navigator's Next", [&](TFormSmer& w) { navigator(w, 2); }, 3},
+        {"File > Add given up in its dialog, then a route found by the search dialog",
+         [&](TFormSmer& w) {
+             add(w, QString(), -1);
+             dm.TableSmery.locate("IdeSmeru", 3);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM trasy WHERE IdeSmeru IN (SELECT IdeSmeru FROM smery WHERE Linka = 14)");
+        sql("DELETE FROM smery WHERE Linka = 14");
+        sql("DELETE FROM trasy WHERE IdeSmeru = 1");
+        for (int p = 1; p <= 3; ++p)
+            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES (1, %1, %2, 0, '0', 0)")
+                    .arg(p)
+                    .arg(100 + p));
+        sql("DELETE FROM casy");
+        sql("DELETE FROM jizdy");
+        rides(1);
+        dm.nextRouteKey = 4;
+        auto w = window();
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        ASSERT_TRUE(dm.TableTrasy.locate("PorZ", 2)) << c.what;
+        nextChoice = 120;
+        asker.texts.clear();
+        w->MenuVlozitZastClick(false);
+        ASSERT_FALSE(asker.texts.empty()) << c.what;
+        EXPECT_EQ(asker.texts[0], "L012 S01Route is used in duties.\rStill add stop into it?") << c.what;
+        c.command(*w);
+        navigator(*w, 8);
+        EXPECT_EQ(pairs("SELECT PorZ, Idezast FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"),
+                  "1:101 2:120 3:102 4:103")
+            << c.what;
+        EXPECT_EQ(timesOf(1), "1=01:00 2= 3=02:00 4=03:00") << c.what;
+        EXPECT_EQ(pairs("SELECT COUNT(*), 0 FROM smery"), std::to_string(c.routes) + "=0") << c.what;
+        // the data set's check writes the ride without a word
+        asker.texts.clear();
+        dm.storno = false;
+        dutyFlags(dm).askIncompleteTimes = false;
+        checkTimeTable(dm, -1);
+        EXPECT_FALSE(dm.storno) << c.what;
+        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << (asker.texts.empty() ? "" : asker.texts[0]);
     }
 }
 
