@@ -480,7 +480,7 @@ void TFormEd210::FormActivate()
         a->setText(text(27 + k));
     const int newRecord[] = {112, 111, 113};
     m_novy->setText(text(newRecord[k]));
-    // a paste holds what keys could type: digits, or X's for the start destination
+    // the number's length and the text page's layout follow the panel set's configuration
     m_ed.Activate(m_kind, m_startIndex);
     setWindowTitle(QString::fromStdString(m_ed.caption(m_slot)));
     m_lastPage = -1;
