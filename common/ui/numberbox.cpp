@@ -48,9 +48,11 @@ QValidator::State NumberBoxValidator::validate(QString& input, int&) const
     input.replace(QLatin1Char('x'), QLatin1Char('X'));
     if (m_rule(input.toStdString()))
         return Acceptable;
-    // Qt undoes an edit only from a text judged at least Intermediate, so a refused text the program shows
-    // (setting a text leaves nothing to undo) must be one; from it the user may only delete.
-    if (!m_box->isUndoAvailable() || onlyDeletedFrom(input, m_held))
+    // Qt undoes an edit only from a text judged at least Intermediate, so a refused text the box shows must be
+    // one: the program's (setting a text leaves nothing to undo) and what undo brings back (Qt keeps it whatever
+    // this says; only an undo leaves something to redo while its text is judged). From it the user may only
+    // delete. Redo gives back a text judged so when it was made, from the text it was made from.
+    if (!m_box->isUndoAvailable() || m_box->isRedoAvailable() || onlyDeletedFrom(input, m_held))
         return Intermediate;
     return Invalid;
 }

@@ -18,8 +18,8 @@ namespace kezo {
 // What a number box may hold, whatever way its text arrives: keys with any modifier, key events of several
 // characters, an input method, a paste or a middle-button paste. A lower-case "x" stands as "X". An edit whose
 // result the rule refuses leaves the box as it was, also when the box starts from a text the program showed that
-// the rule itself refuses (the unnumbered record's X's where a typed X is not taken): from there only deleting
-// is taken besides a text the rule allows.
+// the rule itself refuses (the unnumbered record's X's where a typed X is not taken), or undo or redo brought such
+// a text back: from there only deleting is taken besides a text the rule allows.
 class NumberBoxValidator : public QValidator {
 public:
     using Rule = std::function<bool(std::string_view text)>;

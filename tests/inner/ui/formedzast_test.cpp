@@ -480,3 +480,33 @@ TEST_F(FormEdZAST, TheNumberBoxStartingFromXsItsRuleRefusesTakesNoLetter)
     EXPECT_TRUE(asker.texts.empty());
     EXPECT_EQ(db->ZASTAVKY.count(), 1);
 }
+
+// Undo gives back the X's the rule refuses, and from there too the box takes no letter: digits typed over them
+// are stored as the stop's number.
+TEST_F(FormEdZAST, AfterUndoBringsTheXsBackTheNumberBoxTakesNoLetter)
+{
+    db->PanelType = 1;
+    const std::string unnumbered = B({0xE3, 0xB1, 'A', 'b', 0x0D});
+    db->ZASTAVKY.insert("XXXX", unnumbered);
+    ASSERT_TRUE(showActiveAtTheNumberBox());
+    auto* n = child<QLineEdit>("EditN");
+    form->ShowRecord(kUnnumbered, unnumbered);
+    n->end(false);
+    QTest::keyClick(n, Qt::Key_Backspace);
+    QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(n, QStringLiteral("5"));
+    QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(n->text(), QStringLiteral("XXX"));
+    QTest::keyClick(n, Qt::Key_A, Qt::AltModifier);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("q"));
+    QApplication::sendEvent(n, &composed);
+    EXPECT_EQ(n->text(), QStringLiteral("XXX"));
+    QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(n, QStringLiteral("5"));
+    QTest::keyClick(n, Qt::Key_Return);
+    EXPECT_EQ(n->text(), QStringLiteral("0005"));
+    QTest::mouseClick(child<QPushButton>("ButtonULOZ"), Qt::LeftButton);
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_TRUE(db->ZASTAVKY.contains("0005"));
+}

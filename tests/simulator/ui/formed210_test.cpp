@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -392,4 +393,47 @@ TEST_F(FormEd210Test, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
     EXPECT_EQ(stopN->text(), QStringLiteral("1234"));
     QTest::keyClick(stopN, Qt::Key_Return);
     EXPECT_EQ(child<QLineEdit>(&stops, "Edit1")->text(), QStringLiteral("I"));
+}
+
+// A key the number box's rule refuses (X's among digits in a four-digit destination list, X's in a stop list) that
+// Ctrl+Z brings back takes no letter after it, however the letter arrives.
+TEST_F(FormEd210Test, AfterUndoBringsARefusedKeyBackTheNumberBoxTakesNoLetter)
+{
+    PanelDatabase db = makeDatabase();
+    db.Config.set(OuterCommand::zC, true);
+    db.CILE.insert("X1X2", "IL\r");
+    db.ZASTAVKY.insert("XXXX", "I\r");
+    const struct Case {
+        const char* what;
+        int kind;
+        const char* key;
+    } cases[] = {
+        {"destination X1X2", EdDestinations, "X1X2"},
+        {"stop XXXX", EdStops, "XXXX"},
+    };
+    for (const Case& c : cases) {
+        TFormEd210 ed(kAddress, db, nullptr, asker);
+        ed.setStart(c.kind, (c.kind == EdStops ? db.ZASTAVKY : db.CILE).find(c.key));
+        ed.show();
+        ed.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ed)) << c.what;
+        auto* editN = child<QLineEdit>(&ed, "EditN");
+        ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
+        editN->setFocus();
+        editN->end(false);
+        QTest::keyClick(editN, Qt::Key_Backspace);
+        QTest::keyClick(editN, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editN, QStringLiteral("5"));
+        QTest::keyClick(editN, Qt::Key_Z, Qt::ControlModifier);
+        const QString undone = QString::fromLatin1(c.key).chopped(1);
+        ASSERT_EQ(editN->text(), undone) << c.what;
+        QTest::keyClick(editN, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(editN, Qt::Key_Q, Qt::MetaModifier);
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("q"));
+        QApplication::sendEvent(editN, &composed);
+        QApplication::clipboard()->setText(QStringLiteral("a"));
+        QTest::keyClick(editN, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(editN->text(), undone) << c.what;
+    }
 }
