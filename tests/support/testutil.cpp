@@ -96,6 +96,12 @@ PrivateHome::PrivateHome()
         std::filesystem::create_directories(sub);
         setenv(name, sub.c_str(), 1);
     }
+    // Qt otherwise makes a runtime folder of its own in the temporary folder and leaves it there.
+    const std::string runtime = m_dir + "/XDG_RUNTIME_DIR";
+    std::error_code ec;
+    std::filesystem::create_directories(runtime, ec);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, ec);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 PrivateHome::~PrivateHome()

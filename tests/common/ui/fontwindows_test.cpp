@@ -3,6 +3,7 @@
 #include "common/ui/formedfont.h"
 #include "common/ui/formfm.h"
 #include "common/ui/updown.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -82,7 +83,7 @@ struct EditorRig {
 void grab(QWidget& w, const char* name)
 {
     w.adjustSize();
-    w.grab().save(QStringLiteral("%1/%2.png").arg(QDir::tempPath(), QLatin1String(name)));
+    kezo::test::saveShot(w, QLatin1String(name));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "dbmanager/core/duties.h"
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsluzby.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -78,7 +79,7 @@ TEST_F(DutiesCheckWindow, FirstFaultShownOnItsTimeRow)
                   dm.TableJizdy.value("PorJ").toString().toStdString() + "/" +
                   dm.TableCasy.value("PorZ").toString().toStdString() + " row " +
                   std::to_string(times->currentIndex().row()) + (times->hasFocus() ? " focused" : "");
-        w.grab().save(dir.filePath("fault.png"));
+        test::saveShot(w, QStringLiteral("fault"));
     };
     auto* check = w.findChild<QAction*>("MenuKontrolaJizd");
     ASSERT_NE(check, nullptr);

@@ -2,6 +2,7 @@
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formpodm.h"
+#include "support/captionfit.h"
 #include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
@@ -345,7 +346,7 @@ TEST_F(ConditionsMainWindowTest, TypedConditionTravelsThroughAZpdToThePicker)
     w->DBNavigator1Click(7);
     ASSERT_EQ(dm.TablePodm.recordCount(), 1);
     EXPECT_TRUE(asker.texts.empty());
-    w->grab().save(tmp.filePath("formpodm.png"));
+    test::saveShot(*w, QStringLiteral("formpodm"));
 
     const QString file = tmp.filePath("c.zpd");
     dm.fileName = file;
@@ -373,7 +374,7 @@ TEST_F(ConditionsMainWindowTest, TypedConditionTravelsThroughAZpdToThePicker)
     answerPicker(*picker, 1, "BitBtn1");
     EXPECT_TRUE(picker->exe(dm.TablePodm, 0, number));
     EXPECT_EQ(number, 2);
-    picker->grab().save(tmp.filePath("picker.png"));
+    test::saveShot(*picker, QStringLiteral("picker"));
     w->close();
 }
 

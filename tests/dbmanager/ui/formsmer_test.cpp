@@ -2,6 +2,7 @@
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsmer.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -118,7 +119,7 @@ TEST_F(RouteWindowTest, EightColumnsOrTenWithGps)
     w->applyOptions();
     EXPECT_EQ(w->gridColumns().size(), 10);
     EXPECT_EQ(w->gridColumns().last(), "Y");
-    w->grab().save("/tmp/shots/formsmer.png");
+    test::saveShot(*w, QStringLiteral("formsmer"));
 }
 
 TEST_F(RouteWindowTest, TypedKInAttributesOpensTheEditorWithFinalStop)
@@ -140,7 +141,7 @@ TEST_F(RouteWindowTest, TypedKInAttributesOpensTheEditorWithFinalStop)
     QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(seen, kAtrFinal); // the attributes as stored, no typed key
-    w->grab().save("/tmp/shots/formsmer-atr.png");
+    test::saveShot(*w, QStringLiteral("formsmer-atr"));
     // The attribute dialog itself keeps only the two bits.
     TFormSetAtr atr;
     atr.setdata(0x70);
@@ -474,12 +475,12 @@ TEST_F(RouteWindowTest, PickerLooksLikeAList)
     EXPECT_EQ(picker.findChild<QLineEdit*>("Edit1")->text(), "S");
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    picker.grab().save("/tmp/shots/setzast.png");
+    test::saveShot(picker, QStringLiteral("setzast"));
     TFormSetAtr atr;
     atr.setdata(kAtrFinal);
     atr.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&atr));
-    atr.grab().save("/tmp/shots/setatr.png");
+    test::saveShot(atr, QStringLiteral("setatr"));
     EXPECT_EQ(dm.TableZast.stringValue("Jmeno"), "Stop 10");
 }
 

@@ -4,6 +4,7 @@
 #include "loader/core/rig.h"
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmlsi.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 #include "vehiclewindow.h"
 
@@ -103,7 +104,7 @@ TEST_F(CardWindow, PollFollowsTheCardAndEnablesTheButtons)
     EXPECT_TRUE(w->CardEmpty);
     w->Timer1Timer();
     EXPECT_FALSE(button("buCteni")->isEnabled());
-    w->grab().save(QDir::temp().filePath(QStringLiteral("kzloader-lsi-empty.png")));
+    kezo::test::saveShot(*w, QStringLiteral("kzloader-lsi-empty"));
 
     // Shown, the window polls by itself once a second; hidden, it stops.
     rig.line.insertCard(card.bytes);
@@ -129,7 +130,7 @@ TEST_F(CardWindow, ReadingCopiesTheSelectedFilesWhileThePollWaits)
     w->cardList()->topLevelItem(0)->setSelected(true);
     w->cardList()->topLevelItem(1)->setSelected(true);
     w->cardList()->topLevelItem(2)->setSelected(false);
-    w->grab().save(QDir::temp().filePath(QStringLiteral("kzloader-lsi.png")));
+    kezo::test::saveShot(*w, QStringLiteral("kzloader-lsi"));
 
     std::vector<bool> pollDuringCopy;
     QTimer probe;

@@ -8,6 +8,7 @@
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmsoubor.h"
 #include "loader/ui/fmstatus.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 #include "vehiclewindow.h"
 
@@ -160,8 +161,8 @@ TEST_F(StatusWindow, Gkezo1ImagesOfBothFamiliesShowTheirDataAndStoredNames)
         EXPECT_NE(std::find(shown.begin(), shown.end(), "FNT: gKEZO1 - 1.15"), shown.end());
         EXPECT_NE(std::find(shown.begin(), shown.end(), "ZST: gKEZO1 - 1.15"), shown.end());
         if (c.fw == 1)
-            files.grab().save(QDir::temp().filePath(QStringLiteral("kzloader-soubor.png")));
-        w.grab().save(QDir::temp().filePath(QStringLiteral("kzloader-status-%1.png").arg(c.type)));
+            kezo::test::saveShot(files, QStringLiteral("kzloader-soubor"));
+        kezo::test::saveShot(w, QStringLiteral("kzloader-status-%1").arg(c.type));
 
         w.accept();
         QTest::qWait(100);
@@ -228,7 +229,7 @@ TEST_F(StatusWindow, TabChangeReadsTheOtherPageAndAnInvalidHeaderIsShownInRed)
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("lbNadpis"))->styleSheet().contains(QStringLiteral("red")));
     EXPECT_FALSE(labelShown(w, "valVnData"));
     EXPECT_FALSE(labelShown(w, "valLinka0"));
-    w.grab().save(QDir::temp().filePath(QStringLiteral("kzloader-status-invalid.png")));
+    kezo::test::saveShot(w, QStringLiteral("kzloader-status-invalid"));
     w.reject();
     QTest::qWait(100);
     EXPECT_FALSE(p.serviceMode);

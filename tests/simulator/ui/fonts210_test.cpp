@@ -10,6 +10,7 @@
 #include "common/ui/formedfont.h"
 #include "common/ui/formfm.h"
 #include "simulator/core/panelimage.h"
+#include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
@@ -148,7 +149,7 @@ TEST(KezFontEditor, DrawnGlyphPackedStoredWithItsKey)
             QTest::mouseClick(ed.ButtonUloz, Qt::LeftButton);
             EXPECT_FALSE(ed.PanelFNT->isVisible());
             EXPECT_EQ(ed.StatusPanel[7]->text(), QStringLiteral("1"));
-            ed.grab().save(QDir::temp().filePath(QStringLiteral("kez-font-editor.png")));
+            kezo::test::saveShot(ed, QStringLiteral("kez-font-editor"));
             // The key "A" for code 170 while 65 has it: 422, the glyph stored, 170 loses its key.
             rig.db->KeyTable[170] = 'x';
             ed.setCurrent(0, 170);
@@ -321,7 +322,7 @@ TEST(KezFontManager, StepsCopiesAndTheModifiedFlag)
         QTest::mouseClick(fm.ButtonANO, Qt::LeftButton);
         EXPECT_FALSE(rig.db->Fonts.glyph(3, 255).defined());
         EXPECT_EQ(m.sourceFont, 4);
-        fm.grab().save(QDir::temp().filePath(QStringLiteral("kez-font-manager.png")));
+        kezo::test::saveShot(fm, QStringLiteral("kez-font-manager"));
         EXPECT_EQ(m.targetCode, 32);
         EXPECT_TRUE(rig.db->Modified);
         // Back to the working fonts: the all-fonts mode gives way to one character.

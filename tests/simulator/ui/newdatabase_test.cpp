@@ -6,6 +6,7 @@
 #include "simulator/core/panelimage.h"
 #include "simulator/ui/fonts210.h"
 #include "simulator/ui/form210.h"
+#include "support/captionfit.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -164,7 +165,7 @@ TEST_F(NewDatabaseTest, PanelBuiltFromNothingShowsSavesAndReopensItsGlyph)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawnAt((kLength - 5) / 2); }, 2000))
         << "the grid shows the drawn glyph, centred";
-    w->grid()->grab().save(dir.filePath(QStringLiteral("new.png")));
+    kezo::test::saveShot(*w->grid(), QStringLiteral("new"));
 
     // Saved and reopened in another panel: the glyph and its key come back.
     const std::string path = dir.filePath(QStringLiteral("new.hex")).toStdString();
