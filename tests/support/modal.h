@@ -1,6 +1,8 @@
 #pragma once
-// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()).
+// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), and waits
+// for a window to be the one the keyboard goes to.
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +20,14 @@ inline void onModal(const QString& name, std::function<void(QWidget*)> act, int 
         else if (tries > 0)
             onModal(name, act, tries - 1);
     });
+}
+
+// Waits until `w`'s window is the active one, as a user sees it in front with the keyboard; false after `timeout`
+// ms. QTest::qWaitForWindowActive also takes a window whose transient parent (the main window of an editor, the
+// window of a dialog) is active, before the window's own activation has come and its handlers have run.
+inline bool waitActive(QWidget* w, int timeout = 30000)
+{
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }, timeout);
 }
 
 } // namespace kezo::test

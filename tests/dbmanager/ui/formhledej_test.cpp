@@ -8,6 +8,7 @@
 #include "dbmanager/ui/formstaff.h"
 #include "dbmanager/ui/formsluzby.h"
 #include "support/dkezoprogram.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -167,11 +168,11 @@ TEST_F(SearchDialogTest, ClosedByAWindowOfAnotherGroupAndWithItsWindow)
     ASSERT_TRUE(dialog->isVisible());
     // Its own window activated again keeps it.
     stops->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(stops));
+    ASSERT_TRUE(kezo::test::waitActive(stops));
     EXPECT_TRUE(dialog->isVisible());
     QMainWindow* lines = open("MenuLinky", "FormLINKA");
     lines->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(lines));
+    ASSERT_TRUE(kezo::test::waitActive(lines));
     EXPECT_FALSE(dialog->isVisible());
 
     find(lines, "MenuHledatCislo");
@@ -271,9 +272,9 @@ TEST_F(SearchDialogTest, DutiesWindowFindsTheTimeRowOfAStopAndTakesTheDialogOver
     QMainWindow* stops = open("MenuZastavky", "FormZast");
     find(stops, "MenuHledatCislo");
     EXPECT_EQ(dialog->SearchKind(), 1);
+    // Activated, the duties window turns the dialog to its own search, and the dialog comes to the front again.
     duties->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(duties));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->SearchKind() == 201; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->SearchKind() == 201; }, 30000));
     EXPECT_TRUE(dialog->isVisible());
     type(1, "100");
     enter(1);

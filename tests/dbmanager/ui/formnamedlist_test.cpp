@@ -2,6 +2,7 @@
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formnamedlist.h"
 #include "support/dkezoprogram.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -371,7 +372,7 @@ TEST_F(NamedListWindowTest, StopsWindowFollowsTheRoutesWindowOnActivation)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(kezo::test::waitActive(&w));
     EXPECT_GE(followed, 1);
     EXPECT_EQ(dm.TableZast.intValue("Cislo"), 2);
     EXPECT_EQ(w.findChild<QLineEdit*>("DBEdit1")->text(), "0002");
@@ -746,7 +747,7 @@ TEST_F(NamedListWindowTest, LeavingTheWindowWithARefusedRecordBringsItBack)
     addRecord(dm.TableZast, 12, "OLD");
     auto w = window<TFormZast>();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(kezo::test::waitActive(w.get()));
     w->findChild<QToolButton*>("nbInsert")->click();
     QTest::keyClicks(edit(w.get(), "DBEdit1"), "12");
     asker.texts.clear();

@@ -4,6 +4,7 @@
 #include "dbmanager/ui/formpodm.h"
 #include "support/captionfit.h"
 #include "support/dkezoprogram.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -278,7 +279,7 @@ TEST_F(ConditionWindowTest, FollowsTheRoutesWindowOnActivation)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(kezo::test::waitActive(&w));
     EXPECT_EQ(dm.TablePodm.intValue("Cislo"), 7);
     EXPECT_EQ(w.findChild<QLineEdit*>("DBEdit1")->text(), "7");
 }

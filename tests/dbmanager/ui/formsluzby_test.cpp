@@ -64,7 +64,7 @@ protected:
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(kezo::test::waitActive(w.get()));
         return w;
     }
     int addDuty(int number)
@@ -86,7 +86,7 @@ protected:
     void activate(QWidget* w)
     {
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(kezo::test::waitActive(w));
     }
     QAction* action(QWidget* w, const char* name) { return w->findChild<QAction*>(name); }
     void openMenus(QWidget* w)
@@ -458,7 +458,7 @@ TEST_F(DutiesWindowTest, NewRideWithoutRouteStaysUntilTheGridIsLeft)
     // arriving after its dialog has gone would count as leaving the window.
     activate(w.get());
     test::onModal("FormSetSmer", [](QWidget* picker) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+        EXPECT_TRUE(kezo::test::waitActive(picker));
         QTest::mouseClick(picker->findChild<QPushButton*>("Button2"), Qt::LeftButton); // no route chosen
     });
     w->MenuVlozitSmerClick(true);

@@ -3,6 +3,7 @@
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsmer.h"
 #include "support/captionfit.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -363,7 +364,7 @@ TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
     auto w = window();
     ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 2));
     auto* line = w->findChild<QLineEdit*>("DBEdit1");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(kezo::test::waitActive(w.get()));
     line->setFocus();
     ASSERT_TRUE(line->hasFocus());
     asker.replies.push_back(Reply::No);

@@ -3,6 +3,7 @@
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formvolby.h"
 #include "support/dkezoprogram.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -95,7 +96,7 @@ TEST_P(StaffWindowTest, InfraHidesOnlyTheInspectorsKeyOnActivation)
     dm.infra = true;
     auto w = window();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(kezo::test::waitActive(w.get()));
     const bool keys = GetParam().kind != TFormStaff::Kind::Inspectors;
     EXPECT_EQ(edit(w.get(), "DBEditK")->isVisible(), keys);
     EXPECT_EQ(w->findChild<QLabel*>("Label2")->isVisible(), keys);

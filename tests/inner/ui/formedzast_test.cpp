@@ -1,5 +1,6 @@
 #include "inner/ui/formedzast.h"
 
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -74,7 +75,7 @@ struct FormEdZAST : testing::Test {
     {
         form->show();
         form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        if (!kezo::test::waitActive(form.get()))
             return false;
         child<QLineEdit>("EditN")->setFocus();
         return true;

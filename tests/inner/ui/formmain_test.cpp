@@ -1064,13 +1064,13 @@ TEST(MainWindowImages, FourDigitDestinationsTypedAfterTheConfigurationSwitchesTo
         kezo::test::giveGlyphs(db);
         ASSERT_FALSE(db.ibisEnabled(Ibis_zC));
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_TRUE(kezo::test::waitActive(w.get()));
         auto* editor = w->findChild<TFormEdItem*>("FormEdCIL");
         ASSERT_NE(editor, nullptr);
         auto* n = editor->findChild<QLineEdit*>("EditN");
         auto openEditor = [&] {
             w->findChild<QAction*>("MenuEdCIL")->trigger();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(editor)) << openBefore;
+            ASSERT_TRUE(kezo::test::waitActive(editor)) << openBefore;
         };
         if (openBefore) {
             openEditor();

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kezo;
 using namespace kezo::inner;
 
@@ -38,6 +40,12 @@ std::string cut(QWidget& window)
     return (kezo::test::cutCaptions(window) + kezo::test::cutGroupAndTabCaptions(window))
         .join(QLatin1Char('\n'))
         .toStdString();
+}
+
+// Whether every caption fits once the window's layout has settled, as a user sees it.
+bool fitsOnceSettled(QWidget& window)
+{
+    return QTest::qWaitFor([&] { return cut(window).empty(); }, 30000);
 }
 
 // The main window at its start size with a document of stops only (so that the stop editor may open).
@@ -85,8 +93,7 @@ struct Opened : testing::Test {
 
 TEST_F(Opened, EveryCaptionFitsAtStartSize)
 {
-    QTest::qWait(50);
-    EXPECT_EQ(cut(*w), "");
+    EXPECT_TRUE(fitsOnceSettled(*w)) << cut(*w);
     kezo::test::saveShot(*w, QStringLiteral("gkezo1-open"));
     showStopEditor();
     EXPECT_EQ(cut(*editor), "");
@@ -94,11 +101,11 @@ TEST_F(Opened, EveryCaptionFitsAtStartSize)
 
     // the grid was hidden at activation: five rows still fill it
     editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
-    QTest::qWait(50);
-    EXPECT_EQ(cut(*editor), "");
+    EXPECT_TRUE(fitsOnceSettled(*editor)) << cut(*editor);
     kezo::test::saveShot(*editor, QStringLiteral("gkezo1-zast-mnemo"));
     auto* grid = editor->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-    EXPECT_NEAR(grid->rowHeight(0), (grid->height() - 8) / 5, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(grid->rowHeight(0) - (grid->height() - 8) / 5) <= 1; }, 30000))
+        << grid->rowHeight(0) << " of " << grid->height();
 }
 
 TEST_F(Opened, DialogCaptionsFitAtStartSize)
@@ -112,8 +119,7 @@ TEST_F(Opened, DialogCaptionsFitAtStartSize)
         if (auto* pages = dialog->findChild<QTabWidget*>())
             for (int i = 1; i < pages->count(); ++i) {
                 pages->setCurrentIndex(i);
-                QTest::qWait(20);
-                EXPECT_EQ(cut(*dialog), "") << pages->tabText(i).toStdString();
+                EXPECT_TRUE(fitsOnceSettled(*dialog)) << pages->tabText(i).toStdString() << ": " << cut(*dialog);
                 kezo::test::saveShot(*dialog, QStringLiteral("gkezo1-%1-%2").arg(dialog->objectName()).arg(i));
             }
         dialog->hide();

@@ -3,6 +3,7 @@
 #include "loader/ui/fmnahravani.h"
 #include "loader/ui/fmpolozka.h"
 #include "fmkzloader_fakebackend.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "boxwatch.h"
 
@@ -206,7 +207,7 @@ TEST(MainWindow, PopupTestOnlyFromAPresentStatusCell)
     EXPECT_EQ(win.backend->calls.back(), QStringLiteral("test 3"));
     EXPECT_TRUE(win.s().TestRunning);
     win.w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.w.get()));
+    ASSERT_TRUE(kezo::test::waitActive(win.w.get()));
     win.adr(1)->setFocus();
     QTest::keyClick(win.adr(1), Qt::Key_Escape);   // Esc ends the test wherever the focus is
     EXPECT_FALSE(win.s().TestRunning);

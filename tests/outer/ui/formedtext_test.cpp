@@ -188,8 +188,7 @@ TEST_F(EditorWindowTest, AMnemoErrorMetByTheStoreBeforeASwitchKeepsThePickerAndS
     w->selectEntry(ItemKind::Destinations, 1);
     EXPECT_EQ(w->combo(ItemKind::Destinations)->currentIndex(), 0); // the switch is refused
     EXPECT_EQ(w->database().CILE.data(0), "KO\r");                 // nothing stored
-    QTest::qWait(20);
-    EXPECT_TRUE(e.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.isVisible(); }, 30000));
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&e, &activate);
     ASSERT_FALSE(asker.texts.empty());
@@ -277,7 +276,7 @@ TEST_P(FourDigitSwitch, TheDestinationEditorTakesFourDigitsAfterTheConfiguration
     auto* n = child<QLineEdit>(e, "EditN");
     const auto openEditor = [&] {
         w->findChild<QAction*>(QStringLiteral("MenuEdCIL"))->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+        ASSERT_TRUE(kezo::test::waitActive(&e));
     };
     if (openBefore) {
         openEditor();

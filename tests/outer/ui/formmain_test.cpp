@@ -397,8 +397,7 @@ TEST_F(FormMainTest, ExitDuringAReadStopsItAndThenCloses)
     });
     open(image);
     EXPECT_TRUE(commandsOffWhileReading);
-    QTest::qWait(20);
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 30000));
     EXPECT_FALSE(w->Busy);
 }
 

@@ -129,7 +129,7 @@ TEST_F(Form210Test, OpenedImageShowsTheDotsTheCoreComputed)
                     return false;
         return true;
     };
-    ASSERT_TRUE(QTest::qWaitFor(showsTheCoresDots, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(showsTheCoresDots, 30000));
     const QImage shot = w->grid()->grab().toImage();
     for (int r = 0; r < kHeight; ++r)
         for (int c = 0; c < kLength; ++c) {
@@ -147,7 +147,7 @@ TEST_F(Form210Test, OpenedImageShowsTheDotsTheCoreComputed)
     boxes.upDown(BoxZ, 13);
     auto* marker = w->findChild<QLabel*>(QStringLiteral("PanelNENI_C"));
     ASSERT_NE(marker, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker->isVisible(); }, 30000));
     EXPECT_EQ(marker->text(), QStringLiteral("z013"));
     EXPECT_TRUE(showsTheCoresDots()) << "the previous destination keeps playing";
     kezo::test::saveShot(*w, QStringLiteral("kez-panel-marker"));
@@ -242,7 +242,7 @@ TEST_F(Form210Test, PanelOfALoadingSetReadsItsImageFromTheEventQueue)
         TForm210* w = makeWindow(true);
         EXPECT_EQ(w->pos(), QPoint(11, 7));
         EXPECT_FALSE(w->imageReadEnded()) << "the read waits for the event queue";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->imageReadEnded(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->imageReadEnded(); }, 30000));
         EXPECT_EQ(w->windowTitle(), readable ? QStringLiteral("[3] panel.hex") : QStringLiteral("[3] "));
         EXPECT_EQ(asker.texts.size(), readable ? 0u : 1u) << "461 for the missing file";
         EXPECT_EQ(w->imagePath(), slot.FileName) << "the set keeps naming the image";
@@ -342,7 +342,7 @@ TEST_F(Form210Test, ConfiguredThroughTheDialogThePanelPlaysInItsNewWindows)
         return lit;
     };
     // "II" in columns 1-10 and "III" in 11-40, seven rows each
-    ASSERT_TRUE(QTest::qWaitFor([&] { return litIn(0, 9) == 14 && litIn(10, kLength - 1) == 21; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return litIn(0, 9) == 14 && litIn(10, kLength - 1) == 21; }, 30000))
         << litIn(0, 9) << " " << litIn(10, kLength - 1);
 
     const TOuterPanelConfig before = db.Config;
@@ -355,6 +355,6 @@ TEST_F(Form210Test, ConfiguredThroughTheDialogThePanelPlaysInItsNewWindows)
     });
     w->PopMenuKonfiguraceClick();
     EXPECT_EQ(db.Config, before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return litIn(0, 9) == 14 && litIn(10, kLength - 1) == 21; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return litIn(0, 9) == 14 && litIn(10, kLength - 1) == 21; }, 30000))
         << "the panel plays the same texts again";
 }

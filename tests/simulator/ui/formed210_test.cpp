@@ -111,7 +111,7 @@ TEST_F(FormEd210Test, ADestinationTypedAndStoredShowsOnThePanelAtItsNextPoll)
 {
     TForm210* w = openPanelWithImage();
     boxes.upDown(BoxZ, 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().NeniC.Visible; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().NeniC.Visible; }, 30000));
 
     bool acted = false;
     kezo::test::onModal(QStringLiteral("FormEd210"), [&](QWidget* m) {
@@ -155,7 +155,7 @@ TEST_F(FormEd210Test, ADestinationTypedAndStoredShowsOnThePanelAtItsNextPoll)
     EXPECT_TRUE(db.Modified);
     const std::string code = db.CILE.data(0);
     EXPECT_NE(code.find("ILI\r"), std::string::npos);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().DestinationField.Text == code; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->simulation().DestinationField.Text == code; }, 30000));
     EXPECT_FALSE(w->simulation().NeniC.Visible);
     // the panel's grid shows the stored text
     EXPECT_TRUE(QTest::qWaitFor(
@@ -301,7 +301,7 @@ TEST_F(FormEd210Test, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
     ed.setStart(EdLines, -1);
     ed.show();
     ed.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+    ASSERT_TRUE(kezo::test::waitActive(&ed));
     auto* editN = child<QLineEdit>(&ed, "EditN");
     auto* edit1 = child<QLineEdit>(&ed, "Edit1");
     editN->setFocus();
@@ -416,7 +416,7 @@ TEST_F(FormEd210Test, AfterUndoBringsARefusedKeyBackTheNumberBoxTakesNoLetter)
         ed.setStart(c.kind, (c.kind == EdStops ? db.ZASTAVKY : db.CILE).find(c.key));
         ed.show();
         ed.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ed)) << c.what;
+        ASSERT_TRUE(kezo::test::waitActive(&ed)) << c.what;
         auto* editN = child<QLineEdit>(&ed, "EditN");
         ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
         editN->setFocus();

@@ -5,6 +5,7 @@
 
 #include "common/ui/autoformatgrid.h"
 #include "common/ui/updown.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "support/testutil.h"
 
@@ -57,7 +58,7 @@ protected:
         });
         dialog->show();
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(kezo::test::waitActive(dialog.get()));
         return dialog.get();
     }
     template <class W> W* get(const char* name) const

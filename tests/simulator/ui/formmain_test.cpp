@@ -35,7 +35,7 @@ protected:
         frame = std::make_unique<TFormMAIN>(nullptr, &asker);
         frame->show();
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        ASSERT_TRUE(kezo::test::waitActive(frame.get()));
     }
     void TearDown() override
     {

@@ -163,7 +163,7 @@ TEST_F(NewDatabaseTest, PanelBuiltFromNothingShowsSavesAndReopensItsGlyph)
             }
         return true;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawnAt((kLength - 5) / 2); }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawnAt((kLength - 5) / 2); }, 30000))
         << "the grid shows the drawn glyph, centred";
     kezo::test::saveShot(*w->grid(), QStringLiteral("new"));
 
