@@ -103,6 +103,35 @@ protected:
     {
         return pairs(QStringLiteral("SELECT PorZ, Cas FROM casy WHERE IdeJizdy = %1 ORDER BY PorZ").arg(ride));
     }
+    // Route 1 (L12 S1) with stops 101, 102, ... and the one ride of the duties, which runs it at `times`.
+    void oneRideOnRoute1(const std::vector<const char*>& times)
+    {
+        sql("DELETE FROM casy");
+        sql("DELETE FROM jizdy");
+        sql("DELETE FROM trasy WHERE IdeSmeru = 1");
+        for (int p = 1; p <= int(times.size()); ++p)
+            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES (1, %1, %2, 0, '0', 0)")
+                    .arg(p)
+                    .arg(100 + p));
+        sql("INSERT OR IGNORE INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 1)");
+        sql("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy) VALUES (1, 1, 1, 1)");
+        for (int p = 1; p <= int(times.size()); ++p)
+            sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, %1, '%2')").arg(p).arg(times[size_t(p - 1)]));
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+    }
+    // The data set's check writes the ride without a word.
+    void expectTheTimeTableCheckSilent(const char* what)
+    {
+        asker.texts.clear();
+        dm.storno = false;
+        dutyFlags(dm).askIncompleteTimes = false;
+        checkTimeTable(dm, -1);
+        EXPECT_FALSE(dm.storno) << what;
+        EXPECT_TRUE(asker.texts.empty()) << what << ": " << (asker.texts.empty() ? "" : asker.texts[0]);
+        EXPECT_EQ(dm.rideIndexStream.size(), qsizetype(kRideIndexEntrySize)) << what;
+    }
 
     QTemporaryDir dir;
     test::ScriptedAsker asker;
@@ -216,21 +245,7 @@ TEST_F(RouteWindowTest, CancelAfterAStopInsertedIntoAUsedRouteGivesTheRidesTheir
         {"picker cancelled", false, 3, 0, "1:101 2:102 3:103 4:104 5:105", "1=06:00 2=06:05 3=06:10 4=06:20 5=06:25"},
     };
     for (const Case& c : cases) {
-        sql("DELETE FROM casy");
-        sql("DELETE FROM jizdy");
-        sql("DELETE FROM trasy WHERE IdeSmeru = 1");
-        for (int p = 1; p <= 5; ++p)
-            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES (1, %1, %2, 0, '0', 0)")
-                    .arg(p)
-                    .arg(100 + p));
-        sql("INSERT OR IGNORE INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 1)");
-        sql("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy) VALUES (1, 1, 1, 1)");
-        const char* times[] = {"06:00", "06:05", "06:10", "06:20", "06:25"};
-        for (int p = 1; p <= 5; ++p)
-            sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, %1, '%2')").arg(p).arg(times[p - 1]));
-        for (Table* t : dm.allTables())
-            if (t->isOpen())
-                t->refresh();
+        oneRideOnRoute1({"06:00", "06:05", "06:10", "06:20", "06:25"});
         auto w = window();
         ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
         if (c.gap) {
@@ -254,14 +269,7 @@ TEST_F(RouteWindowTest, CancelAfterAStopInsertedIntoAUsedRouteGivesTheRidesTheir
         EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
         EXPECT_EQ(traceOf(1), c.trace) << c.what;
         EXPECT_EQ(timesOf(1), c.times) << c.what;
-        // the data set's check writes the ride without a word
-        asker.texts.clear();
-        dm.storno = false;
-        dutyFlags(dm).askIncompleteTimes = false;
-        checkTimeTable(dm, -1);
-        EXPECT_FALSE(dm.storno) << c.what;
-        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << (asker.texts.empty() ? "" : asker.texts[0]);
-        EXPECT_EQ(dm.rideIndexStream.size(), qsizetype(kRideIndexEntrySize)) << c.what;
+        expectTheTimeTableCheckSilent(c.what);
     }
 }
 
@@ -324,14 +332,7 @@ TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAno
     for (const Case& c : cases) {
         sql("DELETE FROM trasy WHERE IdeSmeru IN (SELECT IdeSmeru FROM smery WHERE Linka = 14)");
         sql("DELETE FROM smery WHERE Linka = 14");
-        sql("DELETE FROM trasy WHERE IdeSmeru = 1");
-        for (int p = 1; p <= 3; ++p)
-            sql(QStringLiteral("INSERT INTO trasy (IdeSmeru, PorZ, Idezast, Atr, Vzd, IdePovelu) VALUES (1, %1, %2, 0, '0', 0)")
-                    .arg(p)
-                    .arg(100 + p));
-        sql("DELETE FROM casy");
-        sql("DELETE FROM jizdy");
-        rides(1);
+        oneRideOnRoute1({"01:00", "02:00", "03:00"});
         dm.nextRouteKey = 4;
         auto w = window();
         ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
@@ -348,13 +349,7 @@ TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAno
             << c.what;
         EXPECT_EQ(timesOf(1), "1=01:00 2= 3=02:00 4=03:00") << c.what;
         EXPECT_EQ(pairs("SELECT COUNT(*), 0 FROM smery"), std::to_string(c.routes) + "=0") << c.what;
-        // the data set's check writes the ride without a word
-        asker.texts.clear();
-        dm.storno = false;
-        dutyFlags(dm).askIncompleteTimes = false;
-        checkTimeTable(dm, -1);
-        EXPECT_FALSE(dm.storno) << c.what;
-        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << (asker.texts.empty() ? "" : asker.texts[0]);
+        expectTheTimeTableCheckSilent(c.what);
     }
 }
 
