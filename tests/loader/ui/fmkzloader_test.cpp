@@ -484,7 +484,14 @@ TEST(MainWindow, AddressBoxTypedKeyByKey)
         watch.boxes.clear();
         win.type(adr, c.keys);
         adr->clearFocus();
-        QTest::qWait(20);
+        // what the box and the row show once the keys' messages have come and been answered
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return adr->currentText() == QLatin1String(c.shown) && win.s().t.row(2).Adresa == c.address &&
+                       watch.boxes.size() >= c.boxes;
+            },
+            30000))
+            << c.keys;
         EXPECT_EQ(adr->currentText(), QString::fromLatin1(c.shown)) << c.keys;
         EXPECT_EQ(win.s().t.row(2).Adresa, c.address) << c.keys;
         ASSERT_EQ(watch.boxes.size(), c.boxes) << c.keys;

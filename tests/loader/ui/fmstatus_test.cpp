@@ -165,9 +165,12 @@ TEST_F(StatusWindow, Gkezo1ImagesOfBothFamiliesShowTheirDataAndStoredNames)
         kezo::test::saveShot(w, QStringLiteral("kzloader-status-%1").arg(c.type));
 
         w.accept();
-        QTest::qWait(100);
+        // closing ends the service session: the panel leaves its service mode
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto lock = rig.line.lock();
+            return !p.serviceMode;
+        }, 30000));
         EXPECT_FALSE(rig.link.SessionOpen);
-        EXPECT_FALSE(p.serviceMode);
         EXPECT_TRUE(rig.prompts.shown.empty());
         ++address;
     }
@@ -231,8 +234,10 @@ TEST_F(StatusWindow, TabChangeReadsTheOtherPageAndAnInvalidHeaderIsShownInRed)
     EXPECT_FALSE(labelShown(w, "valLinka0"));
     kezo::test::saveShot(w, QStringLiteral("kzloader-status-invalid"));
     w.reject();
-    QTest::qWait(100);
-    EXPECT_FALSE(p.serviceMode);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto lock = rig.line.lock();
+        return !p.serviceMode;
+    }, 30000));
     EXPECT_TRUE(asker.texts.empty());
 }
 
@@ -297,9 +302,11 @@ TEST(StatusVehicle, MainWindowShowsStatusAndStoredFilesOfALoadedPanel)
     EXPECT_EQ(names[1], QStringLiteral("LIN: gKEZO1 - 1.15"));
     EXPECT_EQ(names[3], QStringLiteral("ZST: gKEZO1 - 1.15"));
     EXPECT_EQ(names[2], QStringLiteral("---"));
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto lock = line.lock();
+        return !panel.serviceMode;
+    }, 30000));
     auto lock = line.lock();
-    EXPECT_FALSE(panel.serviceMode);
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     w.setBackend(nullptr);
 }
