@@ -443,7 +443,8 @@ void installRules(TDataMod& dm)
     dm.TableSmery.beforeInsert = [d](Table&) { state(*d).taken = false; };
     dm.TableSmery.afterScroll = [d](Table& r) {
         State& s = state(*d);
-        const bool onIt = (r.bookmark() != 0 || r.state() == Table::State::Insert) && r.intValue("IdeSmeru") == s.routeKey;
+        const bool onIt =
+            (r.bookmark() != 0 || r.state() == Table::State::Insert) && r.intValue("IdeSmeru") == s.routeKey;
         if (!onIt)
             s.taken = false;
     };
