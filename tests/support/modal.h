@@ -22,6 +22,12 @@ inline void onModal(const QString& name, std::function<void(QWidget*)> act, int 
     });
 }
 
+// Waits, as a user does, until `done` holds or `timeout` ms have passed; the test's own assertions follow.
+inline void waitUntil(const std::function<bool()>& done, int timeout = 30000)
+{
+    static_cast<void>(QTest::qWaitFor(done, timeout));
+}
+
 // Waits until `w`'s window is the active one, as a user sees it in front with the keyboard; false after `timeout`
 // ms. QTest::qWaitForWindowActive also takes a window whose transient parent (the main window of an editor, the
 // window of a dialog) is active, before the window's own activation has come and its handlers have run.

@@ -274,7 +274,8 @@ TEST_F(SearchDialogTest, DutiesWindowFindsTheTimeRowOfAStopAndTakesTheDialogOver
     EXPECT_EQ(dialog->SearchKind(), 1);
     // Activated, the duties window turns the dialog to its own search, and the dialog comes to the front again.
     duties->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->SearchKind() == 201; }, 30000));
+    kezo::test::waitUntil([&] { return dialog->SearchKind() == 201; });
+    EXPECT_EQ(dialog->SearchKind(), 201);
     EXPECT_TRUE(dialog->isVisible());
     type(1, "100");
     enter(1);

@@ -80,6 +80,14 @@ struct FormEdZAST : testing::Test {
         child<QLineEdit>("EditN")->setFocus();
         return true;
     }
+    // The unnumbered stop "XXXX" on a panel of type 1, where a typed X is not taken; the editor active at its box.
+    const std::string unnumbered = B({0xE3, 0xB1, 'A', 'b', 0x0D});
+    bool showActiveWithTheUnnumberedStopOnATypeOnePanel()
+    {
+        db->PanelType = 1;
+        db->ZASTAVKY.insert("XXXX", unnumbered);
+        return showActiveAtTheNumberBox();
+    }
 };
 
 } // namespace
@@ -423,10 +431,7 @@ TEST_F(FormEdZAST, TheNumberBoxHoldsOnlyWhatItsRuleAllowsHoweverTheTextArrives)
 // Backspace and Delete still work.
 TEST_F(FormEdZAST, TheNumberBoxStartingFromXsItsRuleRefusesTakesNoLetter)
 {
-    db->PanelType = 1;
-    const std::string unnumbered = B({0xE3, 0xB1, 'A', 'b', 0x0D});
-    db->ZASTAVKY.insert("XXXX", unnumbered);
-    ASSERT_TRUE(showActiveAtTheNumberBox());
+    ASSERT_TRUE(showActiveWithTheUnnumberedStopOnATypeOnePanel());
     auto* n = child<QLineEdit>("EditN");
     const auto key = [n](Qt::Key k, Qt::KeyboardModifiers m, const QString& text = {}) {
         QKeyEvent e(QEvent::KeyPress, k, m, text);
@@ -486,10 +491,7 @@ TEST_F(FormEdZAST, TheNumberBoxStartingFromXsItsRuleRefusesTakesNoLetter)
 // are stored as the stop's number.
 TEST_F(FormEdZAST, AfterUndoBringsTheXsBackTheNumberBoxTakesNoLetter)
 {
-    db->PanelType = 1;
-    const std::string unnumbered = B({0xE3, 0xB1, 'A', 'b', 0x0D});
-    db->ZASTAVKY.insert("XXXX", unnumbered);
-    ASSERT_TRUE(showActiveAtTheNumberBox());
+    ASSERT_TRUE(showActiveWithTheUnnumberedStopOnATypeOnePanel());
     auto* n = child<QLineEdit>("EditN");
     form->ShowRecord(kUnnumbered, unnumbered);
     n->end(false);

@@ -4,6 +4,7 @@
 #include "inner/ui/formmain.h"
 #include "inner/ui/formvolby.h"
 #include "support/captionfit.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 
 #include <QAction>
@@ -42,10 +43,10 @@ std::string cut(QWidget& window)
         .toStdString();
 }
 
-// Whether every caption fits once the window's layout has settled, as a user sees it.
-bool fitsOnceSettled(QWidget& window)
+// Waits for the window's layout to settle, as a user sees it, so that every caption fits.
+void settle(QWidget& window)
 {
-    return QTest::qWaitFor([&] { return cut(window).empty(); }, 30000);
+    kezo::test::waitUntil([&] { return cut(window).empty(); });
 }
 
 // The main window at its start size with a document of stops only (so that the stop editor may open).
@@ -93,7 +94,8 @@ struct Opened : testing::Test {
 
 TEST_F(Opened, EveryCaptionFitsAtStartSize)
 {
-    EXPECT_TRUE(fitsOnceSettled(*w)) << cut(*w);
+    settle(*w);
+    EXPECT_EQ(cut(*w), "");
     kezo::test::saveShot(*w, QStringLiteral("gkezo1-open"));
     showStopEditor();
     EXPECT_EQ(cut(*editor), "");
@@ -101,11 +103,12 @@ TEST_F(Opened, EveryCaptionFitsAtStartSize)
 
     // the grid was hidden at activation: five rows still fill it
     editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
-    EXPECT_TRUE(fitsOnceSettled(*editor)) << cut(*editor);
+    settle(*editor);
+    EXPECT_EQ(cut(*editor), "");
     kezo::test::saveShot(*editor, QStringLiteral("gkezo1-zast-mnemo"));
     auto* grid = editor->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(grid->rowHeight(0) - (grid->height() - 8) / 5) <= 1; }, 30000))
-        << grid->rowHeight(0) << " of " << grid->height();
+    kezo::test::waitUntil([&] { return std::abs(grid->rowHeight(0) - (grid->height() - 8) / 5) <= 1; });
+    EXPECT_NEAR(grid->rowHeight(0), (grid->height() - 8) / 5, 1);
 }
 
 TEST_F(Opened, DialogCaptionsFitAtStartSize)
@@ -119,7 +122,8 @@ TEST_F(Opened, DialogCaptionsFitAtStartSize)
         if (auto* pages = dialog->findChild<QTabWidget*>())
             for (int i = 1; i < pages->count(); ++i) {
                 pages->setCurrentIndex(i);
-                EXPECT_TRUE(fitsOnceSettled(*dialog)) << pages->tabText(i).toStdString() << ": " << cut(*dialog);
+                settle(*dialog);
+                EXPECT_EQ(cut(*dialog), "") << pages->tabText(i).toStdString();
                 kezo::test::saveShot(*dialog, QStringLiteral("gkezo1-%1-%2").arg(dialog->objectName()).arg(i));
             }
         dialog->hide();

@@ -485,13 +485,10 @@ TEST(MainWindow, AddressBoxTypedKeyByKey)
         win.type(adr, c.keys);
         adr->clearFocus();
         // what the box and the row show once the keys' messages have come and been answered
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return adr->currentText() == QLatin1String(c.shown) && win.s().t.row(2).Adresa == c.address &&
-                       watch.boxes.size() >= c.boxes;
-            },
-            30000))
-            << c.keys;
+        kezo::test::waitUntil([&] {
+            return adr->currentText() == QLatin1String(c.shown) && win.s().t.row(2).Adresa == c.address &&
+                   watch.boxes.size() >= c.boxes;
+        });
         EXPECT_EQ(adr->currentText(), QString::fromLatin1(c.shown)) << c.keys;
         EXPECT_EQ(win.s().t.row(2).Adresa, c.address) << c.keys;
         ASSERT_EQ(watch.boxes.size(), c.boxes) << c.keys;

@@ -9,6 +9,7 @@
 #include "loader/ui/fmsoubor.h"
 #include "loader/ui/fmstatus.h"
 #include "support/captionfit.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "vehiclewindow.h"
 
@@ -166,11 +167,12 @@ TEST_F(StatusWindow, Gkezo1ImagesOfBothFamiliesShowTheirDataAndStoredNames)
 
         w.accept();
         // closing ends the service session: the panel leaves its service mode
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        kezo::test::waitUntil([&] {
             const auto lock = rig.line.lock();
             return !p.serviceMode;
-        }, 30000));
+        });
         EXPECT_FALSE(rig.link.SessionOpen);
+        EXPECT_FALSE(p.serviceMode);
         EXPECT_TRUE(rig.prompts.shown.empty());
         ++address;
     }
@@ -234,10 +236,11 @@ TEST_F(StatusWindow, TabChangeReadsTheOtherPageAndAnInvalidHeaderIsShownInRed)
     EXPECT_FALSE(labelShown(w, "valLinka0"));
     kezo::test::saveShot(w, QStringLiteral("kzloader-status-invalid"));
     w.reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    kezo::test::waitUntil([&] {
         const auto lock = rig.line.lock();
         return !p.serviceMode;
-    }, 30000));
+    });
+    EXPECT_FALSE(p.serviceMode);
     EXPECT_TRUE(asker.texts.empty());
 }
 
@@ -302,11 +305,12 @@ TEST(StatusVehicle, MainWindowShowsStatusAndStoredFilesOfALoadedPanel)
     EXPECT_EQ(names[1], QStringLiteral("LIN: gKEZO1 - 1.15"));
     EXPECT_EQ(names[3], QStringLiteral("ZST: gKEZO1 - 1.15"));
     EXPECT_EQ(names[2], QStringLiteral("---"));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    kezo::test::waitUntil([&] {
         const auto lock = line.lock();
         return !panel.serviceMode;
-    }, 30000));
+    });
     auto lock = line.lock();
+    EXPECT_FALSE(panel.serviceMode);
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     w.setBackend(nullptr);
 }

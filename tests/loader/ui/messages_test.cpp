@@ -5,6 +5,7 @@
 #include "loader/ui/linkwindows.h"
 #include "boxwatch.h"
 #include "fmkzloader_fakebackend.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,8 +55,9 @@ TEST(LoaderMessages, DeadPortIsReportedOnceAboveTheWaitWindow)
     // The first paint runs the set-up and the search, both on the dead port.
     win.w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win.w.get()));
+    QTRY_VERIFY(!watch.boxes.empty());
     // the search has ended when the wait window has gone
-    QTRY_VERIFY_WITH_TIMEOUT(!watch.boxes.empty() && !win.w->waitWindow()->isVisible(), 30000);
+    kezo::test::waitUntil([&] { return !win.w->waitWindow()->isVisible(); });
     ASSERT_EQ(watch.boxes.size(), 1u);
     const BoxWatch::Box& box = watch.boxes[0];
     EXPECT_EQ(box.text, QStringLiteral("COM není aktivní!\n") + win.portLine(1));
@@ -69,13 +71,13 @@ TEST(LoaderMessages, DeadPortIsReportedOnceAboveTheWaitWindow)
     for (const char* command : {"iSearchDevices", "pSearchDevices"}) {
         watch.boxes.clear();
         win.w->findChild<QAction*>(QString::fromLatin1(command))->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.boxes.empty(); }, 30000)) << command;
+        kezo::test::waitUntil([&] { return !watch.boxes.empty(); });
         EXPECT_EQ(watch.boxes.size(), 1u) << command;
     }
     // Choosing another dead port names that one; the check mark goes back to COM1.
     watch.boxes.clear();
     win.w->findChild<QAction*>(QStringLiteral("iCOM4"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.boxes.empty(); }, 30000));
+    kezo::test::waitUntil([&] { return !watch.boxes.empty(); });
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_TRUE(watch.boxes[0].text.endsWith(win.portLine(4)));
     EXPECT_TRUE(win.w->findChild<QAction*>(QStringLiteral("iCOM1"))->isChecked());

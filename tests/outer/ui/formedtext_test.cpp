@@ -188,7 +188,8 @@ TEST_F(EditorWindowTest, AMnemoErrorMetByTheStoreBeforeASwitchKeepsThePickerAndS
     w->selectEntry(ItemKind::Destinations, 1);
     EXPECT_EQ(w->combo(ItemKind::Destinations)->currentIndex(), 0); // the switch is refused
     EXPECT_EQ(w->database().CILE.data(0), "KO\r");                 // nothing stored
-    EXPECT_TRUE(QTest::qWaitFor([&] { return e.isVisible(); }, 30000));
+    kezo::test::waitUntil([&] { return e.isVisible(); });
+    EXPECT_TRUE(e.isVisible());
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&e, &activate);
     ASSERT_FALSE(asker.texts.empty());

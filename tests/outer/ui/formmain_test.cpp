@@ -397,7 +397,8 @@ TEST_F(FormMainTest, ExitDuringAReadStopsItAndThenCloses)
     });
     open(image);
     EXPECT_TRUE(commandsOffWhileReading);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 30000));
+    kezo::test::waitUntil([&] { return !w->isVisible(); });
+    EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->Busy);
 }
 
