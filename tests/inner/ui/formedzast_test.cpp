@@ -513,3 +513,54 @@ TEST_F(FormEdZAST, AfterUndoBringsTheXsBackTheNumberBoxTakesNoLetter)
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     EXPECT_TRUE(db->ZASTAVKY.contains("0005"));
 }
+
+// Redoing an edit of a selected character leaves nothing selected: refused keys leave the number box as it was and
+// ULOŽ stores the number the user typed.
+TEST_F(FormEdZAST, AfterRedoTheNumberBoxTakesNoCharacterNobodyTyped)
+{
+    db->ZASTAVKY.insert("1234", unnumbered);
+    ASSERT_TRUE(showActiveWithTheUnnumberedStopOnATypeOnePanel());
+    auto* n = child<QLineEdit>("EditN");
+    const struct Case {
+        const char* what;
+        int number;
+        Qt::Key edit; // over the last character, selected backwards
+        QString redone;
+    } cases[] = {
+        {"stop 1234, 9 typed over", 1234, Qt::Key_9, QStringLiteral("1239")},
+        {"unnumbered stop, Backspace", kUnnumbered, Qt::Key_Backspace, QStringLiteral("XXX")},
+    };
+    for (const Case& c : cases) {
+        form->ShowRecord(c.number, unnumbered);
+        const QString shown = n->text();
+        n->setFocus();
+        QTest::keyClick(n, Qt::Key_End);
+        QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(n, c.edit);
+        ASSERT_EQ(n->text(), c.redone) << c.what;
+        QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(n->text(), shown) << c.what;
+        QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(n->text(), c.redone) << c.what;
+        QTest::keyClick(n, Qt::Key_Q, Qt::AltModifier);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(n, Qt::Key_W, Qt::AltModifier);
+        EXPECT_EQ(n->text(), c.redone) << c.what;
+    }
+    // the redone number is the one stored
+    QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(n, QStringLiteral("1234"));
+    QTest::keyClick(n, Qt::Key_Return);
+    QTest::keyClick(n, Qt::Key_End);
+    QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(n, QStringLiteral("9"));
+    QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(n, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(n, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(n, Qt::Key_Return);
+    EXPECT_EQ(n->text(), QStringLiteral("1239"));
+    QTest::mouseClick(child<QPushButton>("ButtonULOZ"), Qt::LeftButton);
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_TRUE(db->ZASTAVKY.contains("1239"));
+    EXPECT_EQ(db->ZASTAVKY.count(), 3);
+}

@@ -266,6 +266,38 @@ TEST_F(EditorWindowTest, NumberBoxTakesOnlyWhatItsFilterAllowsAndTheStartDestina
     EXPECT_TRUE(w->EquivalentsModified);
 }
 
+// Redoing a digit typed over a selected one leaves nothing selected: a refused key leaves the number box as it was,
+// the next digit goes in at the cursor and ULOŽ stores the number the user typed.
+TEST_F(EditorWindowTest, AfterRedoTheNumberBoxEditsAtTheCursor)
+{
+    TFormEdText& e = show(ItemKind::Destinations);
+    auto* n = child<QLineEdit>(e, "EditN");
+    for (const Qt::Key redo : {Qt::Key_Z, Qt::Key_Y}) {
+        const Qt::KeyboardModifiers redoModifiers =
+            redo == Qt::Key_Z ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+        QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
+        QTest::keyClicks(n, QStringLiteral("12"));
+        QTest::keyClick(n, Qt::Key_End);
+        QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClicks(n, QStringLiteral("6"));
+        ASSERT_EQ(n->text(), QStringLiteral("16"));
+        QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(n->text(), QStringLiteral("12"));
+        QTest::keyClick(n, redo, redoModifiers);
+        ASSERT_EQ(n->text(), QStringLiteral("16"));
+        QTest::keyClick(n, Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(n->text(), QStringLiteral("16"));
+        QTest::keyClicks(n, QStringLiteral("7"));
+        EXPECT_EQ(n->text(), QStringLiteral("167"));
+        QTest::keyClicks(child<QLineEdit>(e, "Edit1"), QStringLiteral("AB"));
+        QTest::mouseClick(child<QPushButton>(e, "ButtonULOZ"), Qt::LeftButton);
+        EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+        EXPECT_GE(w->database().CILE.find("0167"), 0);
+        EXPECT_LT(w->database().CILE.find("0101"), 0);
+        w->database().CILE.remove(w->database().CILE.find("0167"));
+    }
+}
+
 // Switched to four-digit destinations through the configuration dialog, the destination editor numbers with four
 // digits: opened after the switch, or open before it.
 class FourDigitSwitch : public EditorWindowTest, public ::testing::WithParamInterface<bool> {};

@@ -437,3 +437,55 @@ TEST_F(FormEd210Test, AfterUndoBringsARefusedKeyBackTheNumberBoxTakesNoLetter)
         EXPECT_EQ(editN->text(), undone) << c.what;
     }
 }
+
+// Redoing the deletion of a selected character leaves nothing selected: a refused key leaves the number box as it
+// was, the next digit goes in at the cursor and ULOŽ stores the number the user typed.
+TEST_F(FormEd210Test, AfterRedoTheNumberBoxEditsAtTheCursor)
+{
+    PanelDatabase db = makeDatabase();
+    db.ZASTAVKY.insert("1234", "I\r");
+    db.ZASTAVKY.insert("XXXX", "I\r");
+    const struct Case {
+        const char* what;
+        const char* key;
+        std::function<void(QLineEdit*)> redo;
+    } cases[] = {
+        {"stop 1234, Ctrl+Shift+Z", "1234", [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"stop 1234, Ctrl+Y", "1234", [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Y, Qt::ControlModifier); }},
+        {"stop XXXX, Ctrl+Shift+Z", "XXXX", [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+    };
+    for (const Case& c : cases) {
+        TFormEd210 ed(kAddress, db, nullptr, asker);
+        ed.setStart(EdStops, db.ZASTAVKY.find(c.key));
+        ed.show();
+        ed.activateWindow();
+        ASSERT_TRUE(kezo::test::waitActive(&ed)) << c.what;
+        auto* editN = child<QLineEdit>(&ed, "EditN");
+        ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
+        editN->setFocus();
+        QTest::keyClick(editN, Qt::Key_End);
+        QTest::keyClick(editN, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(editN, Qt::Key_Backspace);
+        const QString redone = QString::fromLatin1(c.key).chopped(1);
+        ASSERT_EQ(editN->text(), redone) << c.what;
+        QTest::keyClick(editN, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
+        c.redo(editN);
+        ASSERT_EQ(editN->text(), redone) << c.what;
+        QTest::keyClick(editN, Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(editN->text(), redone) << c.what;
+        if (redone != QLatin1String("123"))
+            continue;
+        QTest::keyClicks(editN, QStringLiteral("5"));
+        EXPECT_EQ(editN->text(), QStringLiteral("1235")) << c.what;
+        QTest::keyClick(editN, Qt::Key_Return);
+        EXPECT_EQ(editN->text(), QStringLiteral("1235")) << c.what;
+        auto* edit1 = child<QLineEdit>(&ed, "Edit1");
+        edit1->setFocus();
+        QTest::keyClicks(edit1, QStringLiteral("L"));
+        QTest::mouseClick(child<QPushButton>(&ed, "ButtonULOZ"), Qt::LeftButton);
+        EXPECT_TRUE(db.ZASTAVKY.contains("1235")) << c.what;
+        EXPECT_FALSE(db.ZASTAVKY.contains("0152") || db.ZASTAVKY.contains("0112")) << c.what;
+        db.ZASTAVKY.remove(db.ZASTAVKY.find("1235"));
+    }
+}
