@@ -405,8 +405,10 @@ void installRules(TDataMod& dm)
                 s.flags.traceInsertInternal = false;
             }
         }
-        s.taken = false;
     };
+    // Only a stored route settles its Cancel copy: a write the table refuses leaves the route in edit, and its
+    // Cancel must still give back all the edit did.
+    dm.TableSmery.afterPost = [d](Table&) { state(*d).taken = false; };
     dm.TableSmery.beforeEdit = [d](Table& r) {
         RouteEditorView* v = state(*d).view;
         if (!v || !v->routeEditsHaveFocus() || !routeUsedInDuties(*d, r.intValue("IdeSmeru")))

@@ -848,7 +848,9 @@ void TFormSmer::changeEvent(QEvent* event)
         if (table().isEditing() && recordComplete(true))
             m_changed = true; // the route was put into edit for its trace: post it
         TTableForm::changeEvent(event);
-        dropRouteSnapshot(m_dm);
+        // A post refused on leaving keeps the route in edit, and its Cancel still gives back all the edit did.
+        if (!table().isEditing())
+            dropRouteSnapshot(m_dm);
         return;
     }
     TTableForm::changeEvent(event);
@@ -872,8 +874,8 @@ void TFormSmer::navigatorClicked(int button)
     if (button == 8) {
         restoreRouteSnapshot(m_dm);
         fillControls();
-    } else if (button <= 4)
-        dropRouteSnapshot(m_dm);
+    } else if (button <= 4 && !table().isEditing())
+        dropRouteSnapshot(m_dm); // a move the route's refused post stopped keeps the copy with the edit
 }
 
 void TFormSmer::navigatorInsert()
@@ -908,10 +910,14 @@ void TFormSmer::SpeedButtonMASKAClick(bool down)
         t.setRange({line, 1}, {line, kMaxRouteNumber});
         t.first();
     } else {
-        m_maskEdit->clear();
         const int key = t.isOpen() && !t.isEmpty() ? t.intValue("IdeSmeru") : 0;
+        // A refused post keeps the line shown alone, the route in edit and its Cancel copy.
+        if (t.isOpen() && !endPendingEdit()) {
+            m_mask->setChecked(true);
+            return;
+        }
+        m_maskEdit->clear();
         if (t.isOpen()) {
-            endPendingEdit();
             t.cancelRange();
             if (key)
                 t.locate("IdeSmeru", key);

@@ -353,6 +353,76 @@ TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAno
     }
 }
 
+// A post the table refuses (L12 S2 exists) leaves the route in edit with all it had: its Cancel then gives back
+// the number, the trace and the ride's time rows together, whichever way the post was asked for.
+TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRoute)
+{
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
+    const struct Case {
+        const char* what;
+        bool masked; // line 12 shown alone through the mask
+        std::function<void(TFormSmer&)> post;
+    } cases[] = {
+        {"the navigator's Post", false, [&](TFormSmer& w) { navigator(w, 7); }},
+        {"the navigator's Next", false, [&](TFormSmer& w) { navigator(w, 2); }},
+        {"File > Save as", false,
+         [](TFormSmer& w) {
+             w.chooseSaveFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
+             w.findChild<QAction*>("MenuUlozitJako")->trigger();
+         }},
+        {"the mask released", true, [](TFormSmer& w) { w.findChild<QToolButton*>("SpeedButtonMASKA")->click(); }},
+        {"closing the window", false, [](TFormSmer& w) { EXPECT_FALSE(w.close()); }},
+        {"leaving the window and coming back", false,
+         [](TFormSmer& w) {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(test::waitActive(&other));
+             w.activateWindow();
+             ASSERT_TRUE(test::waitActive(&w));
+         }},
+    };
+    for (const Case& c : cases) {
+        oneRideOnRoute1({"01:00", "02:00", "03:00"});
+        auto w = window();
+        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
+        if (c.masked) {
+            w->findChild<QLineEdit*>("Edit1")->setText("12");
+            w->findChild<QToolButton*>("SpeedButtonMASKA")->click();
+            ASSERT_TRUE(w->lineMaskActive()) << c.what;
+        }
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        QTableView* grid = w->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), 102) << c.what;
+        nextChoice = 120;
+        asker.texts.clear();
+        w->findChild<QAction*>("MenuVlozitZastPRED")->trigger();
+        ASSERT_EQ(timesOf(1), "1=01:00 2= 3=02:00 4=03:00") << c.what;
+        auto* route = w->findChild<QLineEdit*>("DBEdit2");
+        route->setFocus();
+        route->selectAll();
+        QTest::keyClick(route, Qt::Key_2);
+        ASSERT_EQ(dm.TableSmery.intValue("Smer"), 2) << c.what;
+        c.post(*w);
+        EXPECT_EQ(asker.texts, std::vector<std::string>({"L012 S01Route is used in duties.\rStill add stop into it?",
+                                                         "Key violation (smery.db)."}))
+            << c.what;
+        ASSERT_TRUE(dm.TableSmery.isEditing()) << c.what;
+        EXPECT_EQ(route->text(), "2") << c.what;
+        navigator(*w, 8);
+        EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
+        EXPECT_EQ(route->text(), "1") << c.what;
+        EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=1") << c.what;
+        EXPECT_EQ(pairs("SELECT PorZ, Idezast FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"), "1:101 2:102 3:103")
+            << c.what;
+        EXPECT_EQ(timesOf(1), "1=01:00 2=02:00 3=03:00") << c.what;
+        expectTheTimeTableCheckSilent(c.what);
+    }
+}
+
 TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
 {
     rides(1, 2);
