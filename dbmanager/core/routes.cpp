@@ -443,11 +443,11 @@ void installRules(TDataMod& dm)
     // The Cancel copy is of the route the editor stands on: another route or a new one settles what was done to
     // it, as the stored trace and time rows already show it.
     dm.TableSmery.beforeInsert = [d](Table&) { state(*d).taken = false; };
+    // A move stores or refuses a pending edit before it goes, so the cursor stands on a stored route here, or on
+    // none (an empty range): the copy stays only on the stored route it was taken of.
     dm.TableSmery.afterScroll = [d](Table& r) {
         State& s = state(*d);
-        const bool onIt =
-            (r.bookmark() != 0 || r.state() == Table::State::Insert) && r.intValue("IdeSmeru") == s.routeKey;
-        if (!onIt)
+        if (r.bookmark() == 0 || r.intValue("IdeSmeru") != s.routeKey)
             s.taken = false;
     };
     dm.TableSmery.beforeCancel = [d](Table& r) {
