@@ -322,7 +322,7 @@ TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAno
         {"File > Add, a routes text file", [&](TFormSmer& w) { add(w, text, 1); }, 4},
         {"File > Add, a data set", [&](TFormSmer& w) { add(w, zpd, 0); }, 4},
         {"the navigator's Next", [&](TFormSmer& w) { navigator(w, 2); }, 3},
-        {"File > Add given up in its dialog, then a route found by the search dialog",
+        {"File > Add given up in its dialog, then the table moved to another route",
          [&](TFormSmer& w) {
              add(w, QString(), -1);
              dm.TableSmery.locate("IdeSmeru", 3);
