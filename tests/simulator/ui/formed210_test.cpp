@@ -74,6 +74,15 @@ protected:
         area.show();
     }
 
+    // Shows an editor as the active window, with the record it starts from; false when it does not become active.
+    static bool showActive(TFormEd210& ed, int kind, int index)
+    {
+        ed.setStart(kind, index);
+        ed.show();
+        ed.activateWindow();
+        return kezo::test::waitActive(&ed);
+    }
+
     // The panel window in the frame, its image read through its own "Načíst".
     TForm210* openPanelWithImage()
     {
@@ -298,10 +307,7 @@ TEST_F(FormEd210Test, TheNumberBoxTakesEveryDigitAndEditsAsAnyEditBox)
     db.LINKY.insert("0005", "L\r");
     db.LINKY.insert("0012", "IL\r");
     TFormEd210 ed(kAddress, db, nullptr, asker);
-    ed.setStart(EdLines, -1);
-    ed.show();
-    ed.activateWindow();
-    ASSERT_TRUE(kezo::test::waitActive(&ed));
+    ASSERT_TRUE(showActive(ed, EdLines, -1));
     auto* editN = child<QLineEdit>(&ed, "EditN");
     auto* edit1 = child<QLineEdit>(&ed, "Edit1");
     editN->setFocus();
@@ -413,10 +419,7 @@ TEST_F(FormEd210Test, AfterUndoBringsARefusedKeyBackTheNumberBoxTakesNoLetter)
     };
     for (const Case& c : cases) {
         TFormEd210 ed(kAddress, db, nullptr, asker);
-        ed.setStart(c.kind, (c.kind == EdStops ? db.ZASTAVKY : db.CILE).find(c.key));
-        ed.show();
-        ed.activateWindow();
-        ASSERT_TRUE(kezo::test::waitActive(&ed)) << c.what;
+        ASSERT_TRUE(showActive(ed, c.kind, (c.kind == EdStops ? db.ZASTAVKY : db.CILE).find(c.key))) << c.what;
         auto* editN = child<QLineEdit>(&ed, "EditN");
         ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
         editN->setFocus();
@@ -456,10 +459,7 @@ TEST_F(FormEd210Test, AfterRedoTheNumberBoxEditsAtTheCursor)
     };
     for (const Case& c : cases) {
         TFormEd210 ed(kAddress, db, nullptr, asker);
-        ed.setStart(EdStops, db.ZASTAVKY.find(c.key));
-        ed.show();
-        ed.activateWindow();
-        ASSERT_TRUE(kezo::test::waitActive(&ed)) << c.what;
+        ASSERT_TRUE(showActive(ed, EdStops, db.ZASTAVKY.find(c.key))) << c.what;
         auto* editN = child<QLineEdit>(&ed, "EditN");
         ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
         editN->setFocus();
