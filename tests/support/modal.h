@@ -1,6 +1,6 @@
 #pragma once
-// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), and waits
-// for a window to be the one the keyboard goes to.
+// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), waits
+// for a window to be the one the keyboard goes to, and lets a moment pass before a count.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +26,14 @@ inline void onModal(const QString& name, std::function<void(QWidget*)> act, int 
 inline void waitUntil(const std::function<bool()>& done, int timeout = 30000)
 {
     static_cast<void>(QTest::qWaitFor(done, timeout));
+}
+
+// Lets the later events of a moment arrive before a count or a check that nothing more came, after the wait for
+// what must come: a second report a little later is then counted too. It can only make a sound program pass
+// later, never fail.
+inline void settle(int ms = 100)
+{
+    QTest::qWait(ms);
 }
 
 // Waits until `w`'s window is the active one, as a user sees it in front with the keyboard; false after `timeout`

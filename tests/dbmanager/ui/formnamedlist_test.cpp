@@ -756,6 +756,7 @@ TEST_F(NamedListWindowTest, LeavingTheWindowWithARefusedRecordBringsItBack)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.texts.empty(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
+    kezo::test::settle();
     EXPECT_EQ(asker.texts, std::vector<std::string>{"Stop number 0012 already exists!"});
     EXPECT_EQ(dm.TableZast.state(), Table::State::Insert);
     EXPECT_EQ(edit(w.get(), "DBEdit1")->text(), "12");

@@ -43,10 +43,12 @@ std::string cut(QWidget& window)
         .toStdString();
 }
 
-// Waits for the window's layout to settle, as a user sees it, so that every caption fits.
-void settle(QWidget& window)
+// Waits for the window's layout to settle, as a user sees it, so that every caption fits; a layout pass a moment
+// later still comes before the captions are checked.
+void waitForLayout(QWidget& window)
 {
     kezo::test::waitUntil([&] { return cut(window).empty(); });
+    kezo::test::settle();
 }
 
 // The main window at its start size with a document of stops only (so that the stop editor may open).
@@ -94,7 +96,7 @@ struct Opened : testing::Test {
 
 TEST_F(Opened, EveryCaptionFitsAtStartSize)
 {
-    settle(*w);
+    waitForLayout(*w);
     EXPECT_EQ(cut(*w), "");
     kezo::test::saveShot(*w, QStringLiteral("gkezo1-open"));
     showStopEditor();
@@ -103,7 +105,7 @@ TEST_F(Opened, EveryCaptionFitsAtStartSize)
 
     // the grid was hidden at activation: five rows still fill it
     editor->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
-    settle(*editor);
+    waitForLayout(*editor);
     EXPECT_EQ(cut(*editor), "");
     kezo::test::saveShot(*editor, QStringLiteral("gkezo1-zast-mnemo"));
     auto* grid = editor->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
@@ -122,7 +124,7 @@ TEST_F(Opened, DialogCaptionsFitAtStartSize)
         if (auto* pages = dialog->findChild<QTabWidget*>())
             for (int i = 1; i < pages->count(); ++i) {
                 pages->setCurrentIndex(i);
-                settle(*dialog);
+                waitForLayout(*dialog);
                 EXPECT_EQ(cut(*dialog), "") << pages->tabText(i).toStdString();
                 kezo::test::saveShot(*dialog, QStringLiteral("gkezo1-%1-%2").arg(dialog->objectName()).arg(i));
             }

@@ -489,6 +489,7 @@ TEST(MainWindow, AddressBoxTypedKeyByKey)
             return adr->currentText() == QLatin1String(c.shown) && win.s().t.row(2).Adresa == c.address &&
                    watch.boxes.size() >= c.boxes;
         });
+        kezo::test::settle();
         EXPECT_EQ(adr->currentText(), QString::fromLatin1(c.shown)) << c.keys;
         EXPECT_EQ(win.s().t.row(2).Adresa, c.address) << c.keys;
         ASSERT_EQ(watch.boxes.size(), c.boxes) << c.keys;

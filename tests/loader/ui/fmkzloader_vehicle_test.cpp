@@ -3,6 +3,7 @@
 #include "loader/core/loaderlink.h"
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmnahravani.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 
 // The simulated devices live with the link's tests; this program compiles them in as well.
@@ -50,6 +51,7 @@ TEST(Vehicle, WindowFindsTheDevicesOfASimulatedVehicle)
     for (int r = 1; r <= 3; ++r)
         EXPECT_TRUE(s.t.row(r).Zapnuto) << r;
     EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("zar2"))->currentText(), QStringLiteral("KZ 220"));
+    kezo::test::settle();
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
     w.setBackend(nullptr);
 }

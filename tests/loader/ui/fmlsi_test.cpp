@@ -5,6 +5,7 @@
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmlsi.h"
 #include "support/captionfit.h"
+#include "support/modal.h"
 #include "support/scriptedasker.h"
 #include "vehiclewindow.h"
 
@@ -256,7 +257,7 @@ TEST(CardVehicle, WithoutAnOnBoardComputerNothingIsSentAndTheUserIsTold)
         line.waitIdle();
         line.clearLog();
         EXPECT_FALSE(v.opens<TfmLSI>("iLSI"));
-        QTest::qWait(50);
+        kezo::test::settle();
         line.waitIdle();
         EXPECT_TRUE(line.sent(true).empty());
         EXPECT_EQ(v.asker.texts, std::vector<std::string>{"Není připojen palubní počítač KZ 100.\r"

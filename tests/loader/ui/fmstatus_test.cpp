@@ -171,6 +171,7 @@ TEST_F(StatusWindow, Gkezo1ImagesOfBothFamiliesShowTheirDataAndStoredNames)
             const auto lock = rig.line.lock();
             return !p.serviceMode;
         });
+        kezo::test::settle();
         EXPECT_FALSE(rig.link.SessionOpen);
         EXPECT_FALSE(p.serviceMode);
         EXPECT_TRUE(rig.prompts.shown.empty());
@@ -240,6 +241,7 @@ TEST_F(StatusWindow, TabChangeReadsTheOtherPageAndAnInvalidHeaderIsShownInRed)
         const auto lock = rig.line.lock();
         return !p.serviceMode;
     });
+    kezo::test::settle();
     EXPECT_FALSE(p.serviceMode);
     EXPECT_TRUE(asker.texts.empty());
 }
@@ -309,6 +311,7 @@ TEST(StatusVehicle, MainWindowShowsStatusAndStoredFilesOfALoadedPanel)
         const auto lock = line.lock();
         return !panel.serviceMode;
     });
+    kezo::test::settle();
     auto lock = line.lock();
     EXPECT_FALSE(panel.serviceMode);
     EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();

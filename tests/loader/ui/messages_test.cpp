@@ -58,6 +58,7 @@ TEST(LoaderMessages, DeadPortIsReportedOnceAboveTheWaitWindow)
     QTRY_VERIFY(!watch.boxes.empty());
     // the search has ended when the wait window has gone
     kezo::test::waitUntil([&] { return !win.w->waitWindow()->isVisible(); });
+    kezo::test::settle();
     ASSERT_EQ(watch.boxes.size(), 1u);
     const BoxWatch::Box& box = watch.boxes[0];
     EXPECT_EQ(box.text, QStringLiteral("COM není aktivní!\n") + win.portLine(1));
@@ -72,12 +73,14 @@ TEST(LoaderMessages, DeadPortIsReportedOnceAboveTheWaitWindow)
         watch.boxes.clear();
         win.w->findChild<QAction*>(QString::fromLatin1(command))->trigger();
         kezo::test::waitUntil([&] { return !watch.boxes.empty(); });
+        kezo::test::settle();
         EXPECT_EQ(watch.boxes.size(), 1u) << command;
     }
     // Choosing another dead port names that one; the check mark goes back to COM1.
     watch.boxes.clear();
     win.w->findChild<QAction*>(QStringLiteral("iCOM4"))->trigger();
     kezo::test::waitUntil([&] { return !watch.boxes.empty(); });
+    kezo::test::settle();
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_TRUE(watch.boxes[0].text.endsWith(win.portLine(4)));
     EXPECT_TRUE(win.w->findChild<QAction*>(QStringLiteral("iCOM1"))->isChecked());

@@ -243,6 +243,7 @@ TEST_F(Form210Test, PanelOfALoadingSetReadsItsImageFromTheEventQueue)
         EXPECT_EQ(w->pos(), QPoint(11, 7));
         EXPECT_FALSE(w->imageReadEnded()) << "the read waits for the event queue";
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->imageReadEnded(); }, 30000));
+        kezo::test::settle();
         EXPECT_EQ(w->windowTitle(), readable ? QStringLiteral("[3] panel.hex") : QStringLiteral("[3] "));
         EXPECT_EQ(asker.texts.size(), readable ? 0u : 1u) << "461 for the missing file";
         EXPECT_EQ(w->imagePath(), slot.FileName) << "the set keeps naming the image";

@@ -194,6 +194,7 @@ TEST_F(FrameTest, SetSavedRemovedAndLoadedOpensOnePanelPerTickAtItsSavedPlace)
     asker.texts.clear();
     EXPECT_FALSE(frame->close());
     QTRY_VERIFY(!frame->isVisible());
+    kezo::test::settle();
     EXPECT_TRUE(asker.texts.empty());
 }
 
