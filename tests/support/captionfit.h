@@ -75,14 +75,6 @@ inline std::string cutCaptionsText(QWidget& window)
     return cutCaptions(window).join(QStringLiteral("; ")).toStdString();
 }
 
-// With KEZO_SHOTS set to a folder, saves the window's picture there as <name>.png to look at.
-inline void saveShot(QWidget& window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("KEZO_SHOTS");
-    if (!dir.isEmpty())
-        window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace kezo::test
 
 namespace kezo::test {

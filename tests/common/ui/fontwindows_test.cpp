@@ -3,8 +3,8 @@
 #include "common/ui/formedfont.h"
 #include "common/ui/formfm.h"
 #include "common/ui/updown.h"
-#include "support/captionfit.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>

@@ -3,11 +3,10 @@
 #include "dbmanager/core/duties.h"
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsluzby.h"
-#include "support/captionfit.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
-#include <QFile>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -79,7 +78,7 @@ TEST_F(DutiesCheckWindow, FirstFaultShownOnItsTimeRow)
                   dm.TableJizdy.value("PorJ").toString().toStdString() + "/" +
                   dm.TableCasy.value("PorZ").toString().toStdString() + " row " +
                   std::to_string(times->currentIndex().row()) + (times->hasFocus() ? " focused" : "");
-        test::saveShot(w, QStringLiteral("fault"));
+        test::saveShot(w, QStringLiteral("dutiescheck"));
     };
     auto* check = w.findChild<QAction*>("MenuKontrolaJizd");
     ASSERT_NE(check, nullptr);
@@ -88,8 +87,6 @@ TEST_F(DutiesCheckWindow, FirstFaultShownOnItsTimeRow)
     EXPECT_EQ(shownAt, "41/2/2 row 1 focused");
     EXPECT_TRUE(dm.storno);
     EXPECT_FALSE(dm.working);
-    if (qEnvironmentVariableIsSet("KEZO_KEEP_SHOTS"))
-        QFile::copy(dir.filePath("fault.png"), qEnvironmentVariable("KEZO_KEEP_SHOTS") + "/dutiescheck.png");
 }
 
 } // namespace

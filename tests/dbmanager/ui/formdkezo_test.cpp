@@ -5,6 +5,7 @@
 #include "dbmanager/ui/singleinstance.h"
 #include "support/captionfit.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QApplication>

@@ -632,6 +632,7 @@ TEST_F(NamedListWindowTest, FindIsDisabledUntilTheSearchDialogIsThere)
 }
 
 #include "support/captionfit.h"
+#include "support/shots.h"
 
 #include <QMenuBar>
 

@@ -1,6 +1,7 @@
 #include "dbmanager/core/properties.h"
 #include "dbmanager/ui/formplatnost.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,8 +39,7 @@ TEST(PropertiesDialog, ShowsWrappedConditionAndRefusesAFaultyOne)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_LE(lines[0].size(), 56);
     EXPECT_TRUE(lines[0].endsWith(QLatin1Char(' '))); // ends after its last blank
-    if (!qEnvironmentVariableIsEmpty("KEZO_SHOTS"))
-        dlg.grab().save(qEnvironmentVariable("KEZO_SHOTS") + "/formplatnost.png");
+    test::saveShot(dlg, QStringLiteral("formplatnost"));
 
     memo->setPlainText("PO AND\nAND");
     dlg.findChild<QPushButton*>("ButtonVYBER")->click();

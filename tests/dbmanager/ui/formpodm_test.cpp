@@ -2,10 +2,10 @@
 #include "dbmanager/core/zpdio.h"
 #include "dbmanager/ui/formdkezo.h"
 #include "dbmanager/ui/formpodm.h"
-#include "support/captionfit.h"
 #include "support/dkezoprogram.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "support/captionfit.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>
@@ -104,9 +105,7 @@ TEST_F(CommandGroupWindowTest, PagesInTheirOrderAndTheLook)
     w->DBNavigator1Click(3);
     EXPECT_FALSE(w->findChild<QLineEdit*>("DBEdit1")->isReadOnly());
     w->memo(0)->setFocus();
-    const QString shot = qEnvironmentVariable("KEZO_SCREENSHOT_DIR");
-    if (!shot.isEmpty())
-        w->grab().save(shot + "/formpovel.png");
+    test::saveShot(*w, QStringLiteral("formpovel"));
 }
 
 TEST_F(CommandGroupWindowTest, TooLongMemoReturnsToItsPage)

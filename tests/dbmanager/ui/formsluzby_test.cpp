@@ -5,6 +5,7 @@
 #include "dbmanager/ui/tablemodel.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QFile>
@@ -300,16 +301,13 @@ TEST_F(DutiesWindowTest, Look)
     auto w = window();
     w->findChild<QTableView*>("DBGrid2")->setFocus();
     QApplication::processEvents();
-    const QString out = qEnvironmentVariable("KEZO_SCREENSHOTS");
-    if (!out.isEmpty())
-        w->grab().save(out + "/formsluzby.png");
+    test::saveShot(*w, QStringLiteral("formsluzby"));
     EXPECT_EQ(w->windowTitle(), "Duties");
     TFormSetSmer& picker = w->routePicker();
     picker.prepare(2);
     picker.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    if (!out.isEmpty())
-        picker.grab().save(out + "/formsetsmer.png");
+    test::saveShot(picker, QStringLiteral("formsetsmer"));
     EXPECT_EQ(picker.windowTitle(), "Route choice");
     picker.hide();
 }

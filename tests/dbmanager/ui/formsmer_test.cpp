@@ -2,9 +2,9 @@
 #include "dbmanager/core/routes.h"
 #include "dbmanager/core/timetablecheck.h"
 #include "dbmanager/ui/formsmer.h"
-#include "support/captionfit.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "support/dkezoprogram.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAbstractButton>
@@ -260,8 +261,8 @@ TEST_F(StaffInProgram, InspectorAndDriverTypedInTheirWindowsComeBackFromTheSaved
     EXPECT_EQ(rows(dm.TableRidic), drivers);
     EXPECT_EQ(dm.TableTechnik.recordCount(), 0);
     EXPECT_TRUE(asker.texts.empty());
-    if (!qEnvironmentVariableIsEmpty("KEZO_SHOTS"))
-        open(kMembers[2])->grab().save(qEnvironmentVariable("KEZO_SHOTS") + "/formridic.png");
+    if (!test::shotFolder().isEmpty())
+        test::saveShot(*open(kMembers[2]), QStringLiteral("formridic"));
 }
 
 TEST_F(StaffInProgram, InspectorsKeyFollowsTheInfraModeOfAnOpenedFile)

@@ -4,6 +4,7 @@
 #include "dbmanager/ui/formvolby.h"
 #include "support/dkezoprogram.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -237,8 +238,7 @@ TEST_F(OptionsDialogTest, OptionsSurviveARestart)
         click(d.get(), "CheckBox1");
         click(d.get(), "CheckBoxV");
         click(d.get(), "RadioButtonhW2");
-        if (!qEnvironmentVariableIsEmpty("KEZO_SHOTS"))
-            d->grab().save(qEnvironmentVariable("KEZO_SHOTS") + "/formvolby.png");
+        test::saveShot(*d, QStringLiteral("formvolby"));
         click(d.get(), "ButtonVYBER");
     }
     const Settings applied = settings();

@@ -5,6 +5,7 @@
 #include "dbmanager/core/routes.h"
 #include "dbmanager/ui/formsmer.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QSqlQuery>
 #include <QTableView>
@@ -66,8 +67,7 @@ TEST_F(RouteCheckWindow, FirstFaultShownOnItsTraceRow)
                   dm.TableSmery.value("Smer").toString().toStdString() + "/" +
                   dm.TableTrasy.value("PorZ").toString().toStdString() + " row " +
                   std::to_string(grid ? grid->currentIndex().row() : -1);
-        if (const char* shot = std::getenv("KEZO_SHOT_DIR"))
-            w.grab().save(QString::fromLocal8Bit(shot) + "/routecheck.png");
+        test::saveShot(w, QStringLiteral("routecheck"));
     };
     w.MenuKontrolaSmeruClick();
     EXPECT_TRUE(dm.storno);

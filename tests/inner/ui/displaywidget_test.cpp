@@ -1,5 +1,7 @@
 #include "inner/ui/displaywidget.h"
 
+#include "support/shots.h"
+
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,8 +88,7 @@ TEST_F(DisplayWidgetTest, PaintsThePlaneTheCoreComputed)
     EXPECT_EQ(widget->objectName(), QStringLiteral("DrawGridP"));
     EXPECT_EQ(widget->size(), QSize(135 * 6, 8 * 6));
     const QImage img = grab();
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG")) // a look at the grid as the user sees it
-        img.save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-panel.png"));
+    kezo::test::saveShot(img, QStringLiteral("gkezo1-panel")); // a look at the grid as the user sees it
     int lit = 0;
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 135; ++c) {
@@ -110,8 +111,7 @@ TEST_F(DisplayWidgetTest, SmallCellsAreFilledSquaresAndDemonstrationIsSilver)
     emu.ShowLine("1\r", -1);
     widget->tick();
     const QImage img = grab();
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG"))
-        img.scaled(img.size() * 3).save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-demo.png"));
+    kezo::test::saveShot(img.scaled(img.size() * 3), QStringLiteral("gkezo1-demo"));
     EXPECT_EQ(widget->size(), QSize(270, 16));
     EXPECT_EQ(img.pixelColor(10 * 2, 0), QColor(255, 0, 0)); // "1": top row lit at column 10
     EXPECT_EQ(img.pixelColor(10 * 2 + 1, 1), QColor(255, 0, 0));

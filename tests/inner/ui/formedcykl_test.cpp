@@ -3,6 +3,7 @@
 #include "common/ui/updown.h"
 #include "inner/core/strings.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>
@@ -189,7 +190,6 @@ TEST_F(FormEdCyklTest, FilesAndTheCheck)
 
     child<QTabBar>("TabControl1")->setCurrentIndex(3);
     select(5, 2);
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG"))
-        form->grab().save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-cykl.png"));
+    test::saveShot(*form, QStringLiteral("gkezo1-cykl"));
     form->close();
 }

@@ -3,6 +3,7 @@
 #include "common/ui/qtext.h"
 #include "inner/core/strings.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>
@@ -151,7 +152,6 @@ TEST_F(FormEdDOPLNTest, ImportAndExportRoundTrip)
     EXPECT_TRUE(host.documentModified());
     EXPECT_TRUE(action("MenuUlozJako")->isEnabled());
 
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG"))
-        form->grab().save(qEnvironmentVariable("KEZO_GRAB_PNG") + QStringLiteral("-dopln.png"));
+    test::saveShot(*form, QStringLiteral("gkezo1-dopln"));
     form->close();
 }

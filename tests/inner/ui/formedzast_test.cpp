@@ -2,6 +2,7 @@
 
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -349,8 +350,7 @@ TEST_P(ItemEditorForm, TypedTextIsStoredAndFoundInItsList)
     QTest::mouseClick(child<QPushButton>("ButtonZOBRAZ"), Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("Ab"));
 
-    if (qEnvironmentVariableIsSet("KEZO_SHOT"))
-        form->grab().save(QStringLiteral("/tmp/shot-%1.png").arg(QString::fromLatin1(c.form)));
+    test::saveShot(*form, QStringLiteral("gkezo1-%1").arg(QString::fromLatin1(c.form)));
     host.editing.clear();
     form->CloseEditor();
     EXPECT_FALSE(form->isVisible());

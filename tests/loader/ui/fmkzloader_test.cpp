@@ -5,6 +5,7 @@
 #include "fmkzloader_fakebackend.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "boxwatch.h"
 
 #include <QAction>
@@ -165,9 +166,7 @@ TEST(MainWindow, SearchFillsRowsColoursAndStatusBar)
     win.w->resize(640, 470);
     win.w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win.w.get()));
-    const QString png = qEnvironmentVariable("KZLOADER_SHOT");
-    if (!png.isEmpty())
-        win.w->grab().save(png);
+    kezo::test::saveShot(*win.w, QStringLiteral("kzloader-search"));
 }
 
 TEST(MainWindow, ComPortRollBack)
@@ -406,18 +405,17 @@ TEST(MainWindow, ZebEditionShowsTheOemNames)
 
 TEST(LoadDialogs, LookOfTheDialogs)
 {
-    const QString folder = qEnvironmentVariable("KZLOADER_SHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set KZLOADER_SHOTS to a folder to get the pictures";
+    if (kezo::test::shotFolder().isEmpty())
+        GTEST_SKIP() << "set KEZO_SHOTS to a folder to get the pictures";
     Window win;
     win.vehicle();
     win.s().t.row(1).ssData = QStringLiteral("/data/linka12.hex");
     win.w->nahravaniDialog()->prepare();
-    win.w->nahravaniDialog()->grab().save(folder + QStringLiteral("/nahravani.png"));
+    kezo::test::saveShot(*win.w->nahravaniDialog(), QStringLiteral("kzloader-vehicle-nahravani"));
     win.w->mazaniDialog()->prepare();
-    win.w->mazaniDialog()->grab().save(folder + QStringLiteral("/mazani.png"));
+    kezo::test::saveShot(*win.w->mazaniDialog(), QStringLiteral("kzloader-vehicle-mazani"));
     win.w->polozkaDialog()->prepare(2);
-    win.w->polozkaDialog()->grab().save(folder + QStringLiteral("/polozka.png"));
+    kezo::test::saveShot(*win.w->polozkaDialog(), QStringLiteral("kzloader-vehicle-polozka"));
 }
 
 TEST(MainWindow, ModelCombosOfferTheDeviceList)

@@ -4,9 +4,9 @@
 #include "loader/core/rig.h"
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmlsi.h"
-#include "support/captionfit.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "vehiclewindow.h"
 
 #include <QAction>

@@ -8,9 +8,9 @@
 #include "loader/ui/fmkzloader.h"
 #include "loader/ui/fmsoubor.h"
 #include "loader/ui/fmstatus.h"
-#include "support/captionfit.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "vehiclewindow.h"
 
 // The link stack over a simulated line (the simulated devices come with the vehicle tests).

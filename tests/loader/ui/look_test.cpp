@@ -9,6 +9,7 @@
 #include "fmkzloader_fakebackend.h"
 #include "support/captionfit.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QComboBox>

@@ -4,12 +4,12 @@
 #include "common/ui/recordpicker.h"
 #include "outer/core/panelimage.h"
 #include "outer/ui/formmain.h"
-#include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/mapstore.h"
 #include "support/modal.h"
 #include "support/printdialog.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>

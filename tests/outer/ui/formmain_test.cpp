@@ -5,12 +5,12 @@
 #include "common/ui/updown.h"
 #include "outer/core/panelimage.h"
 #include "outer/ui/previewgrid.h"
-#include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/mapstore.h"
 #include "support/modal.h"
 #include "support/printdialog.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>

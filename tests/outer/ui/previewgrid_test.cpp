@@ -3,6 +3,7 @@
 #include "outer/core/panelimage.h"
 #include "support/dotfont.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -19,13 +20,12 @@ using kezo::test::glyphOf;
 namespace {
 
 // Grabs the grid and compares every cell with the preview's display plane; gives the number of lit dots.
-int expectGridShowsDisplayPlane(PreviewGrid& grid, const QString& pngSuffix)
+int expectGridShowsDisplayPlane(PreviewGrid& grid, const QString& shotName)
 {
     grid.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
     const QImage img = grid.grab().toImage();
-    if (qEnvironmentVariableIsSet("KEZO_GRAB_PNG")) // a look at the grid as the user sees it
-        img.save(qEnvironmentVariable("KEZO_GRAB_PNG") + pngSuffix);
+    kezo::test::saveShot(img, shotName); // a look at the grid as the user sees it
     const int cell = grid.cellSize();
     const Preview& preview = grid.preview();
     int lit = 0;
@@ -82,7 +82,7 @@ TEST_F(PreviewGridTest, GrabShowsTheDotsTheCoreComputed)
     grid->tick();
     EXPECT_EQ(grid->size(), QSize(40 * 6, 17 * 6));
     EXPECT_EQ(grid->timer()->interval(), 100);
-    const int lit = expectGridShowsDisplayPlane(*grid, QStringLiteral("-gkezo0-preview.png"));
+    const int lit = expectGridShowsDisplayPlane(*grid, QStringLiteral("gkezo0-preview"));
     EXPECT_EQ(lit, 2 * 10 + 14 + 18 + 15 + 16 + 16 + 14);
     EXPECT_EQ(grid->colourOf(DotGrid::Lit), QColor(255, 255, 0));
     // the shift of 1 leaves the top row dark
@@ -134,5 +134,5 @@ TEST_F(PreviewGridTest, AnImageWrittenAndOpenedAgainPlaysTheSameDots)
     grid->tick();
     openedGrid.tick();
     EXPECT_EQ(shown.DisplayPlane, preview.DisplayPlane);
-    EXPECT_EQ(expectGridShowsDisplayPlane(openedGrid, QStringLiteral("-gkezo0-opened.png")), 113);
+    EXPECT_EQ(expectGridShowsDisplayPlane(openedGrid, QStringLiteral("gkezo0-opened")), 113);
 }

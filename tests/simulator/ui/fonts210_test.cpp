@@ -10,9 +10,9 @@
 #include "common/ui/formedfont.h"
 #include "common/ui/formfm.h"
 #include "simulator/core/panelimage.h"
-#include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QAction>

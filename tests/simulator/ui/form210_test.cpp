@@ -4,10 +4,10 @@
 
 #include "common/ui/dotgrid.h"
 #include "simulator/core/panelimage.h"
-#include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>

@@ -7,10 +7,10 @@
 #include "common/ui/messages.h"
 #include "common/ui/mnemogrid.h"
 #include "simulator/core/panelimage.h"
-#include "support/captionfit.h"
 #include "support/dotfont.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QApplication>

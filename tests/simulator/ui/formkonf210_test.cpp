@@ -7,6 +7,7 @@
 #include "common/ui/updown.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 #include "support/testutil.h"
 
 #include <QCheckBox>
@@ -141,14 +142,11 @@ TEST_F(FormKonf210Test, NewPanelConfiguredAsLineAndDestination)
     EXPECT_FALSE(db->IsNew);
     EXPECT_TRUE(db->Modified);
 
-    QTemporaryDir shots;
     open();
     typ = get<QComboBox>("ComboBoxTyp");
     EXPECT_EQ(typ->currentIndex(), DisplayLineDestination);
     dialog->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(PageLine);
-    ASSERT_TRUE(dialog->grab().save(shots.filePath("konf210.png")));
-    if (const char* out = std::getenv("KEZO_SHOTS"))
-        dialog->grab().save(QString::fromLocal8Bit(out) + "/konf210-line.png");
+    test::saveShot(*dialog, QStringLiteral("konf210-line"));
 }
 
 TEST_F(FormKonf210Test, TypedNumbersAreCheckedWithEnterAndByNastavit)
@@ -234,8 +232,7 @@ TEST_F(FormKonf210Test, CommandBoxesAndTheirGroups)
     EXPECT_GT(d->verticalScrollBar()->maximum(), 0);
     const QRect last = d->visualRect(d->model()->index(15, 0));
     EXPECT_TRUE(d->viewport()->rect().contains(last)) << "row 16 can be shown whole";
-    if (const char* out = std::getenv("KEZO_SHOTS"))
-        dialog->grab().save(QString::fromLocal8Bit(out) + "/konf210-af.png");
+    test::saveShot(*dialog, QStringLiteral("konf210-af"));
 }
 
 // Every way of the dialog to three-digit destinations tells of the first one numbered 1000 or more, shows the

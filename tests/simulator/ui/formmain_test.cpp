@@ -7,6 +7,7 @@
 #include "support/captionfit.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "simulator/core/panelimage.h"
 #include "simulator/ui/fonts210.h"
 #include "simulator/ui/form210.h"
-#include "support/captionfit.h"
 #include "support/scriptedasker.h"
+#include "support/shots.h"
 
 #include <QAction>
 #include <QLineEdit>
