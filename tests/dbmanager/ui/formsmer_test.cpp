@@ -382,6 +382,7 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
              ASSERT_TRUE(test::waitActive(&other));
              w.activateWindow();
              ASSERT_TRUE(test::waitActive(&w));
+             test::settle(); // the refusal is counted below: a second one would come with the activation's events
          }},
     };
     for (const Case& c : cases) {
