@@ -146,6 +146,7 @@ TEST_F(FormKonf210Test, NewPanelConfiguredAsLineAndDestination)
     typ = get<QComboBox>("ComboBoxTyp");
     EXPECT_EQ(typ->currentIndex(), DisplayLineDestination);
     dialog->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(PageLine);
+    ASSERT_FALSE(dialog->grab().isNull()); // the line page paints
     test::saveShot(*dialog, QStringLiteral("konf210-line"));
 }
 
