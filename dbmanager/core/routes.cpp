@@ -507,13 +507,19 @@ void saveRouteSnapshot(TDataMod& dm)
     Table& r = dm.TableSmery;
     if (s.taken || !r.isOpen() || (r.bookmark() == 0 && r.state() != Table::State::Insert))
         return;
-    const auto orEmpty = [&](const char* field) { return r.isNull(field) ? -1 : r.intValue(field); };
+    // The header as the table stores it: what is typed into the edits is part of the edit Cancel gives up.
+    const bool stored = r.state() != Table::State::Insert;
+    const auto field = [&](const char* name) { return stored ? r.storedValue(name) : r.value(name); };
+    const auto orEmpty = [&](const char* name) {
+        const QVariant v = field(name);
+        return v.isNull() ? -1 : v.toInt();
+    };
     s.routeKey = r.intValue("IdeSmeru");
     Table& t = dm.TableTrasy;
     s.currentPorZ = t.isOpen() && t.bookmark() != 0 ? t.intValue("PorZ") : 0;
     s.rows = readTrace(dm, s.routeKey);
     s.header = {orEmpty("Linka"), orEmpty("Smer"), 0, orEmpty("Idecil")};
-    s.characteristic = r.value("CH");
+    s.characteristic = field("CH");
     s.timesTaken = false;
     s.times.clear();
     s.taken = true;
@@ -521,12 +527,10 @@ void saveRouteSnapshot(TDataMod& dm)
         r.edit();
 }
 
-void restoreRouteSnapshot(TDataMod& dm)
+namespace {
+
+void restoreTaken(TDataMod& dm, const State& s)
 {
-    State& s = state(dm);
-    if (!s.taken)
-        return;
-    s.taken = false;
     Table& r = dm.TableSmery;
     Table& t = dm.TableTrasy;
     ControlsOff off{&r, &t};
@@ -561,6 +565,22 @@ void restoreRouteSnapshot(TDataMod& dm)
     if (s.timesTaken && dm.TableCasy.isOpen())
         dm.TableCasy.refresh();
     positionOnRoute(dm, s.routeKey, s.currentPorZ);
+}
+
+} // namespace
+
+void restoreRouteSnapshot(TDataMod& dm)
+{
+    State& s = state(dm);
+    if (!s.taken)
+        return;
+    s.taken = false;
+    try {
+        restoreTaken(dm, s);
+    } catch (...) {
+        s.taken = true; // the database is as it was: the copy stays for another try
+        throw;
+    }
 }
 
 int insertStopIntoRides(TDataMod& dm, int key, int porZ)

@@ -475,6 +475,9 @@ bool TFormSetZast::eventFilter(QObject* watched, QEvent* event)
 
 TFormSmer::TFormSmer(TDataMod& dm, Services services, QWidget* parent) : TTableForm("FormSmer", dm, services, parent)
 {
+    // A route its table refuses stays in front with its Cancel copy, so that nothing done meanwhile in another
+    // window is undone by that Cancel.
+    m_comeBackOnRefusedLeave = true;
     buildUi();
     buildMenus();
     m_listener = table().addListener([this](Table::Event e) {
@@ -872,7 +875,11 @@ void TFormSmer::navigatorClicked(int button)
     if (busy())
         return;
     if (button == 8) {
-        restoreRouteSnapshot(m_dm);
+        try {
+            restoreRouteSnapshot(m_dm);
+        } catch (const DbError& e) {
+            asker().error(e.what());
+        }
         fillControls();
     } else if (button <= 4 && !table().isEditing())
         dropRouteSnapshot(m_dm); // a move the route's refused post stopped keeps the copy with the edit

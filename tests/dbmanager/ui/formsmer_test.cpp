@@ -374,15 +374,25 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
          }},
         {"the mask released", true, [](TFormSmer& w) { w.findChild<QToolButton*>("SpeedButtonMASKA")->click(); }},
         {"closing the window", false, [](TFormSmer& w) { EXPECT_FALSE(w.close()); }},
-        {"leaving the window and coming back", false,
-         [](TFormSmer& w) {
+        {"leaving the window, which comes back in front", false,
+         [&](TFormSmer& w) {
              QWidget other;
              other.show();
              other.activateWindow();
-             ASSERT_TRUE(test::waitActive(&other));
-             w.activateWindow();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }));
              ASSERT_TRUE(test::waitActive(&w));
              test::settle(); // the refusal is counted below: a second one would come with the activation's events
+             EXPECT_TRUE(w.isActiveWindow());
+         }},
+        {"leaving the masked window, which comes back in front", true,
+         [&](TFormSmer& w) {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }));
+             ASSERT_TRUE(test::waitActive(&w));
+             test::settle();
+             EXPECT_TRUE(w.isActiveWindow());
          }},
     };
     for (const Case& c : cases) {
@@ -413,11 +423,91 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
             << c.what;
         ASSERT_TRUE(dm.TableSmery.isEditing()) << c.what;
         EXPECT_EQ(route->text(), "2") << c.what;
+        // A refused post leaves the line shown alone as it was.
+        EXPECT_EQ(w->findChild<QToolButton*>("SpeedButtonMASKA")->isChecked(), c.masked) << c.what;
+        EXPECT_EQ(w->lineMaskActive(), c.masked) << c.what;
         navigator(*w, 8);
         EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
         EXPECT_EQ(route->text(), "1") << c.what;
+        EXPECT_EQ(w->lineMaskActive(), c.masked) << c.what;
         EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=1") << c.what;
         EXPECT_EQ(pairs("SELECT PorZ, Idezast FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"), "1:101 2:102 3:103")
+            << c.what;
+        EXPECT_EQ(timesOf(1), "1=01:00 2=02:00 3=03:00") << c.what;
+        expectTheTimeTableCheckSilent(c.what);
+    }
+}
+
+// What is typed into the route's header is part of the edit: its Cancel gives back the route as the table stores
+// it, number, trace and the rides' time rows together, whether a post was refused on the way or none was asked for.
+TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFirst)
+{
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
+    const auto gridRow = [](TFormSmer& w, int row) {
+        QTableView* grid = w.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    const auto typeDistance = [&](TFormSmer& w) {
+        gridRow(w, 1);
+        w.setGridColumn("Vzd");
+        QTest::keyClick(w.grid(), Qt::Key_7);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    const char* used = "Směr je použit ve službách.\rPřesto změnit linku resp. číslo směru?";
+    const struct Case {
+        const char* what;
+        int route;         // 1: L12 S1, run by the ride; 2: L12 S2
+        Qt::Key number;    // typed over the route's number
+        std::function<void(TFormSmer&)> change;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"a used route: the other route's number, then Ctrl+Del on a stop", 1, Qt::Key_2,
+         [&](TFormSmer& w) {
+             gridRow(w, 1);
+             QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier);
+         },
+         {used, "Route is used in duties.\rStill delete stop 0004 from it?", "Key violation (smery.db)."}},
+        {"an unused route: the other route's number, a stop inserted, then Post", 2, Qt::Key_1,
+         [&](TFormSmer& w) {
+             gridRow(w, 1);
+             w.findChild<QAction*>("MenuVlozitZastPRED")->trigger();
+             navigator(w, 7);
+         },
+         {"Key violation (smery.db)."}},
+        {"the other route's number, then a distance typed, no post", 1, Qt::Key_2, typeDistance, {used}},
+        {"a free number, then a distance typed, no post", 1, Qt::Key_5, typeDistance, {used}},
+    };
+    for (const Case& c : cases) {
+        oneRideOnRoute1({"01:00", "02:00", "03:00"});
+        auto w = window();
+        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", c.route)) << c.what;
+        const std::string routes = pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru", ":");
+        const std::string trace =
+            pairs(QStringLiteral("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = %1 ORDER BY PorZ")
+                      .arg(c.route),
+                  ":");
+        nextChoice = 120;
+        asker.texts.clear();
+        auto* route = w->findChild<QLineEdit*>("DBEdit2");
+        const QString stored = route->text();
+        route->setFocus();
+        route->selectAll();
+        QTest::keyClick(route, c.number);
+        c.change(*w);
+        EXPECT_EQ(asker.texts, c.told) << c.what;
+        navigator(*w, 8);
+        EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
+        EXPECT_EQ(route->text(), stored) << c.what;
+        EXPECT_EQ(pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru", ":"), routes) << c.what;
+        EXPECT_EQ(pairs(QStringLiteral("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = %1 ORDER BY PorZ")
+                            .arg(c.route),
+                        ":"),
+                  trace)
             << c.what;
         EXPECT_EQ(timesOf(1), "1=01:00 2=02:00 3=03:00") << c.what;
         expectTheTimeTableCheckSilent(c.what);
