@@ -993,6 +993,9 @@ bool Table::insert()
             m_buffer[fi] = *m_keyCounter;
     }
     m_state = State::Insert;
+    // The details follow the master onto its new record, which has none of theirs yet.
+    for (Table* d : m_details)
+        d->masterMoved();
     try {
         if (onNewRecord)
             onNewRecord(*this);
@@ -1080,9 +1083,16 @@ void Table::cancel()
         if (!isEditing())
             return;
     }
+    const bool inserting = m_state == State::Insert;
     m_state = State::Browse;
     m_buffer.clear();
     notify(Event::StateChanged);
+    // A new record given up takes what its details were typing; they follow the master back to its record.
+    if (inserting)
+        for (Table* d : m_details) {
+            d->cancel();
+            d->masterMoved();
+        }
 }
 
 bool Table::deleteRecord()

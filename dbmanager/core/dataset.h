@@ -170,7 +170,8 @@ public:
     void setRange(const QVariantList& low, const QVariantList& high);
     void cancelRange();
     // Master/detail: this table shows only the records whose detailFields equal the master's masterFields;
-    // it follows every move of the master and new records get the master's values.
+    // it follows every move of the master, onto a new record and back when that is given up, and new records
+    // get the master's values.
     void setMaster(Table* master, const QStringList& masterFields, const QStringList& detailFields);
     Table* master() const { return m_master; }
 

@@ -174,7 +174,6 @@ void tableSluzbyBeforePost(TDataMod& dm, Table& t)
         asker(dm).error(duText(kTooBigDuty));
         abortSilently();
     }
-    state(dm).snapshot.taken = false;
 }
 
 void tableSluzbyBeforeDelete(TDataMod& dm, Table& t)
@@ -909,10 +908,17 @@ void installDuties(TDataMod& dm)
 
     dm.TableSluzby.onNewRecord = [d](Table&) { tableSluzbyNewRecord(*d); };
     dm.TableSluzby.beforePost = [d](Table& t) { tableSluzbyBeforePost(*d, t); };
+    // Only a stored duty settles its Cancel copy: a write the table refuses leaves the duty in edit, and its
+    // Cancel must still give back all the edit did.
+    dm.TableSluzby.afterPost = [d](Table&) { dropDutySnapshot(*d); };
     dm.TableSluzby.beforeDelete = [d](Table& t) { tableSluzbyBeforeDelete(*d, t); };
+    // A new duty starts from nothing: no copy of the duty shown before goes with it, nor stays after it.
+    dm.TableSluzby.beforeInsert = [d](Table&) { dropDutySnapshot(*d); };
     dm.TableSluzby.beforeCancel = [d](Table& t) {
-        if (t.state() == Table::State::Insert)
-            deleteDutyRides(*d, t.intValue("IdeSluzby"));
+        if (t.state() != Table::State::Insert)
+            return;
+        deleteDutyRides(*d, t.intValue("IdeSluzby"));
+        dropDutySnapshot(*d);
     };
 
     dm.TableJizdy.beforeInsert = [d](Table& t) { tableJizdyBeforeInsert(*d, t); };

@@ -454,6 +454,9 @@ bool TFormSetSmer::eventFilter(QObject* watched, QEvent* event)
 TFormSluzby::TFormSluzby(TDataMod& dm, Services services, QWidget* parent)
     : TTableForm("FormSluzby", dm, services, parent), m_services(std::move(services))
 {
+    // A duty its table refuses stays in front with its Cancel copy, so that nothing done meanwhile in another
+    // window is undone by that Cancel.
+    m_comeBackOnRefusedLeave = true;
     // Not a child of this window: its controls carry the same names as the window's own.
     m_picker = std::make_unique<TFormSetSmer>(dm, parent);
     m_navTable = &dm.TableSluzby;
@@ -759,7 +762,8 @@ void TFormSluzby::changeEvent(QEvent* event)
     if (leaving && !busy())
         postDetails();
     TTableForm::changeEvent(event);
-    if (leaving && !busy()) {
+    // A post refused on leaving keeps the duty in edit, its Cancel copy and the mask.
+    if (leaving && !busy() && !table().isEditing()) {
         dropDutySnapshot(m_dm);
         releaseMask();
     }
@@ -878,12 +882,18 @@ void TFormSluzby::NavigatorClick(int button)
     // While an operation runs the navigator does nothing at all.
     if (busy() || !t.isOpen())
         return;
-    // A move or an insert starts a new editing episode: Cancel then gives back what the duty is from here on.
-    if (button <= 4)
-        dropDutySnapshot(m_dm);
-    guarded([&] {
-        if (&t == &table() && button <= 4 && !endPendingEdit())
+    // A move or an insert stores what is pending and starts a new editing episode: Cancel then gives back what
+    // the duty is from here on. A refused post keeps the edit and its copy.
+    if (button <= 4) {
+        bool stored = false;
+        guarded([&] { stored = storePending(t); });
+        if (!stored) {
+            fillControls();
             return;
+        }
+        dropDutySnapshot(m_dm);
+    }
+    guarded([&] {
         switch (button) {
         case 0: t.first(); break;
         case 1: t.prior(); break;
@@ -918,6 +928,18 @@ void TFormSluzby::NavigatorClick(int button)
         }
     });
     fillControls();
+}
+
+bool TFormSluzby::storePending(Table& moved)
+{
+    // A move of a table first stores its details' pending rows, as the table itself would.
+    for (Table* t : {&m_dm.TableCasy, &m_dm.TableJizdy}) {
+        if (t->isEditing() && !t->post())
+            return false;
+        if (t == &moved)
+            return true;
+    }
+    return endPendingEdit();
 }
 
 void TFormSluzby::navigatorInsert()

@@ -123,6 +123,8 @@ private:
     void showRideCounter();
     void nextTime();
     void postDetails();
+    // Posts the rows a move of `moved` would store (its details', the duty's own); false when one is refused.
+    bool storePending(kezo::dkezo::Table& moved);
     bool guarded(const std::function<void()>& op);
 
     Services m_services;

@@ -470,3 +470,173 @@ TEST_F(DutiesWindowTest, NewRideWithoutRouteStaysUntilTheGridIsLeft)
     EXPECT_EQ(rides->model()->rowCount(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 0);
 }
+
+namespace {
+
+// Duties 3 (and 4, and 42 when asked) as stored: duty 3 with two rides on route L12 S3, each with its three times.
+class DutyCancelTest : public DutiesWindowTest {
+protected:
+    void SetUp() override
+    {
+        DutiesWindowTest::SetUp();
+        sql("INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3), (2, 4)");
+        sql("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0), (1, 2, 1, 2, 0)");
+        for (int ride = 1; ride <= 2; ++ride)
+            for (int p = 1; p <= 3; ++p)
+                sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (%1, %2, '0%1:0%2')").arg(ride).arg(p));
+        dm.nextDutyKey = 3;
+        dm.nextRideKey = 3;
+        for (Table* t : dm.allTables())
+            t->refresh();
+    }
+    // Every duty with its rides and their times, as stored.
+    std::string stored()
+    {
+        std::string out;
+        QSqlQuery q(dm.database());
+        q.exec("SELECT s.Sluzba, j.PorJ, j.IdeSmeru, c.PorZ, c.Cas FROM sluzby s LEFT JOIN jizdy j ON j.IdeSluzby = "
+               "s.IdeSluzby LEFT JOIN casy c ON c.IdeJizdy = j.IdeJizdy ORDER BY 1, 2, 4");
+        while (q.next()) {
+            for (int i = 0; i < 5; ++i)
+                out += q.value(i).toString().toStdString() + (i < 4 ? "," : " ");
+        }
+        return out;
+    }
+    void navigator(int button)
+    {
+        static const char* names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
+                                      "nbDelete", "nbEdit", "nbPost", "nbCancel"};
+        m_window->findChild<QToolButton*>(names[button])->click();
+    }
+    QLineEdit* number() { return m_window->findChild<QLineEdit*>("DBEdit1"); }
+    QTableView* rides() { return m_window->findChild<QTableView*>("DBGrid1"); }
+    QTableView* times() { return m_window->findChild<QTableView*>("DBGrid2"); }
+    void typeNumber(const char* text)
+    {
+        number()->setFocus();
+        number()->selectAll();
+        QTest::keyClicks(number(), text);
+    }
+    void typeTime(int row, const char* hours)
+    {
+        times()->setFocus();
+        times()->setCurrentIndex(times()->model()->index(row, 1));
+        QTest::keyClick(times(), hours[0]); // starts the cell's editor, which takes the rest
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, hours + 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    void deleteFirstRide()
+    {
+        rides()->setFocus();
+        rides()->setCurrentIndex(rides()->model()->index(0, 2));
+        m_window->MenuSmazatJizduClick();
+    }
+
+    std::unique_ptr<TFormSluzby> m_window;
+};
+
+// A post the table refuses (duty 4 exists) leaves the duty in edit with all it had: its Cancel then gives back the
+// number and the rides with their times together, whichever way the post was asked for. A refused leave brings the
+// window back to the front, so that nothing done meanwhile elsewhere is undone by that Cancel.
+TEST_F(DutyCancelTest, CancelAfterARefusedPostGivesBackTheDutyAndItsRides)
+{
+    const char* deleted = "Really delete ride 1 form duty 000003 ?";
+    const char* refused = "Key violation (sluzby.db).";
+    const auto leave = [this, refused] {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.texts.empty() && asker.texts.back() == refused; }));
+        ASSERT_TRUE(test::waitActive(m_window.get()));
+        test::settle(); // the refusal is counted below: a second one would come with the activation's events
+        EXPECT_TRUE(m_window->isActiveWindow());
+    };
+    const struct Case {
+        const char* what;
+        bool typedTime; // a time typed for ride 1, else ride 1 deleted
+        std::function<void()> post;
+    } cases[] = {
+        {"ride deleted, the navigator's Post", false, [this] { navigator(7); }},
+        {"ride deleted, the navigator's Next", false, [this] { navigator(2); }},
+        {"ride deleted, the navigator's Prior", false, [this] { navigator(1); }},
+        {"ride deleted, the navigator's Insert", false, [this] { navigator(4); }},
+        {"ride deleted, closing the window", false, [this] { EXPECT_FALSE(m_window->close()); }},
+        {"ride deleted, leaving the window", false, leave},
+        {"time typed, the navigator's Post", true, [this] { navigator(7); }},
+        {"time typed, leaving the window", true, leave},
+    };
+    const std::string before = stored();
+    for (const Case& c : cases) {
+        m_window = window();
+        ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3)) << c.what;
+        asker.texts.clear();
+        if (c.typedTime)
+            typeTime(1, "7.05");
+        else
+            deleteFirstRide();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored() != before; })) << c.what;
+        typeNumber("4");
+        c.post();
+        const std::vector<std::string> told =
+            c.typedTime ? std::vector<std::string>{refused} : std::vector<std::string>{deleted, refused};
+        EXPECT_EQ(asker.texts, told) << c.what;
+        ASSERT_TRUE(dm.TableSluzby.isEditing()) << c.what;
+        EXPECT_EQ(dm.TableSluzby.intValue("Sluzba"), 4) << c.what;
+        number()->setFocus();
+        navigator(8);
+        EXPECT_FALSE(dm.TableSluzby.isEditing()) << c.what;
+        EXPECT_EQ(number()->text(), "000003") << c.what;
+        EXPECT_EQ(stored(), before) << c.what;
+        EXPECT_EQ(rides()->model()->rowCount(), 2) << c.what;
+        EXPECT_EQ(times()->model()->rowCount(), 3) << c.what;
+        m_window.reset();
+    }
+}
+
+// A duty being inserted has no rides: the ride and time commands find nothing there, its Cancel leaves the other
+// duties as they were, and the next edit of a duty starts a Cancel copy of its own.
+TEST_F(DutyCancelTest, ANewDutyTouchesNoOtherDutysRides)
+{
+    const std::string before = stored();
+    m_window = window();
+    ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3));
+    ASSERT_EQ(rides()->model()->rowCount(), 2);
+    number()->setFocus();
+    navigator(4);
+    ASSERT_EQ(dm.TableSluzby.state(), Table::State::Insert);
+    EXPECT_EQ(rides()->model()->rowCount(), 0);
+    EXPECT_EQ(times()->model()->rowCount(), 0);
+    asker.texts.clear();
+    rides()->setFocus();
+    m_window->MenuSmazatJizduClick();
+    times()->setFocus();
+    QTest::keyClicks(times(), "7.05");
+    QTest::keyClick(times(), Qt::Key_Return);
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts[0];
+    EXPECT_EQ(stored(), before);
+    // A new duty given a number and a ride, then given up, takes its ride with it.
+    typeNumber("50");
+    pickRoute(2);
+    m_window->MenuVlozitSmerClick(true);
+    activate(m_window.get());
+    ASSERT_EQ(rides()->model()->rowCount(), 1);
+    number()->setFocus();
+    navigator(8);
+    EXPECT_EQ(number()->text(), "000003");
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(rides()->model()->rowCount(), 2);
+    EXPECT_EQ(times()->model()->rowCount(), 3);
+    // A ride inserted into duty 3 afterwards goes with its Cancel.
+    pickRoute(2);
+    m_window->MenuVlozitSmerClick(true);
+    activate(m_window.get());
+    ASSERT_NE(stored(), before);
+    number()->setFocus();
+    navigator(8);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(rides()->model()->rowCount(), 2);
+}
+
+} // namespace
