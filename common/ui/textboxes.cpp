@@ -3,15 +3,19 @@
 //
 // Qt's line edit, redoing the deletion of a selection, gives the box a selection read from its undo record: the
 // range of before on the shorter text, or bounds around the cursor that reach outside the text. The next edit
-// works on that range, and Qt's undo of a refused edit puts back characters read from beyond the text. A redo
-// here leaves what any edit leaves: the cursor where the redone edit left it, nothing selected.
+// works on that range, and Qt's undo of a refused edit puts back characters read from beyond the text. A redo that
+// stops after the record of a cursor move puts the cursor where that move left it, which on the shorter text may
+// be past its end: the next key goes in there, after spaces Qt fills the gap with. A redo here leaves what any
+// edit leaves: nothing selected, the cursor inside the text.
 //
 // The guard watches the application's events from the moment the application is made, so a window built without
 // the program's start has it too. The linker keeps this file through the anchor below, which nothing calls.
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +38,25 @@ QLineEdit* lineEditOf(QObject* o)
     return nullptr;
 }
 
+// The line edit whose completion list `o` is. The list, while it is up, takes the box's keys and hands those it
+// does not use to the box directly, past the application's filters; any other popup keeps its keys.
+QLineEdit* completedBy(QObject* o)
+{
+    auto* list = qobject_cast<QAbstractItemView*>(o);
+    if (!list || list->windowType() != Qt::Popup)
+        return nullptr;
+    QLineEdit* edit = lineEditOf(list->focusProxy());
+    return edit && edit->completer() && edit->completer()->popup() == list ? edit : nullptr;
+}
+
+// Nothing selected, the cursor inside the text, where the redo of a cursor move may have put it past the end.
+void leaveAsAnEditDoes(QLineEdit& edit)
+{
+    edit.deselect();
+    if (edit.cursorPosition() > edit.text().size())
+        edit.setCursorPosition(int(edit.text().size()));
+}
+
 class RedoGuard : public QObject {
 public:
     using QObject::QObject;
@@ -50,19 +73,22 @@ protected:
     }
 
 private:
-    // A redo key goes its usual way (the box's own filters, a spin box's handling) and then leaves no selection.
+    // A redo key goes its usual way (the box's own filters, a spin box's handling, a completion list that hands it
+    // on) and then leaves the box as an edit does.
     bool redoKey(QObject* o, QKeyEvent* key)
     {
         if (!key->matches(QKeySequence::Redo))
             return false;
         QPointer<QLineEdit> edit = lineEditOf(o);
+        if (!edit)
+            edit = completedBy(o);
         if (!edit || edit->isReadOnly() || !edit->isRedoAvailable())
             return false;
         m_delivering = key;
         QCoreApplication::sendEvent(o, key);
         m_delivering = nullptr;
         if (edit)
-            edit->deselect();
+            leaveAsAnEditDoes(*edit);
         // delivered once, parents included: the outer delivery goes no further
         key->accept();
         return true;
@@ -82,7 +108,7 @@ private:
             // connected after the box's own redo, so this runs once the redo is done
             QObject::connect(a, &QAction::triggered, &menu, [edit] {
                 if (edit)
-                    edit->deselect();
+                    leaveAsAnEditDoes(*edit);
             });
         }
     }

@@ -10,34 +10,47 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace kezo::test {
 
-// Right-clicks the middle of `w` (the widget under the mouse gets the click) and, once the menu shows, clicks its
-// item whose text starts with `item`. Returns when the menu has gone; false when no such item showed.
-inline bool chooseFromContextMenu(QWidget& w, const QString& item)
+// Right-clicks the middle of `w` (the widget under the mouse gets the click) and, once the menu shows, runs `act`
+// on it, which closes it. Returns when the menu has gone; false when no menu showed or `act` gave false.
+inline bool withContextMenu(QWidget& w, const std::function<bool(QMenu&)>& act)
 {
-    bool chosen = false;
+    bool acted = false;
+    bool done = false;
     QTimer poll; // a box's menu may run its own loop until it is closed
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || !menu->isVisible())
             return;
-        for (QAction* a : menu->actions())
-            if (a->text().startsWith(item)) {
-                poll.stop();
-                chosen = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return;
-            }
+        poll.stop();
+        acted = act(*menu);
+        done = true;
     });
     poll.start();
     const QPoint at = w.rect().center();
     QWidget* under = w.childAt(at) ? w.childAt(at) : &w;
     QContextMenuEvent click(QContextMenuEvent::Mouse, under->mapFrom(&w, at), w.mapToGlobal(at));
     QApplication::sendEvent(under, &click);
-    waitUntil([&] { return chosen && !QApplication::activePopupWidget(); });
-    return chosen;
+    waitUntil([&] { return done && !QApplication::activePopupWidget(); });
+    return acted;
+}
+
+// Right-clicks `w` as above and clicks the menu's item whose text starts with `item`; false when none showed.
+inline bool chooseFromContextMenu(QWidget& w, const QString& item)
+{
+    return withContextMenu(w, [&](QMenu& menu) {
+        for (QAction* a : menu.actions())
+            if (a->text().startsWith(item)) {
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
+                return true;
+            }
+        menu.close();
+        return false;
+    });
 }
 
 } // namespace kezo::test

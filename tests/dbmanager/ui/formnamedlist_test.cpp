@@ -450,6 +450,29 @@ TEST_F(NamedListWindowTest, PastedNumbersOutsideTheFieldAreRefused)
     EXPECT_EQ(storedNumbers(dm, "zastavky"), std::vector<int>{7});
 }
 
+// A digit typed after a redo of a digit typed after a cursor move goes in at the cursor: the stop is stored with the
+// number the user typed, without a message.
+TEST_F(NamedListWindowTest, AfterRedoTheNumberBoxEditsAtTheCursor)
+{
+    auto w = window<TFormZast>();
+    QLineEdit* number = edit(w.get(), "DBEdit1");
+    number->setFocus();
+    QTest::keyClicks(number, "1");
+    QTest::keyClick(number, Qt::Key_Home);
+    QTest::keyClick(number, Qt::Key_End);
+    QTest::keyClicks(number, "2");
+    QTest::keyClick(number, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(number, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(number, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(number->text(), "1");
+    QTest::keyClicks(number, "5");
+    EXPECT_EQ(number->text(), "15");
+    QTest::keyClicks(edit(w.get(), "DBEdit2"), "NORTH");
+    w->findChild<QToolButton*>("nbPost")->click();
+    EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
+    EXPECT_EQ(storedNumbers(dm, "zastavky"), std::vector<int>{15});
+}
+
 // An inserted stop whose number exists is refused once, in the user's words, and stays in the window; the Save as
 // that needed it stops and writes nothing.
 TEST(NamedListInProgram, RefusedRecordStaysAndStopsTheSave)

@@ -514,34 +514,51 @@ TEST_F(FormEdZAST, AfterUndoBringsTheXsBackTheNumberBoxTakesNoLetter)
     EXPECT_TRUE(db->ZASTAVKY.contains("0005"));
 }
 
-// Redoing an edit of a selected character leaves nothing selected: refused keys leave the number box as it was and
-// ULOŽ stores the number the user typed.
+// Redoing an edit of a selected character, or an edit after which the cursor moved and a digit went in, leaves
+// nothing selected and the cursor inside the text: refused keys leave the number box as it was and ULOŽ stores the
+// number the user typed.
 TEST_F(FormEdZAST, AfterRedoTheNumberBoxTakesNoCharacterNobodyTyped)
 {
     db->ZASTAVKY.insert("1234", unnumbered);
     ASSERT_TRUE(showActiveWithTheUnnumberedStopOnATypeOnePanel());
     auto* n = child<QLineEdit>("EditN");
+    const auto overTheLast = [](Qt::Key k) {
+        return [=](QLineEdit* n) {
+            QTest::keyClick(n, Qt::Key_End);
+            QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+            QTest::keyClick(n, k);
+        };
+    };
     const struct Case {
         const char* what;
         int number;
-        Qt::Key edit; // over the last character, selected backwards
+        std::function<void(QLineEdit*)> edit;
+        int undos; // back to the number shown
         QString redone;
     } cases[] = {
-        {"stop 1234, 9 typed over", 1234, Qt::Key_9, QStringLiteral("1239")},
-        {"unnumbered stop, Backspace", kUnnumbered, Qt::Key_Backspace, QStringLiteral("XXX")},
+        {"stop 1234, 9 typed over", 1234, overTheLast(Qt::Key_9), 1, QStringLiteral("1239")},
+        {"unnumbered stop, Backspace", kUnnumbered, overTheLast(Qt::Key_Backspace), 1, QStringLiteral("XXX")},
+        {"stop 1234, Backspace, Home and End, 5", 1234,
+         [](QLineEdit* n) {
+             QTest::keyClick(n, Qt::Key_End);
+             QTest::keyClick(n, Qt::Key_Backspace);
+             QTest::keyClick(n, Qt::Key_Home);
+             QTest::keyClick(n, Qt::Key_End);
+             QTest::keyClicks(n, QStringLiteral("5"));
+         },
+         2, QStringLiteral("123")},
     };
     for (const Case& c : cases) {
         form->ShowRecord(c.number, unnumbered);
         const QString shown = n->text();
         n->setFocus();
-        QTest::keyClick(n, Qt::Key_End);
-        QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
-        QTest::keyClick(n, c.edit);
-        ASSERT_EQ(n->text(), c.redone) << c.what;
-        QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+        c.edit(n);
+        for (int i = 0; i < c.undos; ++i)
+            QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(n->text(), shown) << c.what;
         QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_EQ(n->text(), c.redone) << c.what;
+        EXPECT_LE(n->cursorPosition(), c.redone.size()) << c.what;
         QTest::keyClick(n, Qt::Key_Q, Qt::AltModifier);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(n, Qt::Key_W, Qt::AltModifier);

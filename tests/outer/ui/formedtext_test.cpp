@@ -266,36 +266,62 @@ TEST_F(EditorWindowTest, NumberBoxTakesOnlyWhatItsFilterAllowsAndTheStartDestina
     EXPECT_TRUE(w->EquivalentsModified);
 }
 
-// Redoing a digit typed over a selected one leaves nothing selected: a refused key leaves the number box as it was,
-// the next digit goes in at the cursor and ULOŽ stores the number the user typed.
+// Redoing a digit typed over a selected one, or a digit typed after the cursor moved, leaves nothing selected and
+// the cursor inside the text: a refused key leaves the number box as it was, the next digit goes in at the cursor
+// and ULOŽ stores the number the user typed.
 TEST_F(EditorWindowTest, AfterRedoTheNumberBoxEditsAtTheCursor)
 {
     TFormEdText& e = show(ItemKind::Destinations);
     auto* n = child<QLineEdit>(e, "EditN");
-    for (const Qt::Key redo : {Qt::Key_Z, Qt::Key_Y}) {
-        const Qt::KeyboardModifiers redoModifiers =
-            redo == Qt::Key_Z ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
-        QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
-        QTest::keyClicks(n, QStringLiteral("12"));
-        QTest::keyClick(n, Qt::Key_End);
-        QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
-        QTest::keyClicks(n, QStringLiteral("6"));
-        ASSERT_EQ(n->text(), QStringLiteral("16"));
-        QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_EQ(n->text(), QStringLiteral("12"));
-        QTest::keyClick(n, redo, redoModifiers);
-        ASSERT_EQ(n->text(), QStringLiteral("16"));
-        QTest::keyClick(n, Qt::Key_Q, Qt::AltModifier);
-        EXPECT_EQ(n->text(), QStringLiteral("16"));
-        QTest::keyClicks(n, QStringLiteral("7"));
-        EXPECT_EQ(n->text(), QStringLiteral("167"));
-        QTest::keyClicks(child<QLineEdit>(e, "Edit1"), QStringLiteral("AB"));
-        QTest::mouseClick(child<QPushButton>(e, "ButtonULOZ"), Qt::LeftButton);
-        EXPECT_TRUE(asker.texts.empty()) << asker.texts.front();
-        EXPECT_GE(w->database().CILE.find("0167"), 0);
-        EXPECT_LT(w->database().CILE.find("0101"), 0);
-        w->database().CILE.remove(w->database().CILE.find("0167"));
-    }
+    const struct Edit {
+        const char* what;
+        std::function<void()> keys; // in a new destination
+        int undos;
+        QString undone;
+        QString redone;
+    } edits[] = {
+        {"6 typed over the selected 2",
+         [n] {
+             QTest::keyClicks(n, QStringLiteral("12"));
+             QTest::keyClick(n, Qt::Key_End);
+             QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClicks(n, QStringLiteral("6"));
+         },
+         1, QStringLiteral("12"), QStringLiteral("16")},
+        {"1, Home and End, 2",
+         [n] {
+             QTest::keyClicks(n, QStringLiteral("1"));
+             QTest::keyClick(n, Qt::Key_Home);
+             QTest::keyClick(n, Qt::Key_End);
+             QTest::keyClicks(n, QStringLiteral("2"));
+         },
+         2, QString(), QStringLiteral("1")},
+    };
+    for (const Edit& edit : edits)
+        for (const Qt::Key redo : {Qt::Key_Z, Qt::Key_Y}) {
+            const std::string what = std::string(edit.what) + (redo == Qt::Key_Z ? ", Ctrl+Shift+Z" : ", Ctrl+Y");
+            const Qt::KeyboardModifiers redoModifiers =
+                redo == Qt::Key_Z ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+            QTest::mouseClick(child<QPushButton>(e, "ButtonNOVY"), Qt::LeftButton);
+            edit.keys();
+            for (int i = 0; i < edit.undos; ++i)
+                QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(n->text(), edit.undone) << what;
+            QTest::keyClick(n, redo, redoModifiers);
+            ASSERT_EQ(n->text(), edit.redone) << what;
+            QTest::keyClick(n, Qt::Key_Q, Qt::AltModifier);
+            EXPECT_EQ(n->text(), edit.redone) << what;
+            QTest::keyClicks(n, QStringLiteral("7"));
+            const QString typed = edit.redone + QLatin1Char('7');
+            EXPECT_EQ(n->text(), typed) << what;
+            QTest::keyClicks(child<QLineEdit>(e, "Edit1"), QStringLiteral("AB"));
+            QTest::mouseClick(child<QPushButton>(e, "ButtonULOZ"), Qt::LeftButton);
+            EXPECT_TRUE(asker.texts.empty()) << what << ": " << asker.texts.front();
+            const std::string stored = QStringLiteral("%1").arg(typed, 4, QLatin1Char('0')).toStdString();
+            EXPECT_GE(w->database().CILE.find(stored), 0) << what;
+            EXPECT_LT(w->database().CILE.find("0101"), 0) << what;
+            w->database().CILE.remove(w->database().CILE.find(stored));
+        }
 }
 
 // Switched to four-digit destinations through the configuration dialog, the destination editor numbers with four

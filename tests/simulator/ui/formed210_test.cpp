@@ -441,21 +441,47 @@ TEST_F(FormEd210Test, AfterUndoBringsARefusedKeyBackTheNumberBoxTakesNoLetter)
     }
 }
 
-// Redoing the deletion of a selected character leaves nothing selected: a refused key leaves the number box as it
-// was, the next digit goes in at the cursor and ULOŽ stores the number the user typed.
+// Redoing the deletion of a selected character, or a deletion after which the cursor moved and a digit went in,
+// leaves nothing selected and the cursor inside the text: a refused key leaves the number box as it was, the next
+// digit goes in at the cursor and ULOŽ stores the number the user typed.
 TEST_F(FormEd210Test, AfterRedoTheNumberBoxEditsAtTheCursor)
 {
     PanelDatabase db = makeDatabase();
     db.ZASTAVKY.insert("1234", "I\r");
     db.ZASTAVKY.insert("XXXX", "I\r");
+    const auto selectedDeleted = [](QLineEdit* n) {
+        QTest::keyClick(n, Qt::Key_End);
+        QTest::keyClick(n, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(n, Qt::Key_Backspace);
+    };
+    const auto movedBetween = [](Qt::Key there, Qt::Key back) {
+        return [=](QLineEdit* n) {
+            QTest::keyClick(n, Qt::Key_End);
+            QTest::keyClick(n, Qt::Key_Backspace);
+            QTest::keyClick(n, there);
+            QTest::keyClick(n, back);
+            QTest::keyClicks(n, QStringLiteral("5"));
+        };
+    };
+    const auto ctrlShiftZ = [](QLineEdit* n) {
+        QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    const auto ctrlY = [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Y, Qt::ControlModifier); };
     const struct Case {
         const char* what;
         const char* key;
+        std::function<void(QLineEdit*)> edit;
+        int undos; // back to the key
         std::function<void(QLineEdit*)> redo;
     } cases[] = {
-        {"stop 1234, Ctrl+Shift+Z", "1234", [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
-        {"stop 1234, Ctrl+Y", "1234", [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Y, Qt::ControlModifier); }},
-        {"stop XXXX, Ctrl+Shift+Z", "XXXX", [](QLineEdit* n) { QTest::keyClick(n, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"stop 1234, Ctrl+Shift+Z", "1234", selectedDeleted, 1, ctrlShiftZ},
+        {"stop 1234, Ctrl+Y", "1234", selectedDeleted, 1, ctrlY},
+        {"stop XXXX, Ctrl+Shift+Z", "XXXX", selectedDeleted, 1, ctrlShiftZ},
+        {"stop 1234, Home and End between edits, Ctrl+Shift+Z", "1234", movedBetween(Qt::Key_Home, Qt::Key_End), 2,
+         ctrlShiftZ},
+        {"stop 1234, Home and End between edits, Ctrl+Y", "1234", movedBetween(Qt::Key_Home, Qt::Key_End), 2, ctrlY},
+        {"stop 1234, Left and Right between edits, Ctrl+Shift+Z", "1234", movedBetween(Qt::Key_Left, Qt::Key_Right),
+         2, ctrlShiftZ},
     };
     for (const Case& c : cases) {
         TFormEd210 ed(kAddress, db, nullptr, asker);
@@ -463,15 +489,14 @@ TEST_F(FormEd210Test, AfterRedoTheNumberBoxEditsAtTheCursor)
         auto* editN = child<QLineEdit>(&ed, "EditN");
         ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
         editN->setFocus();
-        QTest::keyClick(editN, Qt::Key_End);
-        QTest::keyClick(editN, Qt::Key_Left, Qt::ShiftModifier);
-        QTest::keyClick(editN, Qt::Key_Backspace);
+        c.edit(editN);
         const QString redone = QString::fromLatin1(c.key).chopped(1);
-        ASSERT_EQ(editN->text(), redone) << c.what;
-        QTest::keyClick(editN, Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < c.undos; ++i)
+            QTest::keyClick(editN, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(editN->text(), QLatin1String(c.key)) << c.what;
         c.redo(editN);
         ASSERT_EQ(editN->text(), redone) << c.what;
+        EXPECT_LE(editN->cursorPosition(), redone.size()) << c.what;
         QTest::keyClick(editN, Qt::Key_Q, Qt::AltModifier);
         EXPECT_EQ(editN->text(), redone) << c.what;
         if (redone != QLatin1String("123"))
@@ -485,7 +510,8 @@ TEST_F(FormEd210Test, AfterRedoTheNumberBoxEditsAtTheCursor)
         QTest::keyClicks(edit1, QStringLiteral("L"));
         QTest::mouseClick(child<QPushButton>(&ed, "ButtonULOZ"), Qt::LeftButton);
         EXPECT_TRUE(db.ZASTAVKY.contains("1235")) << c.what;
-        EXPECT_FALSE(db.ZASTAVKY.contains("0152") || db.ZASTAVKY.contains("0112")) << c.what;
+        EXPECT_FALSE(db.ZASTAVKY.contains("0152") || db.ZASTAVKY.contains("0112") || db.ZASTAVKY.contains("0123"))
+            << c.what;
         db.ZASTAVKY.remove(db.ZASTAVKY.find("1235"));
     }
 }
