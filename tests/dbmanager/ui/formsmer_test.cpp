@@ -360,6 +360,16 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
     const auto navigator = [](TFormSmer& w, int button) {
         w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
     };
+    // Another window brought to the front: the refusal brings this one back, so nothing is done meanwhile there.
+    const auto leave = [&](TFormSmer& w) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }));
+        ASSERT_TRUE(test::waitActive(&w));
+        test::settle(); // the refusal is counted below: a second one would come with the activation's events
+        EXPECT_TRUE(w.isActiveWindow());
+    };
     const struct Case {
         const char* what;
         bool masked; // line 12 shown alone through the mask
@@ -374,26 +384,8 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
          }},
         {"the mask released", true, [](TFormSmer& w) { w.findChild<QToolButton*>("SpeedButtonMASKA")->click(); }},
         {"closing the window", false, [](TFormSmer& w) { EXPECT_FALSE(w.close()); }},
-        {"leaving the window, which comes back in front", false,
-         [&](TFormSmer& w) {
-             QWidget other;
-             other.show();
-             other.activateWindow();
-             ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }));
-             ASSERT_TRUE(test::waitActive(&w));
-             test::settle(); // the refusal is counted below: a second one would come with the activation's events
-             EXPECT_TRUE(w.isActiveWindow());
-         }},
-        {"leaving the masked window, which comes back in front", true,
-         [&](TFormSmer& w) {
-             QWidget other;
-             other.show();
-             other.activateWindow();
-             ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }));
-             ASSERT_TRUE(test::waitActive(&w));
-             test::settle();
-             EXPECT_TRUE(w.isActiveWindow());
-         }},
+        {"leaving the window, which comes back in front", false, leave},
+        {"leaving the masked window, which comes back in front", true, leave},
     };
     for (const Case& c : cases) {
         oneRideOnRoute1({"01:00", "02:00", "03:00"});
