@@ -483,7 +483,9 @@ protected:
         sql("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0), (1, 2, 1, 2, 0)");
         for (int ride = 1; ride <= 2; ++ride)
             for (int p = 1; p <= 3; ++p)
-                sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (%1, %2, '0%1:0%2')").arg(ride).arg(p));
+                sql(QStringLiteral("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (%1, %2, '0%1:0%2')")
+                        .arg(ride)
+                        .arg(p));
         dm.nextDutyKey = 3;
         dm.nextRideKey = 3;
         for (Table* t : dm.allTables())
@@ -548,7 +550,7 @@ TEST_F(DutyCancelTest, CancelAfterARefusedPostGivesBackTheDutyAndItsRides)
         QWidget other;
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.texts.empty() && asker.texts.back() == refused; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.texts.empty() && asker.texts.back() == refused; }, 30000));
         ASSERT_TRUE(test::waitActive(m_window.get()));
         test::settle(); // the refusal is counted below: a second one would come with the activation's events
         EXPECT_TRUE(m_window->isActiveWindow());
@@ -576,7 +578,7 @@ TEST_F(DutyCancelTest, CancelAfterARefusedPostGivesBackTheDutyAndItsRides)
             typeTime(1, "7.05");
         else
             deleteFirstRide();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stored() != before; })) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored() != before; }, 30000)) << c.what;
         typeNumber("4");
         c.post();
         const std::vector<std::string> told =

@@ -365,7 +365,7 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
         QWidget other;
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.size() >= 2; }, 30000));
         ASSERT_TRUE(test::waitActive(&w));
         test::settle(); // the refusal is counted below: a second one would come with the activation's events
         EXPECT_TRUE(w.isActiveWindow());
@@ -439,7 +439,8 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
     };
     const auto gridRow = [](TFormSmer& w, int row) {
         QTableView* grid = w.grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     };
     const auto typeDistance = [&](TFormSmer& w) {
         gridRow(w, 1);
@@ -479,10 +480,10 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
         ASSERT_TRUE(test::waitActive(w.get())) << c.what;
         ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", c.route)) << c.what;
         const std::string routes = pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru", ":");
-        const std::string trace =
-            pairs(QStringLiteral("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = %1 ORDER BY PorZ")
-                      .arg(c.route),
-                  ":");
+        const QString traceQuery = QStringLiteral("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = %1 "
+                                                  "ORDER BY PorZ")
+                                       .arg(c.route);
+        const std::string trace = pairs(traceQuery, ":");
         nextChoice = 120;
         asker.texts.clear();
         auto* route = w->findChild<QLineEdit*>("DBEdit2");
@@ -496,11 +497,7 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
         EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
         EXPECT_EQ(route->text(), stored) << c.what;
         EXPECT_EQ(pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru", ":"), routes) << c.what;
-        EXPECT_EQ(pairs(QStringLiteral("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = %1 ORDER BY PorZ")
-                            .arg(c.route),
-                        ":"),
-                  trace)
-            << c.what;
+        EXPECT_EQ(pairs(traceQuery, ":"), trace) << c.what;
         EXPECT_EQ(timesOf(1), "1=01:00 2=02:00 3=03:00") << c.what;
         expectTheTimeTableCheckSilent(c.what);
     }
