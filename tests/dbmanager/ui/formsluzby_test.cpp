@@ -529,6 +529,21 @@ protected:
         QTest::keyClicks(editor, hours + 1);
         QTest::keyClick(editor, Qt::Key_Return);
     }
+    // A ride behind the current one on the route with that key, chosen in the picker: the menu is used in the active
+    // window and the picker answered once it is active, as a window's deactivation arriving after its dialog has
+    // gone would count as leaving the window.
+    void insertRide(int route)
+    {
+        activate(m_window.get());
+        test::onModal("FormSetSmer", [route](QWidget* w) {
+            EXPECT_TRUE(kezo::test::waitActive(w));
+            auto* picker = static_cast<TFormSetSmer*>(w);
+            picker->cursor().locate("IdeSmeru", route);
+            QTest::mouseClick(picker->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        });
+        m_window->MenuVlozitSmerClick(true);
+        activate(m_window.get());
+    }
     void deleteFirstRide()
     {
         rides()->setFocus();
@@ -620,9 +635,7 @@ TEST_F(DutyCancelTest, ANewDutyTouchesNoOtherDutysRides)
     EXPECT_EQ(stored(), before);
     // A new duty given a number and a ride, then given up, takes its ride with it.
     typeNumber("50");
-    pickRoute(2);
-    m_window->MenuVlozitSmerClick(true);
-    activate(m_window.get());
+    insertRide(2);
     ASSERT_EQ(rides()->model()->rowCount(), 1);
     number()->setFocus();
     navigator(8);
@@ -631,9 +644,7 @@ TEST_F(DutyCancelTest, ANewDutyTouchesNoOtherDutysRides)
     EXPECT_EQ(rides()->model()->rowCount(), 2);
     EXPECT_EQ(times()->model()->rowCount(), 3);
     // A ride inserted into duty 3 afterwards goes with its Cancel.
-    pickRoute(2);
-    m_window->MenuVlozitSmerClick(true);
-    activate(m_window.get());
+    insertRide(2);
     ASSERT_NE(stored(), before);
     number()->setFocus();
     navigator(8);
