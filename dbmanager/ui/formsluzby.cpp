@@ -1112,7 +1112,8 @@ void TFormSluzby::MenuVlozitSluzbuClick()
 
 void TFormSluzby::readClick(bool add)
 {
-    if (busy())
+    // A refused post keeps the duty in edit, its Cancel copy and the mask.
+    if (busy() || !endPendingEdit())
         return;
     releaseMask();
     dropDutySnapshot(m_dm);
