@@ -914,6 +914,13 @@ void installDuties(TDataMod& dm)
     dm.TableSluzby.beforeDelete = [d](Table& t) { tableSluzbyBeforeDelete(*d, t); };
     // A new duty starts from nothing: no copy of the duty shown before goes with it, nor stays after it.
     dm.TableSluzby.beforeInsert = [d](Table&) { dropDutySnapshot(*d); };
+    // A move stores or refuses a pending edit before it goes: on another duty, what was done to the one the copy
+    // was taken of is settled.
+    dm.TableSluzby.afterScroll = [d](Table& t) {
+        Snapshot& s = state(*d).snapshot;
+        if (t.bookmark() == 0 || t.intValue("IdeSluzby") != s.dutyKey)
+            s.taken = false;
+    };
     dm.TableSluzby.beforeCancel = [d](Table& t) {
         if (t.state() != Table::State::Insert)
             return;

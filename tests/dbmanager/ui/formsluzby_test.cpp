@@ -616,6 +616,26 @@ TEST_F(DutyCancelTest, CancelAfterARefusedPostGivesBackTheDutyAndItsRides)
     }
 }
 
+// A Cancel copy is of the duty it was taken of: a command that goes on to another duty (here the mask) settles
+// what was done to the first, and the Cancel there gives up only what was done to the other.
+TEST_F(DutyCancelTest, ACancelCopyStaysWithTheDutyItWasTakenOf)
+{
+    m_window = window();
+    ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3));
+    deleteFirstRide();
+    const std::string settled = stored();
+    m_window->findChild<QLineEdit*>("Edit1")->setText("4");
+    QTest::mouseClick(m_window->findChild<QToolButton*>("SpeedButtonMASKA"), Qt::LeftButton);
+    ASSERT_EQ(number()->text(), "000004");
+    EXPECT_EQ(stored(), settled);
+    insertRide(2);
+    ASSERT_EQ(rides()->model()->rowCount(), 1);
+    number()->setFocus();
+    navigator(8);
+    EXPECT_EQ(stored(), settled);
+    EXPECT_EQ(rides()->model()->rowCount(), 0);
+}
+
 // A duty being inserted has no rides: the ride and time commands find nothing there, its Cancel leaves the other
 // duties as they were, and the next edit of a duty starts a Cancel copy of its own.
 TEST_F(DutyCancelTest, ANewDutyTouchesNoOtherDutysRides)
