@@ -375,8 +375,6 @@ void installRules(TDataMod& dm)
     dm.TableSM1.setKeyCounter("IdeSmeru", &dm.nextRouteKey);
 
     dm.TableSmery.onNewRecord = [d](Table&) {
-        if (d->TableTrasy.isOpen())
-            d->TableTrasy.refresh(); // the new route's trace, empty
         RouteEditorView* v = state(*d).view;
         if (v && v->isShown() && !v->lineMaskActive())
             v->focusLineEdit();
