@@ -538,6 +538,8 @@ bool TDataMod::checkCommandMemo(const std::vector<std::string>& lines)
 
 bool TDataMod::postPendingEdits()
 {
+    for (Table* t : allTables())
+        t->settleInput();
     for (Table* t : allTables()) {
         if (!t->isEditing())
             continue;

@@ -630,9 +630,10 @@ void Table::refresh()
 }
 
 // Navigation first stores a pending edit, its details' edits included, as the table windows expect; a refused
-// edit keeps the cursor where it is.
+// edit keeps the cursor where it is. What a grid's open cell holds is part of the pending edit.
 bool Table::browseMode()
 {
+    settleInput();
     for (Table* d : m_details)
         if (!d->browseMode())
             return false;
@@ -1009,6 +1010,7 @@ bool Table::insert()
 
 bool Table::post()
 {
+    settleInput();
     if (!isEditing())
         return true;
     try {
@@ -1072,6 +1074,8 @@ bool Table::post()
 
 void Table::cancel()
 {
+    // What an open cell holds is part of the edit given up, also before it reached the record.
+    tellInputHolders(false);
     if (!isEditing())
         return;
     if (beforeCancel) {
@@ -1222,6 +1226,36 @@ int Table::addListener(Listener listener)
 void Table::removeListener(int id)
 {
     m_listeners.erase(id);
+}
+
+int Table::addInputHolder(InputHolder holder)
+{
+    const int id = m_nextListener++;
+    m_inputHolders[id] = std::move(holder);
+    return id;
+}
+
+void Table::removeInputHolder(int id)
+{
+    m_inputHolders.erase(id);
+}
+
+void Table::settleInput()
+{
+    tellInputHolders(true);
+}
+
+void Table::tellInputHolders(bool handOver)
+{
+    if (m_disabled > 0)
+        return;
+    if (!m_inputHolders.empty()) {
+        const auto holders = m_inputHolders;
+        for (const auto& [id, holder] : holders)
+            holder(handOver);
+    }
+    for (Table* d : m_details)
+        d->tellInputHolders(handOver);
 }
 
 int Table::columnCount() const

@@ -186,6 +186,14 @@ public:
     void showCurrentNow();
     int addListener(Listener listener);
     void removeListener(int id);
+    // A control that holds typed input it has not handed to the record yet (a grid's open cell) registers here.
+    // Before the table or its master moves, inserts or stores, and when a command asks by settleInput(), it is
+    // told to hand that input over (true) as its own confirming key would; a cancel tells it to drop it (false).
+    // Not while the controls are detached.
+    using InputHolder = std::function<void(bool handOver)>;
+    int addInputHolder(InputHolder holder);
+    void removeInputHolder(int id);
+    void settleInput(); // this table's holders, then its details'
 
     // Runs a statement on the cursor's connection, prepared once per cursor and statement text (bulk loops run
     // the same few statements thousands of times); the values are bound by position. The result is valid until
@@ -243,6 +251,7 @@ private:
     void scrolled();
     void masterMoved();
     void resetCursor();
+    void tellInputHolders(bool handOver);
     QSqlQuery& exec(const QString& sql, const QVariantList& params) const;
     uint64_t generation() const;
     QVariantList rowAt(int pos); // the stored fields of m_rows[pos], read ahead in blocks on a walk
@@ -279,6 +288,7 @@ private:
     bool m_appending = false;
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
+    std::map<int, InputHolder> m_inputHolders;
     std::map<qint64, QVariantList> m_rowCache;
     uint64_t m_cacheGeneration = 0;
     mutable std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;

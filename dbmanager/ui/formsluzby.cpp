@@ -231,7 +231,7 @@ private:
 
 QTableView* makeGrid(QWidget* parent, const char* name, QAbstractItemModel* model)
 {
-    auto* v = new QTableView(parent);
+    auto* v = new DataGrid(parent);
     v->setObjectName(name);
     v->setModel(model);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -737,6 +737,7 @@ void TFormSluzby::activated()
 
 void TFormSluzby::postDetails()
 {
+    table().settleInput();
     for (Table* t : {&m_dm.TableCasy, &m_dm.TableJizdy}) {
         if (!t->isEditing())
             continue;
@@ -932,7 +933,9 @@ void TFormSluzby::NavigatorClick(int button)
 
 bool TFormSluzby::storePending(Table& moved)
 {
-    // A move of a table first stores its details' pending rows, as the table itself would.
+    // A move of a table first stores its details' pending rows, as the table itself would, what a grid's open
+    // cell holds included.
+    table().settleInput();
     for (Table* t : {&m_dm.TableCasy, &m_dm.TableJizdy}) {
         if (t->isEditing() && !t->post())
             return false;
@@ -1059,8 +1062,8 @@ void TFormSluzby::MenuVlozitSmerClick(bool behind)
         return;
     bool inserted = false;
     guarded([&] {
-        m_dm.TableCasy.cancel();
-        if (m_dm.TableJizdy.isEditing() && !m_dm.TableJizdy.post())
+        // What was typed for the ride shown is stored first, as the navigator's Insert does; a refusal stops here.
+        if (!storePending(m_dm.TableJizdy))
             return;
         inserted = insertRide(m_dm, behind);
     });

@@ -597,7 +597,7 @@ void TFormSmer::buildUi()
             storeTyped("CH", t);
     });
 
-    m_grid = new QTableView(central);
+    m_grid = new DataGrid(central);
     m_grid->setObjectName("DBGrid1");
     QStringList cols;
     for (const char* c : kColumns)

@@ -164,7 +164,12 @@ QAction* TTableForm::addMenuItem(QMenu* menu, const char* name, const QString& c
     QAction* a = menu->addAction(caption);
     a->setObjectName(name);
     if (click)
-        connect(a, &QAction::triggered, this, std::move(click));
+        connect(a, &QAction::triggered, this, [this, click = std::move(click)] {
+            // A menu takes no focus from a grid's open cell: what it holds is the user's before the command runs.
+            if (!m_posting && table().isOpen())
+                table().settleInput();
+            click();
+        });
     return a;
 }
 
@@ -318,6 +323,8 @@ bool TTableForm::numberTyped(const QString& text)
 bool TTableForm::endPendingEdit(bool leaving)
 {
     Table& t = table();
+    if (!m_posting)
+        t.settleInput();
     if (!t.isEditing())
         return true;
     if (m_posting)

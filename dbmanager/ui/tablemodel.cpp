@@ -1,5 +1,8 @@
 #include "dbmanager/ui/tablemodel.h"
 
+#include <QPointer>
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 using namespace kezo::dkezo;
@@ -142,4 +145,51 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
             onError(QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+DataGrid::~DataGrid()
+{
+    release();
+}
+
+void DataGrid::release()
+{
+    if (m_table)
+        m_table->removeInputHolder(m_holder);
+    m_table = nullptr;
+    disconnect(m_modelGone);
+}
+
+void DataGrid::setModel(QAbstractItemModel* model)
+{
+    release();
+    QTableView::setModel(model);
+    if (auto* tm = qobject_cast<TableModel*>(model)) {
+        m_table = &tm->table();
+        m_holder = m_table->addInputHolder([this](bool handOver) { settleOpenCell(handOver); });
+        // A model lives no longer than its cursor, which may go before this grid does.
+        m_modelGone = connect(tm, &QObject::destroyed, this, [this] { release(); });
+    }
+}
+
+void DataGrid::settleOpenCell(bool handOver)
+{
+    // The cell's own commit may move the cursor or give up the edit, which asks again.
+    if (m_committing || state() != EditingState)
+        return;
+    const QModelIndex index = currentIndex();
+    QPointer<QWidget> editor = indexWidget(index);
+    if (!editor)
+        return;
+    if (handOver)
+        commitData(editor);
+    // A message about the value may have closed the cell already.
+    if (editor && indexWidget(index) == editor)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::commitData(QWidget* editor)
+{
+    const QScopedValueRollback<bool> committing(m_committing, true);
+    QTableView::commitData(editor);
 }

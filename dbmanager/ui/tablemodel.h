@@ -7,6 +7,7 @@
 #include "dbmanager/core/dataset.h"
 
 #include <QAbstractTableModel>
+#include <QTableView>
 #include <functional>
 
 class TableModel : public QAbstractTableModel {
@@ -48,4 +49,26 @@ private:
     std::vector<int> m_sourceColumns;
     int m_listener = 0;
     int m_insertRow = -1;
+};
+
+// The grid of a table window over a TableModel. What its open cell holds goes into the row, as Enter puts it
+// there, before the cursor under it (or its master) moves, inserts or stores, or a command settles the input: a
+// model reset would close the cell and drop what was typed. A value the model refuses is told by its message; a
+// cancel closes the cell and drops what it holds.
+class DataGrid : public QTableView {
+public:
+    explicit DataGrid(QWidget* parent = nullptr) : QTableView(parent) {}
+    ~DataGrid() override;
+    void setModel(QAbstractItemModel* model) override;
+    void settleOpenCell(bool handOver);
+
+protected:
+    void commitData(QWidget* editor) override;
+
+private:
+    void release();
+    kezo::dkezo::Table* m_table = nullptr;
+    int m_holder = 0;
+    QMetaObject::Connection m_modelGone;
+    bool m_committing = false;
 };

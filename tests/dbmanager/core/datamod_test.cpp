@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kezo;
@@ -209,6 +211,60 @@ TEST_F(DataModTest, MasterDetailRangesAndSecondCursors)
     EXPECT_FALSE(dm.TableSmery.findKey({10, 5}));
     dm.TableSmery.findNearest({11});
     EXPECT_EQ(dm.TableSmery.intValue("Smer"), 2); // none above: the last record
+}
+
+// A master's insert takes its details onto the new record: what a detail was typing is stored first, what a
+// control of a detail holds but has not handed over yet too, the details and theirs show nothing there, and the
+// Cancel of the new record drops what the controls hold and brings back the record's own.
+TEST_F(DataModTest, AMasterInsertStoresWhatItsDetailsHoldAndItsCancelBringsThemBack)
+{
+    for (const char* s : {"INSERT INTO zastavky (Ide, Cislo, Jmeno) VALUES (1, 11, 'A'), (2, 12, 'B')",
+                          "INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
+                          "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
+                          "INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (1, 1, 1), (1, 2, 2)",
+                          "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3)",
+                          "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
+                          "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}) {
+        QSqlQuery q(dm.database());
+        ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s;
+    }
+    dm.nextDutyKey = 2;
+    dm.nextRideKey = 2;
+    for (Table* t : dm.allTables())
+        t->refresh();
+    const auto stored = [this] {
+        QSqlQuery q(dm.database());
+        q.exec("SELECT j.Kurz || ' ' || group_concat(c.Cas, ' ') FROM jizdy j JOIN casy c ON c.IdeJizdy = j.IdeJizdy "
+               "GROUP BY j.IdeJizdy");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    dm.TableSluzby.first();
+    ASSERT_EQ(dm.TableJizdy.recordCount(), 1);
+    ASSERT_EQ(dm.TableCasy.recordCount(), 2);
+    ASSERT_TRUE(dm.TableCasy.edit());
+    dm.TableCasy.setValue("Cas", "09:45");
+    std::vector<bool> told; // what the rides' control was told: hand over (true) or drop (false)
+    const int holder = dm.TableJizdy.addInputHolder([&](bool handOver) {
+        told.push_back(handOver);
+        if (handOver && told.size() == 1) {
+            ASSERT_TRUE(dm.TableJizdy.edit());
+            dm.TableJizdy.setValue("Kurz", 7);
+        }
+    });
+    ASSERT_TRUE(dm.TableSluzby.insert());
+    EXPECT_EQ(stored(), "7 09:45 06:10");
+    EXPECT_EQ(dm.TableJizdy.recordCount(), 0);
+    EXPECT_EQ(dm.TableCasy.recordCount(), 0);
+    told.clear();
+    dm.TableSluzby.cancel();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(std::count(told.begin(), told.end(), true), 0);
+    EXPECT_EQ(dm.TableSluzby.intValue("Sluzba"), 3);
+    EXPECT_EQ(dm.TableJizdy.recordCount(), 1);
+    EXPECT_EQ(dm.TableJizdy.intValue("Kurz"), 7);
+    EXPECT_EQ(dm.TableCasy.recordCount(), 2);
+    EXPECT_EQ(dm.TableCasy.stringValue("Cas"), "09:45");
+    dm.TableJizdy.removeInputHolder(holder);
 }
 
 TEST_F(DataModTest, DetachedWindowsHearOnceAtTheEnd)

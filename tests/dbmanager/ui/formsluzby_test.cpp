@@ -676,4 +676,82 @@ TEST_F(DutyCancelTest, ANewDutyTouchesNoOtherDutysRides)
     EXPECT_EQ(rides()->model()->rowCount(), 2);
 }
 
+// What is typed for a ride goes into its row before a command inserts or checks, whether its cell is still open
+// or the time was entered by a click on the ride's row (the time row waits in edit): no command drops it.
+struct TypedBeforeACommand {
+    const char* what;
+    bool course;         // ride 1's course typed, else its first time
+    bool entered;        // left by a click on ride 1's row, else still open
+    const char* command; // a menu item, or "Ctrl+Ins" in the rides grid
+    const char* stored;  // ride 1's first time and its course, as stored afterwards
+};
+
+void PrintTo(const TypedBeforeACommand& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TypedBeforeACommandTest : public DutyCancelTest, public ::testing::WithParamInterface<TypedBeforeACommand> {
+protected:
+    std::string rideOne()
+    {
+        QSqlQuery q(dm.database());
+        q.exec("SELECT c.Cas || ' K' || j.Kurz FROM jizdy j JOIN casy c ON c.IdeJizdy = j.IdeJizdy "
+               "WHERE j.IdeJizdy = 1 AND c.PorZ = 1");
+        return q.next() ? q.value(0).toString().toStdString() : std::string();
+    }
+};
+
+TEST_P(TypedBeforeACommandTest, IsStored)
+{
+    const TypedBeforeACommand& c = GetParam();
+    m_window = window();
+    ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3));
+    asker.texts.clear();
+    QTableView* grid = c.course ? rides() : times();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1)); // the course, the time
+    const char* typed = c.course ? "7" : "9.45";
+    QTest::keyClick(grid, typed[0]); // starts the cell's editor, which takes the rest
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << c.what;
+    QTest::keyClicks(editor, typed + 1);
+    if (c.entered) {
+        const QRect ride = rides()->visualRect(rides()->model()->index(0, 0));
+        QTest::mouseClick(rides()->viewport(), Qt::LeftButton, {}, ride.center());
+        ASSERT_TRUE(dm.TableCasy.isEditing()) << c.what;
+        ASSERT_EQ(times()->model()->index(0, 1).data().toString(), "09:45") << c.what;
+    }
+    const std::string command = c.command;
+    if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins")
+        test::onModal("FormSetSmer", [](QWidget* w) {
+            auto* picker = static_cast<TFormSetSmer*>(w);
+            picker->cursor().locate("IdeSmeru", 2);
+            QTest::mouseClick(picker->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        });
+    if (command == "Ctrl+Ins")
+        QTest::keyClick(rides(), Qt::Key_Insert, Qt::ControlModifier);
+    else
+        action(m_window.get(), c.command)->trigger();
+    EXPECT_EQ(rideOne(), c.stored) << c.what;
+    EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
+    if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins") {
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy WHERE IdeSluzby = 1"), 3) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedBeforeACommandTest,
+    ::testing::Values(
+        TypedBeforeACommand{"an open time cell, Insert ride - before", false, false, "MenuVlozitSmerPRED", "09:45 K0"},
+        TypedBeforeACommand{"an open time cell, Insert ride - behind", false, false, "MenuVlozitSmerZA", "09:45 K0"},
+        TypedBeforeACommand{"an open time cell, Insert duty", false, false, "MenuVlozitSluzbu", "09:45 K0"},
+        TypedBeforeACommand{"an open time cell, the time-table check", false, false, "MenuKontrolaJizd", "09:45 K0"},
+        TypedBeforeACommand{"an open course cell, Insert ride - before", true, false, "MenuVlozitSmerPRED", "01:01 K7"},
+        TypedBeforeACommand{"an open course cell, Insert ride - behind", true, false, "MenuVlozitSmerZA", "01:01 K7"},
+        TypedBeforeACommand{"an open course cell, Insert duty", true, false, "MenuVlozitSluzbu", "01:01 K7"},
+        TypedBeforeACommand{"an entered time, Ctrl+Ins in the rides grid", false, true, "Ctrl+Ins", "09:45 K0"},
+        TypedBeforeACommand{"an entered time, Insert ride - before", false, true, "MenuVlozitSmerPRED", "09:45 K0"},
+        TypedBeforeACommand{"an entered time, Insert ride - behind", false, true, "MenuVlozitSmerZA", "09:45 K0"}));
+
 } // namespace

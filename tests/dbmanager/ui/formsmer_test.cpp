@@ -503,6 +503,40 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
     }
 }
 
+// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves or inserts.
+TEST_F(RouteWindowTest, WhatAnOpenCellHoldsIsStoredByTheNextCommand)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(TFormSmer&)> command;
+    } cases[] = {
+        {"the navigator's Insert",
+         [](TFormSmer& w) { w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(4)->click(); }},
+        {"the menu's Insert new route", [this](TFormSmer& w) { action(&w, "MenuVlozitSmer")->trigger(); }},
+        {"the navigator's Next",
+         [](TFormSmer& w) { w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(2)->click(); }},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE trasy SET Vzd = '0'");
+        auto w = window();
+        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        asker.texts.clear();
+        QTableView* grid = w->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 0)).center());
+        w->setGridColumn("Vzd");
+        QTest::keyClick(grid, Qt::Key_1); // starts the cell's editor, which takes the rest
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << c.what;
+        QTest::keyClick(editor, Qt::Key_2);
+        c.command(*w);
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), "1=0 2=12 3=0") << c.what;
+        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
+        dm.TableSmery.cancel();
+    }
+}
+
 TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
 {
     rides(1, 2);
