@@ -677,12 +677,13 @@ TEST_F(DutyCancelTest, ANewDutyTouchesNoOtherDutysRides)
 }
 
 // What is typed for a ride goes into its row before a command inserts or checks, whether its cell is still open
-// or the time was entered by a click on the ride's row (the time row waits in edit): no command drops it.
+// or the time was entered by a click on the ride's row (the time row waits in edit): no command drops it. The
+// navigator's Cancel gives it up, open cell included, so that no later move stores it.
 struct TypedBeforeACommand {
     const char* what;
     bool course;         // ride 1's course typed, else its first time
     bool entered;        // left by a click on ride 1's row, else still open
-    const char* command; // a menu item, or "Ctrl+Ins" in the rides grid
+    const char* command; // a menu item, "Ctrl+Ins" in the rides grid, or "Cancel" (then Next) of the navigator
     const char* stored;  // ride 1's first time and its course, as stored afterwards
 };
 
@@ -702,7 +703,7 @@ protected:
     }
 };
 
-TEST_P(TypedBeforeACommandTest, IsStored)
+TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
 {
     const TypedBeforeACommand& c = GetParam();
     m_window = window();
@@ -729,9 +730,12 @@ TEST_P(TypedBeforeACommandTest, IsStored)
             picker->cursor().locate("IdeSmeru", 2);
             QTest::mouseClick(picker->findChild<QPushButton*>("Button1"), Qt::LeftButton);
         });
-    if (command == "Ctrl+Ins")
+    if (command == "Ctrl+Ins") {
         QTest::keyClick(rides(), Qt::Key_Insert, Qt::ControlModifier);
-    else
+    } else if (command == "Cancel") {
+        navigator(8);
+        navigator(2);
+    } else
         action(m_window.get(), c.command)->trigger();
     EXPECT_EQ(rideOne(), c.stored) << c.what;
     EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
@@ -752,6 +756,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBeforeACommand{"an open course cell, Insert duty", true, false, "MenuVlozitSluzbu", "01:01 K7"},
         TypedBeforeACommand{"an entered time, Ctrl+Ins in the rides grid", false, true, "Ctrl+Ins", "09:45 K0"},
         TypedBeforeACommand{"an entered time, Insert ride - before", false, true, "MenuVlozitSmerPRED", "09:45 K0"},
-        TypedBeforeACommand{"an entered time, Insert ride - behind", false, true, "MenuVlozitSmerZA", "09:45 K0"}));
+        TypedBeforeACommand{"an entered time, Insert ride - behind", false, true, "MenuVlozitSmerZA", "09:45 K0"},
+        TypedBeforeACommand{"an open time cell, the navigator's Cancel", false, false, "Cancel", "01:01 K0"},
+        TypedBeforeACommand{"an open course cell, the navigator's Cancel", true, false, "Cancel", "01:01 K0"},
+        TypedBeforeACommand{"an entered time, the navigator's Cancel", false, true, "Cancel", "01:01 K0"}));
 
 } // namespace

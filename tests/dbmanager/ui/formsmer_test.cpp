@@ -503,18 +503,28 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
     }
 }
 
-// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves or inserts.
-TEST_F(RouteWindowTest, WhatAnOpenCellHoldsIsStoredByTheNextCommand)
+// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves or inserts;
+// the navigator's Cancel gives it up, so that no later move stores it.
+TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 {
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
     const struct Case {
         const char* what;
         std::function<void(TFormSmer&)> command;
+        const char* trace;
     } cases[] = {
-        {"the navigator's Insert",
-         [](TFormSmer& w) { w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(4)->click(); }},
-        {"the menu's Insert new route", [this](TFormSmer& w) { action(&w, "MenuVlozitSmer")->trigger(); }},
-        {"the navigator's Next",
-         [](TFormSmer& w) { w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(2)->click(); }},
+        {"the navigator's Insert", [&](TFormSmer& w) { navigator(w, 4); }, "1=0 2=12 3=0"},
+        {"the menu's Insert new route", [this](TFormSmer& w) { action(&w, "MenuVlozitSmer")->trigger(); },
+         "1=0 2=12 3=0"},
+        {"the navigator's Next", [&](TFormSmer& w) { navigator(w, 2); }, "1=0 2=12 3=0"},
+        {"the navigator's Cancel, then Next",
+         [&](TFormSmer& w) {
+             navigator(w, 8);
+             navigator(w, 2);
+         },
+         "1=0 2=0 3=0"},
     };
     for (const Case& c : cases) {
         sql("UPDATE trasy SET Vzd = '0'");
@@ -531,7 +541,7 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsIsStoredByTheNextCommand)
         ASSERT_NE(editor, nullptr) << c.what;
         QTest::keyClick(editor, Qt::Key_2);
         c.command(*w);
-        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), "1=0 2=12 3=0") << c.what;
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
         EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
         dm.TableSmery.cancel();
     }
