@@ -19,7 +19,25 @@ std::optional<char> typedCharacter(const QKeyEvent& key)
     return c < 127 ? char(c) : char(0x80);
 }
 
+bool typesWithAltOrMeta(const QKeyEvent& key)
+{
+    const QString text = key.text();
+    return (key.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty() &&
+           text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+}
+
 namespace {
+
+class AltAndMetaTypingDropped : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        return typesWithAltOrMeta(*static_cast<const QKeyEvent*>(event));
+    }
+};
 
 // Whether `part` is `whole` with some characters left out, in their order.
 bool onlyDeletedFrom(const QString& part, const QString& whole)
@@ -63,6 +81,11 @@ QString textLessSelection(const QLineEdit& box)
     if (box.hasSelectedText())
         rest.remove(box.selectionStart(), box.selectedText().size());
     return rest;
+}
+
+void dropAltAndMetaTyping(QLineEdit* box)
+{
+    box->installEventFilter(new AltAndMetaTypingDropped(box));
 }
 
 } // namespace kezo

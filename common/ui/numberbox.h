@@ -40,4 +40,10 @@ std::optional<char> typedCharacter(const QKeyEvent& key);
 // What a typed character joins: the box's text less its selected part, which the character replaces.
 QString textLessSelection(const QLineEdit& box);
 
+// Whether a key would type a character with Alt or Meta held, as Qt's line edit on Linux does (the letter of
+// Alt+Q, the digit of Alt+1). Such a key is a command that found no taker, never typing into a number box.
+bool typesWithAltOrMeta(const QKeyEvent& key);
+// Makes `box` drop those keys; keys with Ctrl alone (copy, paste, undo ...) and the editing keys pass.
+void dropAltAndMetaTyping(QLineEdit* box);
+
 } // namespace kezo

@@ -134,7 +134,7 @@ void TFormNamedList::buildUi()
     m_number = new QLineEdit(central);
     m_number->setObjectName("DBEdit1");
     m_number->setFont(fixed);
-    m_number->installEventFilter(this);
+    makeNumberBox(m_number, [&dm = m_dm, id = m_id] { return namedListNumberDigits(dm, id); });
     m_name = new QLineEdit(central);
     m_name->setObjectName("DBEdit2");
     m_name->setMaxLength(12);
@@ -246,11 +246,6 @@ bool TFormNamedList::recordComplete(bool) const
 int TFormNamedList::commandsSelector() const
 {
     return info(m_kind).commandsSelector;
-}
-
-int TFormNamedList::numberDigits() const
-{
-    return namedListNumberDigits(m_dm, m_id);
 }
 
 bool TFormNamedList::recordInUse()

@@ -57,7 +57,6 @@ protected:
     void setControlsReadOnly(bool readOnly) override { SetDataReadOnly(readOnly); }
     bool recordComplete(bool) const override;
     QLineEdit* numberBox() const override { return m_number; }
-    int numberDigits() const override;
     void activated() override;
 
 private:

@@ -142,7 +142,7 @@ void TFormPodm::buildUi()
     m_number = new QLineEdit(central);
     m_number->setObjectName("DBEdit1");
     m_number->setFont(fixed);
-    m_number->installEventFilter(this);
+    makeNumberBox(m_number, [] { return 3; });
     m_description = new QLineEdit(central);
     m_description->setObjectName("DBEdit2");
     m_description->setMaxLength(12);

@@ -166,8 +166,7 @@ void TFormPovel::buildUi()
     label2->setObjectName("Label2");
     m_number = new QLineEdit(central);
     m_number->setObjectName("DBEdit1");
-    m_number->setMaxLength(3);
-    m_number->installEventFilter(this);
+    makeNumberBox(m_number, [] { return 3; });
     m_number->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(5, 'W')));
     m_name = new QLineEdit(central);
     m_name->setObjectName("DBEdit2");

@@ -276,9 +276,9 @@ TFormSetSmer::TFormSetSmer(TDataMod& dm, QWidget* parent)
     m_mask->setText(q(kLineFilter));
     m_line = new QLineEdit(top);
     m_line->setObjectName("Edit1");
-    m_line->setMaxLength(3);
     m_line->setFixedWidth(m_line->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 10);
     m_line->installEventFilter(this);
+    makeNumberBox(m_line, [&dm = m_dm] { return dm.maxLinka > kMaxLineThreeDigits ? 4 : 3; });
     topLayout->addWidget(m_mask);
     topLayout->addWidget(m_line);
     QList<QToolButton*> buttons;
@@ -398,7 +398,6 @@ void TFormSetSmer::prepare(int routeKey)
 {
     openCursor();
     Table& t = *m_cursor;
-    m_line->setMaxLength(m_dm.maxLinka > kMaxLineThreeDigits ? 4 : 3);
     if (!t.isOpen())
         return;
     if (routeKey != 0) {
@@ -439,7 +438,6 @@ bool TFormSetSmer::eventFilter(QObject* watched, QEvent* event)
                 SpeedButtonMASKAClick();
                 return true;
             }
-            return refuseNumberKey(m_line, key, m_line->maxLength());
         }
         if (watched == m_grid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             accept();
@@ -541,11 +539,11 @@ void TFormSluzby::buildUi()
     connect(m_mask, &QToolButton::clicked, this, &TFormSluzby::SpeedButtonMASKAClick);
     m_maskEdit = new QLineEdit(m_panel);
     m_maskEdit->setObjectName("Edit1");
-    m_maskEdit->setMaxLength(7);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_maskEdit->setFont(fixed);
     m_maskEdit->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(8, '0')) + 10);
     m_maskEdit->installEventFilter(this);
+    makeNumberBox(m_maskEdit, [] { return 7; });
     bar->addWidget(m_mask);
     bar->addWidget(m_maskEdit);
     top->addWidget(m_panel);
@@ -556,10 +554,9 @@ void TFormSluzby::buildUi()
     label1->setObjectName("Label1");
     m_number = new QLineEdit(central);
     m_number->setObjectName("DBEdit1");
-    m_number->setMaxLength(7);
     m_number->setFont(fixed);
     m_number->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(8, '0')) + 10);
-    m_number->installEventFilter(this);
+    makeNumberBox(m_number, [] { return 7; });
     connect(m_number, &QLineEdit::textEdited, this, &TFormSluzby::numberEdited);
     dutyRow->addWidget(label1);
     dutyRow->addWidget(m_number);
@@ -987,7 +984,6 @@ bool TFormSluzby::eventFilter(QObject* watched, QEvent* event)
                 SpeedButtonMASKAClick();
                 return true;
             }
-            return refuseNumberKey(m_maskEdit, key, 7);
         }
         if (watched == m_rides) {
             if (ctrl && key->key() == Qt::Key_Delete) {

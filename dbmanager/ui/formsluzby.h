@@ -103,7 +103,6 @@ protected:
     void setControlsReadOnly(bool readOnly) override;
     bool recordComplete(bool leaving) const override;
     QLineEdit* numberBox() const override { return m_number; }
-    int numberDigits() const override { return 7; }
     void activated() override;
     void navigatorInsert() override;
     void changeEvent(QEvent* event) override;

@@ -540,9 +540,9 @@ void TFormSmer::buildUi()
     m_mask->setText(q(101));
     m_maskEdit = new QLineEdit(panel);
     m_maskEdit->setObjectName("Edit1");
-    m_maskEdit->setMaxLength(3);
     m_maskEdit->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(6, 'W')));
-    m_maskEdit->installEventFilter(this);
+    const auto lineDigits = [&dm = m_dm] { return dm.maxLinka > kMaxLineThreeDigits ? 4 : 3; };
+    makeNumberBox(m_maskEdit, lineDigits);
     bar->addWidget(m_maskEdit);
     bar->addWidget(m_mask);
     connect(m_mask, &QToolButton::clicked, this, [this](bool down) { SpeedButtonMASKAClick(down); });
@@ -563,8 +563,9 @@ void TFormSmer::buildUi()
         return e;
     };
     m_line = edit("DBEdit1", 5);
+    makeNumberBox(m_line, lineDigits);
     m_route = edit("DBEdit2", 3);
-    m_route->setMaxLength(2);
+    makeNumberBox(m_route, [] { return 2; });
     m_destination = edit("DBEdit3", 22);
     m_destination->setReadOnly(true);
     m_characteristic = edit("DBEdit4", 15);
@@ -811,8 +812,6 @@ void TFormSmer::applyOptions()
 {
     if (m_gpsColumns != m_dm.gps)
         applyColumns();
-    m_maskEdit->setMaxLength(m_dm.maxLinka > 999 ? 4 : 3);
-    m_line->setMaxLength(m_dm.maxLinka > 999 ? 4 : 3);
     fillControls();
 }
 
@@ -1286,10 +1285,6 @@ bool TFormSmer::eventFilter(QObject* watched, QEvent* event)
         auto* k = static_cast<QKeyEvent*>(event);
         if (watched == m_grid && gridKey(k))
             return true;
-        if (watched == m_maskEdit)
-            return refuseNumberKey(m_maskEdit, k, m_dm.maxLinka > 999 ? 4 : 3);
-        if (watched == m_route)
-            return refuseNumberKey(m_route, k, 2);
     }
     if (event->type() == QEvent::FocusIn && watched == m_line && lineMaskActive() && table().isEditing() &&
         m_line->text().isEmpty() && !m_filling) {

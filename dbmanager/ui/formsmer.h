@@ -136,7 +136,6 @@ protected:
     void setControlsReadOnly(bool readOnly) override;
     bool recordComplete(bool leaving) const override;
     QLineEdit* numberBox() const override { return m_line; }
-    int numberDigits() const override { return m_dm.maxLinka > 999 ? 4 : 3; }
     void activated() override;
     void afterRead() override;
     void navigatorInsert() override;

@@ -20,7 +20,6 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -108,15 +107,13 @@ void TFormStaff::buildUi()
     m_number = new QLineEdit(central);
     m_number->setObjectName("DBEdit1");
     m_number->setFont(fixed);
-    m_number->setMaxLength(staffNumberDigits(m_id));
     m_number->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(7, 'W')));
-    m_number->installEventFilter(this);
+    makeNumberBox(m_number, [id = m_id] { return staffNumberDigits(id); });
     m_key = new QLineEdit(central);
     m_key->setObjectName("DBEditK");
     m_key->setFont(fixed);
-    m_key->setMaxLength(int(kDallasKeyLength));
     m_key->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(14, 'W')));
-    m_key->installEventFilter(this);
+    makeNumberBox(m_key, [] { return int(kDallasKeyLength); }, true);
     grid->addWidget(label1, 0, 0);
     grid->addWidget(m_number, 0, 1, Qt::AlignLeft);
     grid->addWidget(m_keyLabel, 1, 0);
@@ -163,11 +160,6 @@ TTableForm::FileCommands TFormStaff::fileCommands() const
     c.emptyBeforeImport = [this] { emptyBeforeNextImport(m_dm, m_id); };
     c.exportText = [this] { exportStaff(m_dm, m_id); };
     return c;
-}
-
-int TFormStaff::numberDigits() const
-{
-    return staffNumberDigits(m_id);
 }
 
 void TFormStaff::showKeyControls()
@@ -257,20 +249,6 @@ void TFormStaff::activated()
 {
     showKeyControls();
     SetDataReadOnly(false);
-}
-
-bool TFormStaff::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched == m_key) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        const QString text = k->text();
-        if (k->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20
-            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            return false; // editing keys and shortcuts
-        const char c = text[0].toLatin1();
-        return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
-    }
-    return TTableForm::eventFilter(watched, event);
 }
 
 void createStaffWindows(TFormDKezo& main)

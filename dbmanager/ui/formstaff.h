@@ -48,11 +48,9 @@ protected:
     // A record without a key (where the key is shown) is dropped.
     bool recordComplete(bool) const override;
     QLineEdit* numberBox() const override { return m_number; }
-    int numberDigits() const override;
     void activated() override;
     void afterRead() override { showKeyControls(); }
     void navigatorInsert() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();

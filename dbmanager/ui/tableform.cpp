@@ -1,6 +1,7 @@
 #include "dbmanager/ui/tableform.h"
 
 #include "common/core/asker.h"
+#include "common/ui/numberbox.h"
 #include "dbmanager/core/datamod.h"
 #include "dbmanager/core/namedliststrings.h"
 #include "dbmanager/core/zpdio.h"
@@ -11,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -20,6 +20,8 @@
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 bool chooseFileByDialog(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
                         int& filter, const QString& dir)
@@ -54,18 +56,16 @@ QWidget* buildNavigator(QWidget* parent, const QStringList& hints, const std::fu
     return nav;
 }
 
-bool refuseNumberKey(const QLineEdit* box, const QKeyEvent* key, int maxDigits)
+void makeNumberBox(QLineEdit* box, std::function<int()> maxDigits, bool hex)
 {
-    const QString text = key->text();
-    if (key->key() == Qt::Key_Backspace || text.isEmpty() || text[0].unicode() < 0x20 ||
-        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    const QChar c = text[0];
-    if (c == '+' || c == ',' || c == '-' || c == 'E' || c == 'e')
-        return true;
-    if (box->text().size() >= maxDigits && !box->hasSelectedText())
-        return true;
-    return !c.isDigit();
+    box->setValidator(new kezo::NumberBoxValidator(
+        [maxDigits = std::move(maxDigits), hex](std::string_view text) {
+            return int(text.size()) <= maxDigits() && std::all_of(text.begin(), text.end(), [hex](char c) {
+                       return (c >= '0' && c <= '9') || (hex && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+                   });
+        },
+        box));
+    kezo::dropAltAndMetaTyping(box);
 }
 
 void runTableOperation(kezo::dkezo::TDataMod& dm, int selector, const std::function<void(int)>& op)
@@ -547,11 +547,4 @@ void TTableForm::closeEvent(QCloseEvent* event)
     if (m_base.closeSearch)
         m_base.closeSearch();
     QMainWindow::closeEvent(event);
-}
-
-bool TTableForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched == numberBox())
-        return refuseNumberKey(numberBox(), static_cast<QKeyEvent*>(event), numberDigits());
-    return QMainWindow::eventFilter(watched, event);
 }

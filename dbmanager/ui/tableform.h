@@ -12,7 +12,6 @@
 #include <optional>
 
 class QAction;
-class QKeyEvent;
 class QLabel;
 class QMainWindow;
 class QLineEdit;
@@ -35,9 +34,11 @@ bool chooseFileByDialog(QWidget* parent, bool save, const QString& title, const 
 QWidget* buildNavigator(QWidget* parent, const QStringList& hints, const std::function<void(int)>& click,
                         QList<QToolButton*>& buttons);
 
-// The number box takes digits only, at most `maxDigits` unless a selection is typed over; editing keys pass.
-// True when the key is refused.
-bool refuseNumberKey(const QLineEdit* box, const QKeyEvent* key, int maxDigits);
+// Makes `box` a number box: it holds digits (with `hex`, hexadecimal ones) only, at most `maxDigits()` of them,
+// however the text arrives (typed, pasted, dropped, by an input method, by undo or redo), and a key with Alt or
+// Meta types nothing into it. The limit is asked at every edit, as a box's limit may change while it is shown;
+// it is the rule's alone: a maximal length of the box would cut a pasted "1a" to a "1" that goes in.
+void makeNumberBox(QLineEdit* box, std::function<int()> maxDigits, bool hex = false);
 
 // Runs a file operation of a table window through the data module; a failure it did not report itself is shown
 // and the progress display ended, a silent abort ends it quietly.
@@ -60,7 +61,7 @@ QLabel* buildStatusPanels(QMainWindow* window, QLabel** second = nullptr);
 // - on activation closes a search dialog opened for another window group and calls activated();
 // - runs Read, Add and Save as of its table from fileCommands() (the "MenuSoubor" items of buildFileMenu);
 // - opens the search dialog from its Find items (addFindItem) with the item's search kind;
-// - drives the navigator "DBNavigator1" and the number box's key filter.
+// - drives the navigator "DBNavigator1".
 //
 // A window derives from it, builds its controls and menus in its constructor with the helpers below, and
 // implements the pure virtual members. Its table's listener calls fillControls(); typed changes go through
@@ -123,9 +124,8 @@ protected:
     virtual void setControlsReadOnly(bool readOnly) = 0;
     // Whether the edited record is complete enough to be posted.
     virtual bool recordComplete(bool leaving) const = 0;
-    // The number box: focused after an insert; typed keys filtered to `numberDigits()` digits.
+    // The number box (made one by makeNumberBox): focused after an insert.
     virtual QLineEdit* numberBox() const = 0;
-    virtual int numberDigits() const { return 3; }
     // Activation after the search dialog was dealt with and when not busy: follow, refresh, make editable.
     virtual void activated() {}
     // After a Read/Add has run (the table reloaded or left as it was).
@@ -178,7 +178,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     kezo::dkezo::TDataMod& m_dm;
     Services m_base;

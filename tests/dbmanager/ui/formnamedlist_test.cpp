@@ -408,22 +408,17 @@ void paste(QLineEdit* box, const QString& text)
 
 } // namespace
 
-// What is pasted into a number box is a number within the field's range, or it is refused with a message and
+// What is pasted into a number box is a number within the box's digits, or it is refused as a typed key is, and
 // the record keeps its number.
 TEST_F(NamedListWindowTest, PastedNumbersOutsideTheFieldAreRefused)
 {
     struct Case {
         TFormNamedList::Kind kind;
         const char* pasted;
-        const char* message;
     };
     using K = TFormNamedList::Kind;
     const Case cases[] = {
-        {K::Stops, "-1", "-1 is not a valid value for field 'Cislo'. The allowed range is 0 to 9999."},
-        {K::Stops, "12ab", "'12ab' is not a valid integer value for field 'Cislo'."},
-        {K::Stops, "10000", "10000 is not a valid value for field 'Cislo'. The allowed range is 0 to 9999."},
-        {K::Destinations, "1000", "1000 is not a valid value for field 'Cislo'. The allowed range is 0 to 999."},
-        {K::Lines, "-5", "-5 is not a valid value for field 'Cislo'. The allowed range is 0 to 999."},
+        {K::Stops, "-1"}, {K::Stops, "12ab"}, {K::Stops, "10000"}, {K::Destinations, "1000"}, {K::Lines, "-5"},
     };
     addRecord(dm.TableZast, 42, "FORTYTWO");
     addRecord(dm.TableCile, 42, "FORTYTWO");
@@ -435,8 +430,8 @@ TEST_F(NamedListWindowTest, PastedNumbersOutsideTheFieldAreRefused)
         QLineEdit* number = edit(&w, "DBEdit1");
         asker.texts.clear();
         paste(number, c.pasted);
-        ASSERT_EQ(asker.texts.size(), 1u) << c.pasted;
-        EXPECT_EQ(asker.texts[0], c.message);
+        EXPECT_TRUE(asker.texts.empty()) << c.pasted;
+        EXPECT_EQ(w.table().intValue("Cislo"), 42) << c.pasted;
         EXPECT_EQ(number->text(), c.kind == K::Stops ? "0042" : "042") << c.pasted;
         w.findChild<QToolButton*>("nbPost")->click();
         EXPECT_EQ(w.table().intValue("Cislo"), 42);

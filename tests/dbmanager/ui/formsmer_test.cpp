@@ -609,7 +609,10 @@ TEST_F(RouteWindowTest, FourDigitLines)
     ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1));
     auto* line = w->findChild<QLineEdit*>("DBEdit1");
     EXPECT_EQ(line->text(), "1234");
-    EXPECT_EQ(w->findChild<QLineEdit*>("Edit1")->maxLength(), 4);
+    auto* mask = w->findChild<QLineEdit*>("Edit1");
+    QTest::keyClicks(mask, "12345");
+    EXPECT_EQ(mask->text(), "1234"); // four digits, no fifth
+    mask->clear();
     nextChoice = 0;
     w->setGridColumn("ZST");
     w->DBGrid1EditButtonClick();

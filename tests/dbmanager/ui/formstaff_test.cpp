@@ -157,7 +157,7 @@ TEST_P(StaffWindowTest, ANegativeNumberIsRefusedTypedOrPasted)
     EXPECT_EQ(number->text(), "2");
     EXPECT_TRUE(asker.texts.empty());
 
-    // Pasted over the number and behind it: refused with the field's range, the number typed before stays.
+    // Pasted over the number and behind it: refused as typed, the number typed before stays in the box and the field.
     for (const bool overSelection : {true, false}) {
         asker.texts.clear();
         QApplication::clipboard()->setText(overSelection ? "-1" : "-");
@@ -167,11 +167,8 @@ TEST_P(StaffWindowTest, ANegativeNumberIsRefusedTypedOrPasted)
             number->setCursorPosition(0);
         QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(number->text(), "2") << overSelection;
-        EXPECT_EQ(asker.texts, std::vector<std::string>{(overSelection ? "-1" : "-2") +
-                                                        std::string(" is not a valid value for field 'Cislo'. The "
-                                                                    "allowed range is 0 to ") +
-                                                        GetParam().highest + "."})
-            << overSelection;
+        EXPECT_EQ(w->table().intValue("Cislo"), 2) << overSelection;
+        EXPECT_TRUE(asker.texts.empty()) << overSelection;
     }
     w->findChild<QToolButton*>("nbPost")->click();
     ASSERT_EQ(w->table().recordCount(), 1);
