@@ -186,6 +186,7 @@ protected:
     bool m_changed = false;  // the user changed the edited record
     bool m_posting = false;  // a post's message is up: leaving the window then must not post again
     bool m_placed = false;
+    bool m_underDialog = false; // left active for a message box or dialog over it
     bool m_comeBackOnRefusedLeave = false;
     QLabel* m_counter = nullptr;
     QToolButton* m_sort = nullptr;
