@@ -1,7 +1,9 @@
 #pragma once
 // GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), waits
 // for a window to be the one the keyboard goes to, and lets a moment pass before a count.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +21,22 @@ inline void onModal(const QString& name, std::function<void(QWidget*)> act, int 
             act(m);
         else if (tries > 0)
             onModal(name, act, tries - 1);
+    });
+}
+
+// Answers the next message box as a user does: once it is the active window, its `button` is clicked; its text goes
+// to `text` when given. Gives up after about thirty seconds.
+inline void answerBox(QMessageBox::StandardButton button, QString* text = nullptr, int tries = 1500)
+{
+    QTimer::singleShot(20, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && QApplication::activeWindow() == box) {
+            if (text)
+                *text = box->text();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        } else if (tries > 0) {
+            answerBox(button, text, tries - 1);
+        }
     });
 }
 
