@@ -66,8 +66,12 @@ private:
     {
         if (e->type() == QEvent::ZOrderChange) {
             if (!e->spontaneous() && w->isWindow() && !w->isModal() && w->windowType() != Qt::Popup
-                && w->windowType() != Qt::ToolTip)
+                && w->windowType() != Qt::ToolTip) {
                 m_front = w;
+                // the program shows another window after the box on purpose: that one keeps the front
+                if (m_waiting != w)
+                    m_waiting = nullptr;
+            }
         } else if (m_front && (e->type() == QEvent::WindowActivate ? w == m_front
                                                                    : e->spontaneous() && w->window() != m_front)) {
             m_front = nullptr;
