@@ -1,12 +1,14 @@
 #pragma once
-// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), waits
-// for a window to be the one the keyboard goes to, and lets a moment pass before a count.
+// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), answers a
+// message box and gives a window the front as a user does, waits for a window to be the one the keyboard goes to,
+// and lets a moment pass before a count.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -60,6 +62,20 @@ inline void settle(int ms = 100)
 inline bool waitActive(QWidget* w, int timeout = 30000)
 {
     return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }, timeout);
+}
+
+// Gives `w` the front as a user's click on it does; false after `timeout` ms. Qt asks nothing of a window it takes
+// for active while a window standing over it is, so the window manager is asked directly, again until it is done.
+inline bool toFront(QWidget& w, int timeout = 30000)
+{
+    return QTest::qWaitFor(
+        [&w] {
+            if (QApplication::activeWindow() == &w)
+                return true;
+            w.windowHandle()->requestActivate();
+            return false;
+        },
+        timeout);
 }
 
 } // namespace kezo::test

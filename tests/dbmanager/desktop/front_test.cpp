@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -90,23 +89,10 @@ protected:
         return out;
     }
 
-    // A click on the window, as the user gives it the front; Qt asks nothing of a window it takes for active
-    // while one of its table windows is, so the window manager is asked directly, again until it is done.
-    static void toFront(QWidget& w)
-    {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&w] {
-                if (QApplication::activeWindow() == &w)
-                    return true;
-                w.windowHandle()->requestActivate();
-                return false;
-            },
-            30000));
-    }
     // The user turns to the main window and opens a table window from its Tables menu.
     TTableForm* open(const char* item, const char* window)
     {
-        toFront(*main);
+        EXPECT_TRUE(test::toFront(*main));
         main->findChild<QAction*>(item)->trigger();
         auto* w = main->findChild<TTableForm*>(window);
         EXPECT_TRUE(w && test::waitActive(w)) << window;
@@ -131,6 +117,7 @@ protected:
         });
         w.findChild<QAction*>("MenuVlozitZastPRED")->trigger();
         EXPECT_EQ(question, "L007 S03Route is used in duties.\nStill add stop into it?");
+        EXPECT_TRUE(test::waitActive(&w)) << "the routes window has the front again";
     }
     // Duties window: ride 2 deleted, the question answered Yes.
     void deleteRide2(TFormSluzby& w)
@@ -141,6 +128,7 @@ protected:
         test::answerBox(QMessageBox::Yes, &question);
         w.findChild<QAction*>("MenuSmazatJizdu")->trigger();
         EXPECT_EQ(question, "Really delete ride 2 form duty 000042 ?");
+        EXPECT_TRUE(test::waitActive(&w)) << "the duties window has the front again";
     }
     // Duties window: a ride on L7 S4 inserted behind ride 1 through the route picker.
     static void insertRide(TFormSluzby& w)
@@ -154,6 +142,7 @@ protected:
             QTest::mouseClick(picker->findChild<QPushButton*>("Button1"), Qt::LeftButton);
         });
         w.findChild<QAction*>("MenuVlozitSmerZA")->trigger();
+        EXPECT_TRUE(test::waitActive(&w)) << "the duties window has the front again";
     }
     // Duties window: 9.30 typed as ride 1's first time and entered.
     static void typeFirstTime(TFormSluzby& w)
@@ -189,32 +178,29 @@ TEST_F(DesktopFront, AWindowHasTheFrontAgainAfterItsQuestionOrPicker)
 {
     const struct Case {
         const char* what;
-        std::function<void()> step;
-        const char* window;
-        const char* rides; // afterwards
+        std::function<void()> step; // checks that the window has the front again
+        const char* rides;          // afterwards
     } cases[] = {
         {"the duties window's question to delete a ride, answered Yes",
-         [this] { deleteRide2(*duties()); }, "FormSluzby",
+         [this] { deleteRide2(*duties()); },
          "1: 06:00 06:05 06:10 06:15 06:20"},
         {"the duties window's route picker, a route chosen",
-         [this] { insertRide(*duties()); }, "FormSluzby",
+         [this] { insertRide(*duties()); },
          "1: 06:00 06:05 06:10 06:15 06:20 | 2: - - - - - | 2: 07:00 07:05 07:10 07:15 07:20"},
         {"the routes window's question about a used route, answered Yes, and its stop picker",
-         [this] { insertStop(*routes()); }, "FormSmer",
+         [this] { insertStop(*routes()); },
          "1: 06:00 06:05 - 06:10 06:15 06:20 | 2: 07:00 07:05 07:10 07:15 07:20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start();
         c.step();
-        auto* window = main->findChild<QWidget*>(c.window);
-        EXPECT_TRUE(test::waitActive(window));
         EXPECT_EQ(rides(), c.rides);
     }
 }
 
 // What the user does in another window after a question or picker stays when the window that asked is cancelled
-// later: leaving it settled its edi
+// later: leaving it settled its edit.
 TEST_F(DesktopFront, ACancelAfterAQuestionGivesUpNothingDoneInAnotherWindow)
 {
     const struct Case {

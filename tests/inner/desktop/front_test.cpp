@@ -19,8 +19,7 @@ TEST(DesktopFront, TheStopsEditorHasTheFrontAgainAfterItsQuestion)
 {
     TFormMAIN main;
     main.show();
-    main.activateWindow();
-    ASSERT_TRUE(test::waitActive(&main));
+    ASSERT_TRUE(test::toFront(main));
     main.panel().window(WinStop).Paused = 0; // a panel whose stops window runs
     main.PopMenuEditClick(ItemKind::Stops);
     auto* editor = main.findChild<TFormEdItem*>("FormEdZAST");
@@ -34,7 +33,7 @@ TEST(DesktopFront, TheStopsEditorHasTheFrontAgainAfterItsQuestion)
     pages->setCurrentIndex(0);
     EXPECT_TRUE(question.startsWith(QString::fromUtf8("Textová editaci poruší")));
     EXPECT_TRUE(test::waitActive(editor));
-    main.activateWindow();
+    EXPECT_TRUE(test::toFront(main));
     EXPECT_TRUE(QTest::qWaitFor([editor] { return !editor->isVisible(); }, 30000));
 }
 
