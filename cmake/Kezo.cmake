@@ -25,12 +25,13 @@ function(kezo_program target main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
 
-# kezo_tests(<target> <dir> [GUI] [REALTIME <gtest patterns>...] LINK <targets>...): one GoogleTest program per
-# folder. GUI tests get a QApplication on the offscreen platform; core tests a plain QCoreApplication-free main.
+# kezo_tests(<target> <dir> [GUI] [DESKTOP] [REALTIME <gtest patterns>...] LINK <targets>...): one GoogleTest program
+# per folder. GUI tests get a QApplication on the offscreen platform; core tests a plain QCoreApplication-free main.
+# DESKTOP tests are GUI tests of what a window manager does: each runs on a virtual X server with one of its own.
 # The tests the REALTIME patterns name talk to simulated devices against the clock: they carry the label
 # "realtime", which the test command gives a second run.
 function(kezo_tests target dir)
-  cmake_parse_arguments(K "GUI" "" "LINK;REALTIME" ${ARGN})
+  cmake_parse_arguments(K "GUI;DESKTOP" "" "LINK;REALTIME" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
@@ -52,6 +53,11 @@ function(kezo_tests target dir)
   kezo_autogen_follows_sources(${target})
   # One variable: a list here would be read as further properties of the tests.
   set(environment "QT_QPA_PLATFORM=offscreen")
+  if(K_DESKTOP)
+    # listing and running the tests both go through the desktop
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/desktop-run)
+    set(environment "QT_QPA_PLATFORM=xcb")
+  endif()
   if(K_REALTIME)
     list(JOIN K_REALTIME ":" realtime)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${realtime}"

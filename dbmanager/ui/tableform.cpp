@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 bool chooseFileByDialog(QWidget* parent, bool save, const QString& title, const QStringList& filters, QString& file,
                         int& filter, const QString& dir)
@@ -512,14 +513,17 @@ void TTableForm::changeEvent(QEvent* event)
     if (event->type() != QEvent::ActivationChange)
         return;
     if (!isActiveWindow()) {
-        // A message box or dialog over the window is no leaving of it (the post's own message included).
-        if (!QApplication::activeModalWidget() && !endPendingEdit(true) && m_comeBackOnRefusedLeave) {
+        // A message box or dialog over the window is no leaving of it (the post's own message included), and the
+        // front it gives back is no coming to the window: the command that asked may still be running.
+        if (QApplication::activeModalWidget()) {
+            m_underDialog = true;
+        } else if (!endPendingEdit(true) && m_comeBackOnRefusedLeave) {
             raise();
             activateWindow();
         }
         return;
     }
-    if (busy())
+    if (std::exchange(m_underDialog, false) || busy())
         return;
     if (m_base.closeForeignSearch)
         m_base.closeForeignSearch();

@@ -58,7 +58,8 @@ QLabel* buildStatusPanels(QMainWindow* window, QLabel** second = nullptr);
 // - is placed below the main window when first shown, and closed by Esc (buildStatusPanels);
 // - on leaving (deactivation or close) posts a complete changed record or cancels it (endPendingEdit); a refused
 //   post keeps the window open, and with `comeBackOnRefusedLeave` brings it back to the front;
-// - on activation closes a search dialog opened for another window group and calls activated();
+// - on activation closes a search dialog opened for another window group and calls activated() (not when the front
+//   comes back from a message box or dialog over it);
 // - runs Read, Add and Save as of its table from fileCommands() (the "MenuSoubor" items of buildFileMenu);
 // - opens the search dialog from its Find items (addFindItem) with the item's search kind;
 // - drives the navigator "DBNavigator1".
@@ -185,6 +186,7 @@ protected:
     bool m_changed = false;  // the user changed the edited record
     bool m_posting = false;  // a post's message is up: leaving the window then must not post again
     bool m_placed = false;
+    bool m_underDialog = false; // left active for a message box or dialog over it
     bool m_comeBackOnRefusedLeave = false;
     QLabel* m_counter = nullptr;
     QToolButton* m_sort = nullptr;

@@ -1,10 +1,14 @@
 #pragma once
-// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), waits
-// for a window to be the one the keyboard goes to, and lets a moment pass before a count.
+// GUI tests: acts on a modal window once it is shown (a command that runs a dialog waits inside exec()), answers a
+// message box and gives a window the front as a user does, waits for a window to be the one the keyboard goes to,
+// and lets a moment pass before a count.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -19,6 +23,22 @@ inline void onModal(const QString& name, std::function<void(QWidget*)> act, int 
             act(m);
         else if (tries > 0)
             onModal(name, act, tries - 1);
+    });
+}
+
+// Answers the next message box as a user does: once it is the active window, its `button` is clicked; its text goes
+// to `text` when given. Gives up after about thirty seconds.
+inline void answerBox(QMessageBox::StandardButton button, QString* text = nullptr, int tries = 1500)
+{
+    QTimer::singleShot(20, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && QApplication::activeWindow() == box) {
+            if (text)
+                *text = box->text();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        } else if (tries > 0) {
+            answerBox(button, text, tries - 1);
+        }
     });
 }
 
@@ -42,6 +62,20 @@ inline void settle(int ms = 100)
 inline bool waitActive(QWidget* w, int timeout = 30000)
 {
     return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }, timeout);
+}
+
+// Gives `w` the front as a user's click on it does; false after `timeout` ms. Qt asks nothing of a window it takes
+// for active while a window standing over it is, so the window manager is asked directly, again until it is done.
+inline bool toFront(QWidget& w, int timeout = 30000)
+{
+    return QTest::qWaitFor(
+        [&w] {
+            if (QApplication::activeWindow() == &w)
+                return true;
+            w.windowHandle()->requestActivate();
+            return false;
+        },
+        timeout);
 }
 
 } // namespace kezo::test

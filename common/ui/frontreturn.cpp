@@ -1,0 +1,131 @@
+// Every modal box, question, picker and file dialog of the suite gives the front back, when it closes, to the window
+// it was opened over.
+//
+// A box belongs to the window its program gives it, often the main window, and a window manager hands the front to
+// that owner when the box closes (without a window manager, to no window), not to the window that asked. That
+// window would never see that it was left: it would keep its edit while the user works elsewhere. The user would
+// also be sent to the main window after every question.
+//
+// The guard watches the application's events from the moment the application is made, so a window built without
+// the program's start has it too. The linker keeps this file through the anchor below, which nothing calls.
+#include <QApplication>
+#include <QEvent>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+extern "C" void kezo_front_return_anchor() {}
+
+namespace kezo {
+
+namespace {
+
+bool isModalWindow(const QWidget& w)
+{
+    return w.isWindow() && w.isModal();
+}
+
+class FrontReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::ZOrderChange:
+        case QEvent::WindowActivate:
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            if (o->isWidgetType())
+                followFront(static_cast<QWidget*>(o), e);
+            break;
+        case QEvent::Show:
+            if (o->isWidgetType() && !e->spontaneous() && isModalWindow(*static_cast<QWidget*>(o)))
+                m_openers.insert(o, openerOf(static_cast<QWidget*>(o)));
+            break;
+        case QEvent::Hide:
+            if (!e->spontaneous())
+                giveBack(o);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The window the program has just put in front is the one a box shown next is opened over, though the window
+    // system has not yet reported it active: after an editor is brought up for a message, or after a box gave the
+    // front back and the same command asks again. It stays so until it is reported active or the user turns to
+    // another window.
+    void followFront(QWidget* w, QEvent* e)
+    {
+        if (e->type() == QEvent::ZOrderChange) {
+            if (!e->spontaneous() && w->isWindow() && !w->isModal() && w->windowType() != Qt::Popup
+                && w->windowType() != Qt::ToolTip) {
+                m_front = w;
+                // the program shows another window after the box on purpose: that one keeps the front
+                if (m_waiting != w)
+                    m_waiting = nullptr;
+            }
+        } else if (m_front && (e->type() == QEvent::WindowActivate ? w == m_front
+                                                                   : e->spontaneous() && w->window() != m_front)) {
+            m_front = nullptr;
+        }
+    }
+
+    QWidget* openerOf(const QWidget* box)
+    {
+        // a box over a dialog goes back to that dialog
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != box)
+            return modal;
+        // the next question of the same command: the front goes back once, after the last
+        if (QWidget* waiting = std::exchange(m_waiting, nullptr); waiting && waiting != box && waiting->isVisible())
+            return waiting;
+        if (m_front && m_front != box && m_front->isVisible())
+            return m_front;
+        QWidget* active = QApplication::activeWindow();
+        return active != box ? active : nullptr;
+    }
+
+    // The front goes back once the command that asked has gone on to its end or to its next dialog: a window taking
+    // the front while its command still runs would take that for the user's coming to it, or for a leave.
+    void giveBack(QObject* box)
+    {
+        const auto it = m_openers.constFind(box);
+        if (it == m_openers.cend())
+            return;
+        m_waiting = *it;
+        m_openers.erase(it);
+        QTimer::singleShot(0, this, [this] {
+            const QPointer<QWidget> opener = std::exchange(m_waiting, nullptr);
+            if (!opener || !opener->isVisible())
+                return;
+            // another dialog holds the front, the opener cannot take it
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != opener)
+                return;
+            opener->raise();
+            opener->activateWindow();
+        });
+    }
+
+    QHash<const QObject*, QPointer<QWidget>> m_openers;
+    QPointer<QWidget> m_waiting; // a closed box's opener, waiting for the front
+    QPointer<QWidget> m_front;
+};
+
+void installFrontReturn()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        app->installEventFilter(new FrontReturn(app));
+}
+
+Q_COREAPP_STARTUP_FUNCTION(installFrontReturn)
+
+} // namespace
+
+} // namespace kezo
