@@ -40,8 +40,10 @@ protected:
         case QEvent::WindowActivate:
         case QEvent::MouseButtonPress:
         case QEvent::KeyPress:
-            if (o->isWidgetType())
+            if (o->isWidgetType()) {
                 followFront(static_cast<QWidget*>(o), e);
+                followReturn(static_cast<QWidget*>(o), e);
+            }
             break;
         case QEvent::Show:
             if (o->isWidgetType() && !e->spontaneous() && isModalWindow(*static_cast<QWidget*>(o)))
@@ -78,6 +80,32 @@ private:
         }
     }
 
+    // A window manager that hands the front to the box's owner after our request has gone out, or takes our
+    // request's time for older than its own hand-over, leaves the owner in front: the request is made again when the
+    // owner's activation comes, until the opener has the front or the user turns to a window.
+    void followReturn(QWidget* w, QEvent* e)
+    {
+        if (!m_returning)
+            return;
+        if (e->type() == QEvent::WindowActivate) {
+            if (w == m_returning || m_retries <= 0) {
+                m_returning = nullptr;
+            } else if (w->isWindow() && !w->isModal() && w->windowType() != Qt::Popup && m_returning->isVisible()) {
+                --m_retries;
+                request(m_returning);
+            }
+        } else if (e->spontaneous() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)
+                   && w->window() != m_returning) {
+            m_returning = nullptr;
+        }
+    }
+
+    static void request(QWidget* w)
+    {
+        w->raise();
+        w->activateWindow();
+    }
+
     QWidget* openerOf(const QWidget* box)
     {
         // a box over a dialog goes back to that dialog
@@ -108,14 +136,19 @@ private:
             // another dialog holds the front, the opener cannot take it
             if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != opener)
                 return;
-            opener->raise();
-            opener->activateWindow();
+            if (QApplication::activeWindow() == opener)
+                return;
+            m_returning = opener;
+            m_retries = 5;
+            request(opener);
         });
     }
 
     QHash<const QObject*, QPointer<QWidget>> m_openers;
     QPointer<QWidget> m_waiting; // a closed box's opener, waiting for the front
     QPointer<QWidget> m_front;
+    QPointer<QWidget> m_returning; // given the front back, not yet reported active
+    int m_retries = 0;
 };
 
 void installFrontReturn()
