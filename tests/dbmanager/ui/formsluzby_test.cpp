@@ -724,8 +724,11 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
         ASSERT_EQ(times()->model()->index(0, 1).data().toString(), "09:45") << c.what;
     }
     const std::string command = c.command;
+    // The picker is answered once it is active: the window's deactivation arriving after the picker has gone
+    // would count as leaving the window.
     if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins")
         test::onModal("FormSetSmer", [](QWidget* w) {
+            EXPECT_TRUE(kezo::test::waitActive(w));
             auto* picker = static_cast<TFormSetSmer*>(w);
             picker->cursor().locate("IdeSmeru", 2);
             QTest::mouseClick(picker->findChild<QPushButton*>("Button1"), Qt::LeftButton);
