@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,11 @@ inline bool withContextMenu(QWidget& w, const std::function<bool(QMenu&)>& act)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || !menu->isVisible())
+            return;
+        // The offscreen platform activates a popup by a queued event: arriving after the menu has gone, it would
+        // take the front from the box's window, which a table window takes for its leave.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")
+            && QGuiApplication::focusWindow() != menu->windowHandle())
             return;
         poll.stop();
         acted = act(*menu);
