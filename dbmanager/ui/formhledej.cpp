@@ -1,5 +1,6 @@
 #include "dbmanager/ui/formhledej.h"
 
+#include "common/ui/numberbox.h"
 #include "dbmanager/ui/formdkezo.h"
 
 #include <QApplication>
@@ -287,14 +288,19 @@ void TFormHledej::showEvent(QShowEvent* event)
 
 bool TFormHledej::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter in an entry searches, whichever button has the focus.
+    // Enter in an entry searches, whichever button has the focus. An entry of digits takes no key with Alt or Meta,
+    // as no number box does (Qt would put the digit of Alt+1 in).
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-            std::find(m_edits.begin(), m_edits.end(), watched) != m_edits.end()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto edit = std::find(m_edits.begin(), m_edits.end(), watched);
+        if (edit == m_edits.end())
+            return QDialog::eventFilter(watched, event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             ButtonHledejClick();
             return true;
         }
+        if ((*edit)->validator() && kezo::typesWithAltOrMeta(*key))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

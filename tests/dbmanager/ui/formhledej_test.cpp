@@ -191,6 +191,11 @@ TEST_F(SearchDialogTest, InspectorsByKeyAndByNumberInInfraMode)
     EXPECT_EQ(dialog->SearchKind(), 51);
     type(1, "1a2bz");
     EXPECT_EQ(edit(1)->text(), "1a2b");
+    // No key with Alt or Meta types into an entry of digits.
+    for (const auto& [k, m] : {std::pair{Qt::Key_5, Qt::AltModifier}, std::pair{Qt::Key_C, Qt::AltModifier},
+                               std::pair{Qt::Key_7, Qt::MetaModifier}})
+        QTest::keyClick(edit(1), k, m);
+    EXPECT_EQ(edit(1)->text(), "1a2b");
     enter(1);
     EXPECT_EQ(edit(1)->text(), "000000001A2B");
     EXPECT_EQ(counter(), "1/1");
