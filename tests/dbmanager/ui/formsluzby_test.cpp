@@ -741,6 +741,7 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
     } else
         action(m_window.get(), c.command)->trigger();
     EXPECT_EQ(rideOne(), c.stored) << c.what;
+    test::settle(); // a message a moment later would be counted too
     EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
     if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins") {
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy WHERE IdeSluzby = 1"), 3) << c.what;

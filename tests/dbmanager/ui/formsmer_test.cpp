@@ -542,6 +542,7 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
         QTest::keyClick(editor, Qt::Key_2);
         c.command(*w);
         EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
+        test::settle(); // a message a moment later would be counted too
         EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
         dm.TableSmery.cancel();
     }

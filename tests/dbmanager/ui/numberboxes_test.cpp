@@ -280,6 +280,7 @@ TEST_F(NumberBoxTest, AnAltKeyLeavesThePostedNumberAsTyped)
         w->findChild<QToolButton*>("nbPost")->click();
         EXPECT_FALSE(w->table().isEditing()) << p.what;
         EXPECT_EQ(scalar(p.stored), QString::fromUtf8(p.gives)) << p.what;
+        test::settle(); // a message a moment later would be counted too
         EXPECT_TRUE(asker.texts.empty()) << p.what << ": " << asker.texts.front();
         asker.texts.clear();
         w->close();
