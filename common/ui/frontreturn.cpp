@@ -4,7 +4,8 @@
 // A box belongs to the window its program gives it, often the main window, and a window manager hands the front to
 // that owner when the box closes (without a window manager, to no window), not to the window that asked. That
 // window would never see that it was left: it would keep its edit while the user works elsewhere. The user would
-// also be sent to the main window after every question.
+// also be sent to the main window after every question. The front goes back only while the program holds it: a
+// box that closes because the user turned to another program leaves that program in front.
 //
 // The guard watches the application's events from the moment the application is made, so a window built without
 // the program's start has it too. The linker keeps this file through the anchor below, which nothing calls.
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -47,11 +49,16 @@ protected:
             break;
         case QEvent::Show:
             if (o->isWidgetType() && !e->spontaneous() && isModalWindow(*static_cast<QWidget*>(o)))
-                m_openers.insert(o, openerOf(static_cast<QWidget*>(o)));
+                opened(static_cast<QWidget*>(o));
             break;
         case QEvent::Hide:
             if (!e->spontaneous())
                 giveBack(o);
+            break;
+        case QEvent::ApplicationStateChange:
+            // the user turned to another program: what was being given back is no longer ours to give
+            if (!holdsFront())
+                m_returning = nullptr;
             break;
         default:
             break;
@@ -100,6 +107,8 @@ private:
         }
     }
 
+    static bool holdsFront() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
     static void request(QWidget* w)
     {
         w->raise();
@@ -120,8 +129,21 @@ private:
         return active != box ? active : nullptr;
     }
 
+    void opened(QWidget* box)
+    {
+        QWidget* opener = openerOf(box);
+        m_openers.insert(box, opener);
+        // The box stands for the window manager over the window it was opened over, so that the manager's own
+        // hand-over when it closes goes there too, whenever it comes. A window-modal box keeps its owner, which is
+        // what it blocks.
+        if (opener && box->windowModality() == Qt::ApplicationModal && box->windowHandle()
+            && opener->window()->windowHandle())
+            box->windowHandle()->setTransientParent(opener->window()->windowHandle());
+    }
+
     // The front goes back once the command that asked has gone on to its end or to its next dialog: a window taking
-    // the front while its command still runs would take that for the user's coming to it, or for a leave.
+    // the front while its command still runs would take that for the user's coming to it, or for a leave. It goes
+    // back only while the program holds the front.
     void giveBack(QObject* box)
     {
         const auto it = m_openers.constFind(box);
@@ -129,9 +151,11 @@ private:
             return;
         m_waiting = *it;
         m_openers.erase(it);
-        QTimer::singleShot(0, this, [this] {
+        // A box closed because the user turned to another program leaves that program in front.
+        const bool ours = holdsFront();
+        QTimer::singleShot(0, this, [this, ours] {
             const QPointer<QWidget> opener = std::exchange(m_waiting, nullptr);
-            if (!opener || !opener->isVisible())
+            if (!ours || !holdsFront() || !opener || !opener->isVisible())
                 return;
             // another dialog holds the front, the opener cannot take it
             if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != opener)
