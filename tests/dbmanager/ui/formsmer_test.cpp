@@ -503,8 +503,8 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
     }
 }
 
-// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves or inserts;
-// the navigator's Cancel gives it up, so that no later move stores it.
+// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves, inserts or
+// posts; the navigator's Cancel gives it up, so that no later move stores it.
 TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 {
     const auto navigator = [](TFormSmer& w, int button) {
@@ -525,6 +525,14 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
              navigator(w, 2);
          },
          "1=0 2=0 3=0"},
+        {"the navigator's Post", [&](TFormSmer& w) { navigator(w, 7); }, "1=0 2=12 3=0"},
+        // The post stores the route with its trace: nothing is left for Cancel to give back.
+        {"the navigator's Post, then Cancel",
+         [&](TFormSmer& w) {
+             navigator(w, 7);
+             navigator(w, 8);
+         },
+         "1=0 2=12 3=0"},
     };
     for (const Case& c : cases) {
         sql("UPDATE trasy SET Vzd = '0'");
