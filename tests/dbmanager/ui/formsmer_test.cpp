@@ -504,16 +504,25 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
 }
 
 // A distance typed into a stop's cell, its editor still open, goes into the row before a command moves, inserts or
-// posts; the navigator's Cancel gives it up, so that no later move stores it.
+// posts, and before the window is left; the navigator's Cancel gives it up, so that no later move stores it.
 TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 {
     const auto navigator = [](TFormSmer& w, int button) {
         w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
     };
+    const auto leave = [](TFormSmer&) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(test::waitActive(&other));
+    };
     const struct Case {
         const char* what;
         std::function<void(TFormSmer&)> command;
         const char* trace;
+        // The GPS columns follow the distance. A cell closed in a window being left hands the focus on to the next
+        // cell, which from the last column is on the next row: that move would store the row by the way.
+        bool gps = false;
     } cases[] = {
         {"the navigator's Insert", [&](TFormSmer& w) { navigator(w, 4); }, "1=0 2=12 3=0"},
         {"the menu's Insert new route", [this](TFormSmer& w) { action(&w, "MenuVlozitSmer")->trigger(); },
@@ -533,9 +542,11 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
              navigator(w, 8);
          },
          "1=0 2=12 3=0"},
+        {"leaving the window", leave, "1=0 2=12 3=0", true},
     };
     for (const Case& c : cases) {
         sql("UPDATE trasy SET Vzd = '0'");
+        dm.gps = c.gps;
         auto w = window();
         ASSERT_TRUE(test::waitActive(w.get())) << c.what;
         ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
