@@ -913,8 +913,12 @@ void TFormSluzby::NavigatorClick(int button)
             break;
         case 6: t.edit(); break;
         case 7:
-            if (t.isEditing() && !m_posting)
-                t.post();
+            // What an open cell holds may be all there is to post: the row goes into edit only as it arrives.
+            if (!m_posting) {
+                t.settleInput();
+                if (t.isEditing())
+                    t.post();
+            }
             break;
         case 8:
             m_dm.TableCasy.cancel();

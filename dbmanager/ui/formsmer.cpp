@@ -836,7 +836,10 @@ void TFormSmer::activated()
 void TFormSmer::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !QApplication::activeModalWidget()) {
-        // Leaving: a complete route is stored with its trace row, else both are given up.
+        // Leaving: a complete route is stored with its trace row, else both are given up. A cell still open puts
+        // the row, and the route, into edit only as it hands over what it holds.
+        if (!m_posting)
+            table().settleInput();
         Table& t = m_dm.TableTrasy;
         if (t.isEditing()) {
             try {

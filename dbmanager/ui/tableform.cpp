@@ -493,8 +493,12 @@ void TTableForm::DBNavigator1Click(int button)
         case 5: navigatorDelete(); break;
         case 6: startEdit(); break;
         case 7:
-            if (t.isEditing() && !m_posting)
-                postEdit();
+            // What an open cell holds may be all there is to post: the record goes into edit only as it arrives.
+            if (!m_posting) {
+                t.settleInput();
+                if (t.isEditing())
+                    postEdit();
+            }
             break;
         case 8:
             t.cancel();

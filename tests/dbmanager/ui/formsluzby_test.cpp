@@ -683,8 +683,10 @@ struct TypedBeforeACommand {
     const char* what;
     bool course;         // ride 1's course typed, else its first time
     bool entered;        // left by a click on ride 1's row, else still open
-    const char* command; // a menu item, "Ctrl+Ins" in the rides grid, or "Cancel" (then Next) of the navigator
+    const char* command; // a menu item, "Ctrl+Ins" in the rides grid, or the navigator's "Post" or "Cancel" (then Next)
     const char* stored;  // ride 1's first time and its course, as stored afterwards
+    const char* typed = nullptr; // what is typed, when not a course of 7 or a time of 9.45
+    const char* told = nullptr;  // the one message it is refused with
 };
 
 void PrintTo(const TypedBeforeACommand& c, std::ostream* os)
@@ -712,7 +714,7 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
     QTableView* grid = c.course ? rides() : times();
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(0, 1)); // the course, the time
-    const char* typed = c.course ? "7" : "9.45";
+    const char* typed = c.typed ? c.typed : c.course ? "7" : "9.45";
     QTest::keyClick(grid, typed[0]); // starts the cell's editor, which takes the rest
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr) << c.what;
@@ -735,6 +737,8 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
         });
     if (command == "Ctrl+Ins") {
         QTest::keyClick(rides(), Qt::Key_Insert, Qt::ControlModifier);
+    } else if (command == "Post") {
+        navigator(7);
     } else if (command == "Cancel") {
         navigator(8);
         navigator(2);
@@ -742,7 +746,10 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
         action(m_window.get(), c.command)->trigger();
     EXPECT_EQ(rideOne(), c.stored) << c.what;
     test::settle(); // a message a moment later would be counted too
-    EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
+    if (c.told)
+        EXPECT_EQ(asker.texts, std::vector<std::string>{c.told}) << c.what;
+    else
+        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
     if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins") {
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy WHERE IdeSluzby = 1"), 3) << c.what;
     }
@@ -763,6 +770,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBeforeACommand{"an entered time, Insert ride - behind", false, true, "MenuVlozitSmerZA", "09:45 K0"},
         TypedBeforeACommand{"an open time cell, the navigator's Cancel", false, false, "Cancel", "01:01 K0"},
         TypedBeforeACommand{"an open course cell, the navigator's Cancel", true, false, "Cancel", "01:01 K0"},
-        TypedBeforeACommand{"an entered time, the navigator's Cancel", false, true, "Cancel", "01:01 K0"}));
+        TypedBeforeACommand{"an entered time, the navigator's Cancel", false, true, "Cancel", "01:01 K0"},
+        TypedBeforeACommand{"an open course cell, the navigator's Post", true, false, "Post", "01:01 K7"},
+        TypedBeforeACommand{"a course out of range in an open cell, the navigator's Post", true, false, "Post",
+                            "01:01 K0", "-5", "Course number error (0 to 99)"}));
 
 } // namespace

@@ -503,17 +503,26 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
     }
 }
 
-// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves or inserts;
-// the navigator's Cancel gives it up, so that no later move stores it.
+// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves, inserts or
+// posts, and before the window is left; the navigator's Cancel gives it up, so that no later move stores it.
 TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 {
     const auto navigator = [](TFormSmer& w, int button) {
         w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
     };
+    const auto leave = [](TFormSmer&) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(test::waitActive(&other));
+    };
     const struct Case {
         const char* what;
         std::function<void(TFormSmer&)> command;
         const char* trace;
+        // The GPS columns follow the distance. A cell closed in a window being left hands the focus on to the next
+        // cell, which from the last column is on the next row: that move would store the row by the way.
+        bool gps = false;
     } cases[] = {
         {"the navigator's Insert", [&](TFormSmer& w) { navigator(w, 4); }, "1=0 2=12 3=0"},
         {"the menu's Insert new route", [this](TFormSmer& w) { action(&w, "MenuVlozitSmer")->trigger(); },
@@ -525,9 +534,19 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
              navigator(w, 2);
          },
          "1=0 2=0 3=0"},
+        {"the navigator's Post", [&](TFormSmer& w) { navigator(w, 7); }, "1=0 2=12 3=0"},
+        // The post stores the route with its trace: nothing is left for Cancel to give back.
+        {"the navigator's Post, then Cancel",
+         [&](TFormSmer& w) {
+             navigator(w, 7);
+             navigator(w, 8);
+         },
+         "1=0 2=12 3=0"},
+        {"leaving the window", leave, "1=0 2=12 3=0", true},
     };
     for (const Case& c : cases) {
         sql("UPDATE trasy SET Vzd = '0'");
+        dm.gps = c.gps;
         auto w = window();
         ASSERT_TRUE(test::waitActive(w.get())) << c.what;
         ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
