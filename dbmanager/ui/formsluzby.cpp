@@ -913,12 +913,10 @@ void TFormSluzby::NavigatorClick(int button)
             break;
         case 6: t.edit(); break;
         case 7:
-            // What an open cell holds may be all there is to post: the row goes into edit only as it arrives.
-            if (!m_posting) {
-                t.settleInput();
-                if (t.isEditing())
-                    t.post();
-            }
+            // A row is stored with what is pending below it; what an open cell holds may be all there is to post,
+            // as the row goes into edit only when it arrives.
+            if (!m_posting && storeDetails(t) && t.isEditing())
+                t.post();
             break;
         case 8:
             m_dm.TableCasy.cancel();
@@ -932,17 +930,26 @@ void TFormSluzby::NavigatorClick(int button)
     fillControls();
 }
 
-bool TFormSluzby::storePending(Table& moved)
+bool TFormSluzby::storeDetails(Table& of)
 {
-    // A move of a table first stores its details' pending rows, as the table itself would, what a grid's open
-    // cell holds included.
+    // The details' pending rows go first, as the table itself stores them before it moves, what a grid's open cell
+    // holds included.
     table().settleInput();
     for (Table* t : {&m_dm.TableCasy, &m_dm.TableJizdy}) {
+        if (t == &of)
+            return true;
         if (t->isEditing() && !t->post())
             return false;
-        if (t == &moved)
-            return true;
     }
+    return true;
+}
+
+bool TFormSluzby::storePending(Table& moved)
+{
+    if (!storeDetails(moved))
+        return false;
+    if (&moved != &table())
+        return !moved.isEditing() || moved.post();
     return endPendingEdit();
 }
 

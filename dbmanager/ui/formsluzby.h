@@ -124,6 +124,7 @@ private:
     void postDetails();
     // Posts the rows a move of `moved` would store (its details', the duty's own); false when one is refused.
     bool storePending(kezo::dkezo::Table& moved);
+    bool storeDetails(kezo::dkezo::Table& of); // the pending rows of the tables below `of`
     bool guarded(const std::function<void()>& op);
 
     Services m_services;

@@ -683,7 +683,8 @@ struct TypedBeforeACommand {
     const char* what;
     bool course;         // ride 1's course typed, else its first time
     bool entered;        // left by a click on ride 1's row, else still open
-    const char* command; // a menu item, "Ctrl+Ins" in the rides grid, or the navigator's "Post" or "Cancel" (then Next)
+    const char* command; // a menu item, "Ctrl+Ins" in the rides grid, the navigator's "Post" or "Cancel" (then Next), or
+                         // "Post the duty" from its number box
     const char* stored;  // ride 1's first time and its course, as stored afterwards
     const char* typed = nullptr; // what is typed, when not a course of 7 or a time of 9.45
     const char* told = nullptr;  // the one message it is refused with
@@ -739,6 +740,9 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
         QTest::keyClick(rides(), Qt::Key_Insert, Qt::ControlModifier);
     } else if (command == "Post") {
         navigator(7);
+    } else if (command == "Post the duty") {
+        number()->setFocus();
+        navigator(7);
     } else if (command == "Cancel") {
         navigator(8);
         navigator(2);
@@ -772,6 +776,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBeforeACommand{"an open course cell, the navigator's Cancel", true, false, "Cancel", "01:01 K0"},
         TypedBeforeACommand{"an entered time, the navigator's Cancel", false, true, "Cancel", "01:01 K0"},
         TypedBeforeACommand{"an open course cell, the navigator's Post", true, false, "Post", "01:01 K7"},
+        TypedBeforeACommand{"an entered time, the navigator's Post", false, true, "Post", "09:45 K0"},
+        TypedBeforeACommand{"an entered time, the duty's Post", false, true, "Post the duty", "09:45 K0"},
         TypedBeforeACommand{"a course out of range in an open cell, the navigator's Post", true, false, "Post",
                             "01:01 K0", "-5", "Course number error (0 to 99)"}));
 
