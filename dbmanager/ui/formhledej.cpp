@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -30,6 +29,7 @@ QString q(int number)
 }
 
 constexpr int kEditChars = 14; // the design width of Edit1, in characters of the fixed font
+constexpr int kNoMaxLength = 32767; // a line edit's own
 
 } // namespace
 
@@ -138,16 +138,20 @@ void TFormHledej::ArrangeSearchEdits(int kind)
         choices[i]->setText(q(l.choices[size_t(i)]));
         choices[i]->setChecked(i == l.choice);
     }
-    static const QRegularExpression digits(QStringLiteral("[0-9]*")), hex(QStringLiteral("[0-9A-Fa-f]*"));
     for (int i = 0; i < 4; ++i) {
         QLineEdit* e = m_edits[size_t(i)];
         const SearchEntry& entry = l.entries[size_t(i)];
         e->clear();
         e->setEnabled(entry.maxLength > 0);
-        e->setMaxLength(entry.maxLength > 0 ? entry.maxLength : 1);
         delete e->validator();
-        if (entry.chars != EntryChars::Any && entry.maxLength > 0)
-            e->setValidator(new QRegularExpressionValidator(entry.chars == EntryChars::Hex ? hex : digits, e));
+        // An entry of digits leaves its limit to the rule, as a number box does: a maximal length would cut a paste
+        // to it before the rule saw the paste ("4a" after "123" would give "1234").
+        if (entry.chars != EntryChars::Any && entry.maxLength > 0) {
+            e->setMaxLength(kNoMaxLength);
+            setNumberBoxRule(e, [n = entry.maxLength] { return n; }, entry.chars == EntryChars::Hex);
+        } else {
+            e->setMaxLength(entry.maxLength > 0 ? entry.maxLength : 1);
+        }
     }
     placeEdits(l.arrangement);
     m_kind = kind;

@@ -59,6 +59,12 @@ QWidget* buildNavigator(QWidget* parent, const QStringList& hints, const std::fu
 
 void makeNumberBox(QLineEdit* box, std::function<int()> maxDigits, bool hex)
 {
+    setNumberBoxRule(box, std::move(maxDigits), hex);
+    kezo::dropAltAndMetaTyping(box);
+}
+
+void setNumberBoxRule(QLineEdit* box, std::function<int()> maxDigits, bool hex)
+{
     box->setValidator(new kezo::NumberBoxValidator(
         [maxDigits = std::move(maxDigits), hex](std::string_view text) {
             return int(text.size()) <= maxDigits() && std::all_of(text.begin(), text.end(), [hex](char c) {
@@ -66,7 +72,6 @@ void makeNumberBox(QLineEdit* box, std::function<int()> maxDigits, bool hex)
                    });
         },
         box));
-    kezo::dropAltAndMetaTyping(box);
 }
 
 void runTableOperation(kezo::dkezo::TDataMod& dm, int selector, const std::function<void(int)>& op)

@@ -39,6 +39,8 @@ QWidget* buildNavigator(QWidget* parent, const QStringList& hints, const std::fu
 // Meta types nothing into it. The limit is asked at every edit, as a box's limit may change while it is shown;
 // it is the rule's alone: a maximal length of the box would cut a pasted "1a" to a "1" that goes in.
 void makeNumberBox(QLineEdit* box, std::function<int()> maxDigits, bool hex = false);
+// A number box's rule alone, for a box that drops the keys with Alt or Meta itself while it holds a number.
+void setNumberBoxRule(QLineEdit* box, std::function<int()> maxDigits, bool hex = false);
 
 // Runs a file operation of a table window through the data module; a failure it did not report itself is shown
 // and the progress display ended, a silent abort ends it quietly.

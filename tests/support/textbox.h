@@ -1,5 +1,5 @@
 #pragma once
-// GUI tests: a text box's right-click menu, used as a user does.
+// GUI tests: a text box's right-click menu, used as a user does, and the ways a user pastes into a box.
 #include "support/modal.h"
 
 #include <QAction>
@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -58,5 +59,17 @@ inline bool chooseFromContextMenu(QWidget& w, const QString& item)
         return false;
     });
 }
+
+// The ways a user pastes the clipboard into the box that has the focus; `paste` gives false when the menu did not
+// show.
+struct PasteWay {
+    const char* what;
+    std::function<bool(QWidget& box)> paste;
+};
+inline const PasteWay pasteWays[] = {
+    {"Ctrl+V", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier); return true; }},
+    {"Shift+Ins", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Insert, Qt::ShiftModifier); return true; }},
+    {"the menu's Paste", [](QWidget& box) { return chooseFromContextMenu(box, QStringLiteral("&Paste")); }},
+};
 
 } // namespace kezo::test

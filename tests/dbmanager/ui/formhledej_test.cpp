@@ -10,8 +10,11 @@
 #include "support/dkezoprogram.h"
 #include "support/modal.h"
 #include "support/scriptedasker.h"
+#include "support/textbox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -144,8 +147,10 @@ TEST_F(SearchDialogTest, NamePatternWalksItsHitsInTheStopsWindow)
     find(stops, "MenuHledatCislo");
     EXPECT_EQ(dialog->SearchKind(), 1);
     EXPECT_TRUE(edit(2)->text().isEmpty());
-    EXPECT_EQ(edit(1)->maxLength(), 4);
     EXPECT_TRUE(counter().isEmpty());
+    type(1, "12345");
+    EXPECT_EQ(edit(1)->text(), "1234");
+    edit(1)->clear();
 
     // Nothing found: "0/0" and the window stays on its record.
     type(1, "99");
@@ -215,6 +220,35 @@ TEST_F(SearchDialogTest, InspectorsByKeyAndByNumberInInfraMode)
     EXPECT_EQ(dm.TableRevizor.stringValue("Dallas"), "000000000001");
 }
 
+// An entry of digits takes a paste whole or not at all, whichever way it comes, as a number box does: never cut
+// to the entry's length.
+TEST_F(SearchDialogTest, AnEntryOfDigitsTakesOrRefusesAPasteWhole)
+{
+    const struct {
+        int kind; // 1: a stop's number, four digits; 51: an inspector's key, twelve hexadecimal digits
+        const char* typed;
+        const char* pasted;
+        const char* holds;
+    } cases[] = {
+        {1, "123", "4a", "123"},
+        {1, "12", "34", "1234"},
+        {1, "123", "45", "123"},
+        {51, "1a2b", "3c4d5e6f", "1a2b3c4d5e6f"},
+        {51, "1a2b", "3c4d5e6f7", "1a2b"},
+        {51, "1a2b", "3g", "1a2b"},
+    };
+    for (const auto& c : cases)
+        for (const test::PasteWay& way : test::pasteWays) {
+            const std::string what = std::string(way.what) + " of " + c.pasted + " after " + c.typed;
+            dialog->ArrangeSearchEdits(c.kind);
+            ASSERT_EQ(dialog->SearchKind(), c.kind) << what;
+            type(1, c.typed);
+            QApplication::clipboard()->setText(c.pasted);
+            EXPECT_TRUE(way.paste(*edit(1))) << what;
+            EXPECT_EQ(edit(1)->text().toStdString(), c.holds) << what;
+        }
+}
+
 TEST_F(SearchDialogTest, RoutesAndDutiesArrangementsAndTheStopInARoute)
 {
     setMaxLinka(dm, kMaxLineFourDigits);
@@ -223,12 +257,12 @@ TEST_F(SearchDialogTest, RoutesAndDutiesArrangementsAndTheStopInARoute)
     refresh();
     dialog->OpenSearch(101);
     EXPECT_TRUE(dialog->findChild<QGroupBox*>("RadioGroup2")->isVisible());
-    EXPECT_EQ(edit(1)->maxLength(), 4);
     EXPECT_TRUE(edit(4)->isEnabled());
     EXPECT_FALSE(edit(2)->isEnabled());
     EXPECT_EQ(edit(1)->y(), edit(4)->y()); // line beside the route number
     EXPECT_LT(edit(1)->width(), edit(2)->width());
-    type(1, "1012");
+    type(1, "10123");
+    EXPECT_EQ(edit(1)->text(), "1012");
     enter(1);
     EXPECT_EQ(counter(), "1/1");
     EXPECT_EQ(dm.TableSmery.intValue("IdeSmeru"), 1);
@@ -245,7 +279,8 @@ TEST_F(SearchDialogTest, RoutesAndDutiesArrangementsAndTheStopInARoute)
     EXPECT_EQ(dm.TableTrasy.intValue("PorZ"), 2);
 
     dialog->OpenSearch(202);
-    EXPECT_EQ(edit(2)->maxLength(), 4);
+    type(2, "12345");
+    EXPECT_EQ(edit(2)->text(), "1234");
     EXPECT_EQ(edit(2)->y(), edit(4)->y()); // line beside the route number, below the duty
     EXPECT_GT(edit(2)->y(), edit(1)->y());
 }

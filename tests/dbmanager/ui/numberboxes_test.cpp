@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace kezo;
 using namespace kezo::dkezo;
@@ -183,27 +184,24 @@ TEST_F(NumberBoxTest, EveryNumberBoxTakesOnlyWhatItsRuleAllows)
         }
 
         const QString refused[] = {QStringLiteral("1") + b.refused, QString(3, b.refused), QStringLiteral("-1")};
-        const struct Arrival {
+        struct Arrival {
             const char* what;
             std::function<void(const QString&)> bring;
-        } arrivals[] = {
-            {"Ctrl+V", [&](const QString&) { key(box, Qt::Key_V, Qt::ControlModifier); }},
-            {"Shift+Ins", [&](const QString&) { key(box, Qt::Key_Insert, Qt::ShiftModifier); }},
-            {"the menu's Paste", [&](const QString&) {
-                 EXPECT_TRUE(test::chooseFromContextMenu(*box, QStringLiteral("&Paste"))) << what;
-             }},
-            {"a drop", [&](const QString& text) {
-                 QMimeData data;
-                 data.setText(text);
-                 QDropEvent drop(QPointF(box->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, {});
-                 QApplication::sendEvent(box, &drop);
-             }},
-            {"an input method", [&](const QString& text) {
-                 QInputMethodEvent commit;
-                 commit.setCommitString(text);
-                 QApplication::sendEvent(box, &commit);
-             }},
         };
+        std::vector<Arrival> arrivals;
+        for (const test::PasteWay& p : test::pasteWays)
+            arrivals.push_back({p.what, [&](const QString&) { EXPECT_TRUE(p.paste(*box)) << what << ", " << p.what; }});
+        arrivals.push_back({"a drop", [&](const QString& text) {
+            QMimeData data;
+            data.setText(text);
+            QDropEvent drop(QPointF(box->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(box, &drop);
+        }});
+        arrivals.push_back({"an input method", [&](const QString& text) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(box, &commit);
+        }});
         for (const Arrival& a : arrivals)
             for (const QString& text : refused) {
                 QApplication::clipboard()->setText(text);
