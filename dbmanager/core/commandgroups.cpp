@@ -204,8 +204,8 @@ void installRules(TDataMod& dm)
         d->modified = true;
     };
     t.beforeDelete = [d](Table& tab) {
-        const int key = tab.intValue("Ide");
-        const int number = tab.intValue("Cislo");
+        const int key = tab.storedValue("Ide").toInt();
+        const int number = tab.storedValue("Cislo").toInt();
         if (commandGroupUsedInTraces(*d, key)) {
             d->asker().warn(cgFormat(kUsedNoDelete, ""));
             abortSilently();

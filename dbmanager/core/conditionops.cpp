@@ -153,7 +153,7 @@ void installRules(TDataMod& dm)
         d->modified = true;
     };
     t.beforeDelete = [d](Table& tab) {
-        const int number = tab.intValue("Cislo");
+        const int number = tab.storedValue("Cislo").toInt();
         if (conditionUsedInTraces(*d, number)) {
             d->asker().warn(cdFormat(kUsedInRoutesNoDelete, ""));
             abortSilently();

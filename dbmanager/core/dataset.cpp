@@ -1008,11 +1008,22 @@ bool Table::insert()
     return true;
 }
 
+bool Table::hasPendingEdit() const
+{
+    return isEditing() || std::any_of(m_details.begin(), m_details.end(), [](const Table* d) {
+               return d->hasPendingEdit();
+           });
+}
+
 bool Table::post()
 {
     settleInput();
-    if (!isEditing())
+    if (!isEditing()) {
+        for (Table* d : m_details)
+            if (d->hasPendingEdit() && !d->post())
+                return false;
         return true;
+    }
     try {
         if (beforePost)
             beforePost(*this);
@@ -1099,6 +1110,13 @@ void Table::cancel()
         }
 }
 
+void Table::cancelWithDetails()
+{
+    for (Table* d : m_details)
+        d->cancelWithDetails();
+    cancel();
+}
+
 bool Table::deleteRecord()
 {
     if (!isOpen())
@@ -1116,7 +1134,7 @@ bool Table::deleteRecord()
     } catch (const Abort&) {
         return false;
     }
-    cancel();
+    cancelWithDetails();
     const bool inSync = orderInSync();
     exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_def->name)), {m_rowid});
     touch();

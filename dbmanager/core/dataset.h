@@ -109,6 +109,8 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // This record or a row of its details is in edit: there is something to store.
+    bool hasPendingEdit() const;
     // "" = primary. Changing it on an open table keeps the current record.
     void setIndexName(const QString& name);
     const QString& indexName() const { return m_index; }
@@ -161,8 +163,12 @@ public:
     bool insert();
     bool append();
     bool isAppending() const { return m_appending; }
-    bool post();   // throws DbError on a fault of the data; the state then stays Edit/Insert
+    // Throws DbError on a fault of the data; the state then stays Edit/Insert. Not in edit itself, it posts the
+    // details' rows in edit.
+    bool post();
     void cancel();
+    // Asked and refused by beforeDelete, which sees the record as stored, before anything is given up: a delete
+    // that does not go through leaves the edit, the details' too; one that does drops them with the record.
     bool deleteRecord();
     void emptyTable(); // every record of the table (not only of the range)
 
@@ -250,6 +256,7 @@ private:
     void notify(Event e);
     void scrolled();
     void masterMoved();
+    void cancelWithDetails();
     void resetCursor();
     void tellInputHolders(bool handOver);
     QSqlQuery& exec(const QString& sql, const QVariantList& params) const;

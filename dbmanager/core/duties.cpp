@@ -179,9 +179,9 @@ void tableSluzbyBeforePost(TDataMod& dm, Table& t)
 void tableSluzbyBeforeDelete(TDataMod& dm, Table& t)
 {
     if (!state(dm).flags.silentDelete
-        && !asker(dm).confirm(duFormat(kReallyDeleteDuty, dutyNumberText(t.value("Sluzba")).toStdString())))
+        && !asker(dm).confirm(duFormat(kReallyDeleteDuty, dutyNumberText(t.storedValue("Sluzba")).toStdString())))
         abortSilently();
-    deleteDutyRides(dm, t.intValue("IdeSluzby"));
+    deleteDutyRides(dm, t.storedValue("IdeSluzby").toInt());
     state(dm).snapshot.taken = false;
 }
 
@@ -226,7 +226,7 @@ void tableJizdyBeforeDelete(TDataMod& dm, Table& t)
 {
     if (!state(dm).flags.bulkDelete)
         saveDutySnapshot(dm);
-    deleteRideTimes(dm, t.intValue("IdeSmeru"), t.intValue("IdeJizdy"));
+    deleteRideTimes(dm, t.storedValue("IdeSmeru").toInt(), t.storedValue("IdeJizdy").toInt());
 }
 
 void tableJizdyBeforePost(TDataMod& dm, Table& t)

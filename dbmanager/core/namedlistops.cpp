@@ -216,8 +216,8 @@ void installRules(TDataMod& dm, TableId id)
             abortSilently();
     };
     t.beforeDelete = [d, id](Table& tab) {
-        const int number = tab.intValue("Cislo");
-        const int key = tab.intValue("Ide");
+        const int number = tab.storedValue("Cislo").toInt();
+        const int key = tab.storedValue("Ide").toInt();
         if (id == TableId::Zast && stopIsUsed(*d, key)) {
             d->asker().warn(nlFormat(539, ""));
             abortSilently();

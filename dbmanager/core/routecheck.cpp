@@ -107,7 +107,7 @@ public:
         // route number and destination), else dropped, as closing the tables would.
         const bool complete = !smery.value("Linka").toString().isEmpty() &&
                               !smery.value("Smer").toString().isEmpty() && !smery.value("Idecil").toString().isEmpty();
-        if (complete && smery.isEditing()) {
+        if (complete && smery.hasPendingEdit()) {
             if (m_dm.TableTrasy.isEditing() && !m_dm.TableTrasy.post())
                 m_dm.TableTrasy.cancel();
             if (!smery.post())

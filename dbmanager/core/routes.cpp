@@ -417,8 +417,9 @@ void installRules(TDataMod& dm)
     };
     dm.TableSmery.beforeDelete = [d](Table& r) {
         State& s = state(*d);
-        const int key = r.intValue("IdeSmeru");
-        const std::string label = currentRouteLabel(*d);
+        const int key = r.storedValue("IdeSmeru").toInt();
+        const std::string label =
+            routeLabel(r.storedValue("Linka").toInt(), r.storedValue("Smer").toInt(), d->maxLinka);
         if (routeUsedInDuties(*d, key)) {
             r.showCurrentNow();
             d->asker().error(routeFormat(572, label));

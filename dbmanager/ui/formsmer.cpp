@@ -1114,7 +1114,9 @@ void TFormSmer::MenuSmazatSmerClick()
 {
     if (!table().isEmpty())
         deleteCurrent();
-    dropRouteSnapshot(m_dm);
+    // A delete answered No or refused keeps the edit, and its Cancel copy with it.
+    if (!table().isEditing())
+        dropRouteSnapshot(m_dm);
     fillControls();
 }
 

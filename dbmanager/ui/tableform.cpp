@@ -475,8 +475,7 @@ void TTableForm::navigatorDelete()
         fillControls();
         return;
     }
-    if (t.isEditing())
-        t.cancel();
+    // The table asks, or refuses, before the edit is given up: a delete that does not go through keeps it.
     if (!t.isEmpty())
         t.deleteRecord();
 }
@@ -499,9 +498,10 @@ void TTableForm::DBNavigator1Click(int button)
         case 6: startEdit(); break;
         case 7:
             // What an open cell holds may be all there is to post: the record goes into edit only as it arrives.
+            // A row of a detail in edit is stored too, though the record itself is not.
             if (!m_posting) {
                 t.settleInput();
-                if (t.isEditing())
+                if (t.hasPendingEdit())
                     postEdit();
             }
             break;

@@ -433,6 +433,30 @@ TEST_F(DutiesTest, DeletingAndCancellingDuties)
     EXPECT_EQ(dm.nextRideKey, 1);
 }
 
+// The question names the duty as stored; No leaves the duty and the ride being entered as they were, Yes takes the
+// ride with the duty without a word about it.
+TEST_F(DutiesTest, ADutyDeletedWhileARideIsEntered)
+{
+    addDuty(1);
+    addRide(1, 0);
+    ASSERT_TRUE(dm.TableSluzby.edit());
+    dm.TableSluzby.setValue("Sluzba", 9);
+    ASSERT_TRUE(insertRide(dm, true));
+    dm.TableJizdy.setValue("Kurz", 4); // no route yet
+    asker.texts.clear();
+    asker.replies.push_back(Reply::No);
+    EXPECT_FALSE(deleteCurrentDuty(dm));
+    EXPECT_EQ(dm.TableSluzby.intValue("Sluzba"), 9);
+    EXPECT_EQ(dm.TableJizdy.state(), Table::State::Insert);
+    EXPECT_EQ(dm.TableJizdy.intValue("Kurz"), 4);
+    EXPECT_TRUE(deleteCurrentDuty(dm));
+    // nothing is said of the ride that goes with it
+    EXPECT_EQ(asker.texts, std::vector<std::string>(2, "Really delete duty 000001 ?"));
+    EXPECT_FALSE(dm.TableSluzby.hasPendingEdit());
+    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM sluzby) + (SELECT COUNT(*) FROM jizdy) + (SELECT COUNT(*) FROM casy)"),
+              0);
+}
+
 TEST_F(DutiesTest, EntriesOfTheEditor)
 {
     ASSERT_TRUE(dm.TableSluzby.append());

@@ -290,6 +290,52 @@ TEST_F(TraceTest, RoutesUsedInDutiesAreNotDeleted)
     EXPECT_EQ(traceRowCount(dm, 1), 0);
 }
 
+// A Delete asks about the route as stored and gives up nothing before it goes through; a stop's row in edit is
+// stored by the route's post and by the route check, though the route itself is not in edit.
+TEST_F(TraceTest, ADeleteKeepsTheEditUntilItGoesThrough)
+{
+    trace({{1, 1}, {2, 2}});
+    const auto distances = [this] {
+        QSqlQuery q(dm.database());
+        q.exec("SELECT Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ");
+        std::string out;
+        while (q.next())
+            out += (out.empty() ? "" : " ") + q.value(0).toString().toStdString();
+        return out;
+    };
+    const auto typeDistance = [this](const char* vzd) {
+        Table& t = dm.TableTrasy;
+        ASSERT_TRUE(t.locate("PorZ", 2));
+        ASSERT_TRUE(t.edit());
+        t.setValue("Vzd", QString::fromLatin1(vzd));
+    };
+    Table& r = dm.TableSmery;
+    ASSERT_TRUE(r.edit());
+    r.setValue("Smer", 5);
+    typeDistance("55");
+    asker.replies.push_back(Reply::No);
+    EXPECT_FALSE(r.deleteRecord());
+    EXPECT_EQ(asker.texts.back(), "Really delete route L012 S01 ?");
+    EXPECT_EQ(r.intValue("Smer"), 5);
+    EXPECT_EQ(dm.TableTrasy.value("Vzd").toString(), "55");
+
+    r.cancel(); // the route's edit alone given up: the stop's row stays in edit
+    ASSERT_TRUE(dm.TableTrasy.isEditing());
+    EXPECT_TRUE(r.hasPendingEdit());
+    EXPECT_TRUE(r.post());
+    EXPECT_EQ(distances(), "10 55");
+    typeDistance("66");
+    r.cancel();
+    checkRoutes(dm, -1);
+    EXPECT_EQ(distances(), "10 66");
+    EXPECT_FALSE(r.hasPendingEdit());
+
+    typeDistance("77");
+    EXPECT_TRUE(r.deleteRecord());
+    EXPECT_FALSE(r.hasPendingEdit());
+    EXPECT_EQ(traceRowCount(dm, 1), 0);
+}
+
 TEST(TraceClipboard, BlockAndTextOfTheExamples)
 {
     const std::vector<ClipRow> rows{{12, 16, 3, 0, -1, 0, -1, -1, -1, -1},

@@ -567,6 +567,95 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
     }
 }
 
+// A Delete answered No, or refused, leaves the route and its edit as they were: the distance entered into a stop
+// is stored by the next Post or check, and given up by Cancel. A Delete that goes through takes the edit with it.
+TEST_F(RouteWindowTest, ADeleteThatDoesNotGoThroughKeepsTheEnteredDistance)
+{
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
+    const auto byNavigator = [&](TFormSmer& w) { navigator(w, 5); };
+    const auto byMenu = [this](TFormSmer& w) { action(&w, "MenuSmazatSmer")->trigger(); };
+    const auto post = [&](TFormSmer& w) { navigator(w, 7); };
+    const auto postThenCancel = [&](TFormSmer& w) {
+        navigator(w, 7);
+        navigator(w, 8);
+    };
+    const auto cancel = [&](TFormSmer& w) { navigator(w, 8); };
+    const auto check = [this](TFormSmer& w) {
+        action(&w, "MenuKontrolaSmeru")->trigger();
+        asker.texts.clear(); // what the check finds in the routes
+    };
+    const char* asked = "Really delete route L012 S01 ?";
+    const char* refused = "Route L012 S01 is already used in duties.\rIt can't be deleted!";
+    const struct Case {
+        const char* what;
+        bool used; // a duty runs the route: its Delete is refused
+        std::function<void(TFormSmer&)> remove;
+        Reply reply;
+        std::function<void(TFormSmer&)> then;
+        const char* told;
+        const char* trace; // route 1's distances afterwards
+    } cases[] = {
+        {"the navigator's Delete answered No, then Post", false, byNavigator, Reply::No, post, asked, "1=0 2=123 3=0"},
+        {"the navigator's Delete answered No, then Post and Cancel", false, byNavigator, Reply::No, postThenCancel,
+         asked, "1=0 2=123 3=0"},
+        {"the navigator's Delete answered No, then the route check", false, byNavigator, Reply::No, check, asked,
+         "1=0 2=123 3=0"},
+        {"the navigator's Delete answered No, then Cancel", false, byNavigator, Reply::No, cancel, asked,
+         "1=0 2=0 3=0"},
+        {"the menu's Delete route answered No, then Post and Cancel", false, byMenu, Reply::No, postThenCancel, asked,
+         "1=0 2=123 3=0"},
+        {"the menu's Delete route answered No, then Cancel", false, byMenu, Reply::No, cancel, asked, "1=0 2=0 3=0"},
+        {"a Delete refused, then Post", true, byNavigator, Reply::Ok, post, refused, "1=0 2=123 3=0"},
+        {"a Delete refused, then the route check", true, byNavigator, Reply::Ok, check, refused, "1=0 2=123 3=0"},
+        {"a Delete refused, then Cancel", true, byNavigator, Reply::Ok, cancel, refused, "1=0 2=0 3=0"},
+        // The route goes with its trace; nothing of the edit is left to store.
+        {"the navigator's Delete answered Yes, then Post", false, byNavigator, Reply::Yes, post, asked, ""},
+    };
+    for (const Case& c : cases) {
+        oneRideOnRoute1({"01:00", "02:00", "03:00"});
+        if (!c.used)
+            sql("DELETE FROM jizdy");
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+        auto w = window();
+        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        QTableView* grid = w->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 0)).center());
+        w->setGridColumn("Vzd");
+        const int vzd = grid->currentIndex().column();
+        QTest::keyClick(grid, Qt::Key_1);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << c.what;
+        QTest::keyClicks(editor, "23");
+        QTest::keyClick(editor, Qt::Key_Return);
+        // the cell hands its text over once the key has been dealt with
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->index(1, vzd).data().toString() == "123"; }, 30000))
+            << c.what;
+        asker.texts.clear();
+        asker.replies = {c.reply};
+        c.remove(*w);
+        EXPECT_EQ(asker.texts, std::vector<std::string>{c.told}) << c.what;
+        asker.texts.clear();
+        asker.replies.clear();
+        c.then(*w);
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
+        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
+        if (*c.trace) {
+            // what the grid shows is what the table holds
+            EXPECT_EQ(grid->model()->index(1, vzd).data().toString(),
+                      QString::fromLatin1(c.trace).section(' ', 1, 1).section('=', 1))
+                << c.what;
+        }
+        dm.TableTrasy.cancel();
+        dm.TableSmery.cancel();
+    }
+}
+
 TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
 {
     rides(1, 2);
