@@ -135,10 +135,19 @@ private:
         m_openers.insert(box, opener);
         // The box stands for the window manager over the window it was opened over, so that the manager's own
         // hand-over when it closes goes there too, whenever it comes. A window-modal box keeps its owner, which is
-        // what it blocks.
+        // what it blocks. So does a box shown again over a window that already stands over it: Qt follows these
+        // links to find what a box blocks, and a circle would keep it there for good.
         if (opener && box->windowModality() == Qt::ApplicationModal && box->windowHandle()
-            && opener->window()->windowHandle())
+            && opener->window()->windowHandle() && !standsOver(opener->window()->windowHandle(), box->windowHandle()))
             box->windowHandle()->setTransientParent(opener->window()->windowHandle());
+    }
+
+    static bool standsOver(const QWindow* w, const QWindow* under)
+    {
+        for (const QWindow* p = w; p; p = p->transientParent())
+            if (p == under)
+                return true;
+        return false;
     }
 
     // The front goes back once the command that asked has gone on to its end or to its next dialog: a window taking
