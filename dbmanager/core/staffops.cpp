@@ -164,9 +164,8 @@ void installRules(TDataMod& dm, TableId id)
     t.beforeDelete = [d, id](Table& tab) {
         // The question names the record as stored: its number, or its key when it has none.
         const QVariant number = tab.storedValue("Cislo");
-        const std::string shown = number.isNull() || number.toString().isEmpty()
-                                      ? tab.storedValue("Dallas").toString().toStdString()
-                                      : staffNumberText(id, number.toInt());
+        const std::string shown = number.toString().isEmpty() ? tab.storedValue("Dallas").toString().toStdString()
+                                                              : staffNumberText(id, number.toInt());
         if (!d->asker().confirm(stFormat(member(id).deleteOne, shown)))
             abortSilently();
     };

@@ -95,7 +95,7 @@ TEST(FrontReturn, ADialogShownAgainOverTheOneItOpenedMakesNoCircle)
     const QList<QWindow*> overReused = standsOver(reused.windowHandle(), &circle);
     EXPECT_FALSE(circle) << "the reused dialog";
     EXPECT_FALSE(overReused.contains(inner.windowHandle()));
-    const QList<QWindow*> overInner = standsOver(inner.windowHandle(), &circle);
+    standsOver(inner.windowHandle(), &circle);
     EXPECT_FALSE(circle) << "the inner dialog";
     ASSERT_FALSE(HasFailure()); // a box shown over a circle would never return
 

@@ -644,6 +644,7 @@ TEST_F(RouteWindowTest, ADeleteThatDoesNotGoThroughKeepsTheEnteredDistance)
         asker.replies.clear();
         c.then(*w);
         EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
+        test::settle(); // a message a moment later would be counted too
         EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
         if (*c.trace) {
             // what the grid shows is what the table holds
