@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 
 namespace kezo::test {
 
@@ -28,19 +27,18 @@ PdfContent readPdf(const QString& path)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     text.waitForFinished(30000);
-    QString all = QString::fromUtf8(text.readAllStandardOutput());
-    // The text layer keeps the ligatures the font shaped ("fi" in a folder's name comes back as U+FB01): fold
-    // them, so that what a page shows compares the same in any folder.
-    static const std::pair<char16_t, const char*> ligatures[] = {
-        {u'\uFB00', "ff"}, {u'\uFB01', "fi"}, {u'\uFB02', "fl"}, {u'\uFB03', "ffi"},
-        {u'\uFB04', "ffl"}, {u'\uFB05', "st"}, {u'\uFB06', "st"}};
-    for (const auto& [ligature, letters] : ligatures)
-        all.replace(QChar(ligature), QLatin1String(letters));
+    const QString all = pdfText(QString::fromUtf8(text.readAllStandardOutput()));
     for (const QString& page : all.split(QLatin1Char('\f')))
         pdf.pageTexts.push_back(page);
     if (!pdf.pageTexts.empty() && pdf.pageTexts.back().trimmed().isEmpty())
         pdf.pageTexts.pop_back();
     return pdf;
+}
+
+QString pdfText(const QString& text)
+{
+    // NFKC takes every ligature apart (U+FB05 even to "st"), composes accented letters as typed.
+    return text.normalized(QString::NormalizationForm_KC);
 }
 
 bool writeFile(const QString& path, const std::string& bytes)

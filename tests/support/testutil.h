@@ -18,14 +18,17 @@ std::vector<uint8_t> readBytes(const QString& path);
 // Bytes written as numbers: byteString({0x1B, 'a', 32}).
 std::string byteString(std::initializer_list<int> bytes);
 
-// A PDF as poppler-utils see it: page count (pdfinfo) and text of each page (pdftotext, with the ligatures
-// ff, fi, fl... given as their letters). `available` is false when the tools are not installed.
+// A PDF as poppler-utils see it: page count (pdfinfo) and text of each page (pdftotext, in pdfText's form).
+// `available` is false when the tools are not installed.
 struct PdfContent {
     bool available = false;
     int pages = 0;
     std::vector<QString> pageTexts;
 };
 PdfContent readPdf(const QString& path);
+// What a page should show, in the form readPdf gives pages back in (NFKC): the text layer gives the "fi" a font
+// joins as U+FB01 too, so a name holding a ligature compares the same only with both sides folded.
+QString pdfText(const QString& text);
 
 } // namespace kezo::test
 

@@ -150,6 +150,27 @@ TEST(PrintPainter, PrintsPagesToPdf)
     EXPECT_TRUE(pdf.pageTexts[1].contains(QStringLiteral("0059")));
 }
 
+// A heading names a file in whatever folder the user keeps it: ligature characters it holds and letters the font
+// joins into one must both read back as printed.
+TEST(PrintPainter, AHeadingReadsBackAsPrintedWhateverLettersItHolds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("heading.pdf"));
+    for (const char* heading : {"[zastávky]  panel.hex", "[linky]  /tmp/t ž ﬁ ﬂ/panel.hex",
+                                "[cíle]  /home/office/fifo/flags.hex", "[linky]  ﬀ ﬃ ﬄ ﬅ ﬆ.hex"}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        ASSERT_TRUE(printLayout(printer, [&](int w, int h) { return PrintLayout({w, h, heading, 10, 8, true}); }));
+        const auto pdf = test::readPdf(path);
+        if (!pdf.available)
+            GTEST_SKIP() << "poppler-utils not installed";
+        ASSERT_FALSE(pdf.pageTexts.empty()) << heading;
+        const QString text = pdf.pageTexts[0].simplified();
+        EXPECT_TRUE(text.contains(test::pdfText(QString::fromUtf8(heading).simplified()))) << text.toStdString();
+    }
+}
+
 TEST(PrintPainter, PdfEntryWritesTheChosenFile)
 {
     QTemporaryDir dir;

@@ -487,7 +487,8 @@ TEST_F(EditorWindowTest, TiskOfEachEditorPrintsItsTexts)
             GTEST_SKIP() << "poppler-utils not installed";
         ASSERT_FALSE(content.pageTexts.empty());
         const QString text = content.pageTexts[0].simplified();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.heading) + QLatin1Char(' ') + w->FileName)) << text.toStdString();
+        const QString heading = test::pdfText(QString::fromUtf8(c.heading) + QLatin1Char(' ') + w->FileName);
+        EXPECT_TRUE(text.contains(heading)) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.label))) << c.heading;
     }
 }

@@ -446,7 +446,8 @@ TEST_F(FormMainTest, EachEditorPrintsItsTextsToAPdf)
         EXPECT_EQ(content.pages, 1);
         ASSERT_FALSE(content.pageTexts.empty());
         const QString text = content.pageTexts[0].simplified();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.heading) + QLatin1Char(' ') + image)) << text.toStdString();
+        const QString heading = test::pdfText(QString::fromUtf8(c.heading) + QLatin1Char(' ') + image);
+        EXPECT_TRUE(text.contains(heading)) << text.toStdString();
         for (const char* k : c.in)
             EXPECT_TRUE(text.contains(QLatin1String(k))) << c.heading << " " << k;
         for (const char* k : c.out)
