@@ -1010,20 +1010,22 @@ bool Table::insert()
 
 bool Table::hasPendingEdit() const
 {
-    return isEditing() || std::any_of(m_details.begin(), m_details.end(), [](const Table* d) {
-               return d->hasPendingEdit();
-           });
+    return isEditing() || hasPendingDetails();
+}
+
+bool Table::hasPendingDetails() const
+{
+    return std::any_of(m_details.begin(), m_details.end(), [](const Table* d) { return d->hasPendingEdit(); });
 }
 
 bool Table::post()
 {
     settleInput();
-    if (!isEditing()) {
-        for (Table* d : m_details)
-            if (d->hasPendingEdit() && !d->post())
-                return false;
+    for (Table* d : m_details)
+        if (d->hasPendingEdit() && !d->post())
+            return false;
+    if (!isEditing())
         return true;
-    }
     try {
         if (beforePost)
             beforePost(*this);

@@ -111,6 +111,8 @@ public:
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
     // This record or a row of its details is in edit: there is something to store.
     bool hasPendingEdit() const;
+    // A row of its details (or of theirs) is in edit.
+    bool hasPendingDetails() const;
     // "" = primary. Changing it on an open table keeps the current record.
     void setIndexName(const QString& name);
     const QString& indexName() const { return m_index; }
@@ -163,10 +165,12 @@ public:
     bool insert();
     bool append();
     bool isAppending() const { return m_appending; }
-    // Throws DbError on a fault of the data; the state then stays Edit/Insert. Not in edit itself, it posts the
-    // details' rows in edit.
+    // Throws DbError on a fault of the data; the state then stays Edit/Insert. The details' rows in edit are
+    // stored first, as a move stores them: a record is stored with its rows, and one they refuse stays in edit.
     bool post();
     void cancel();
+    // Gives up the edit of this record and of its details' rows: never the record alone.
+    void cancelWithDetails();
     // Asked and refused by beforeDelete, which sees the record as stored, before anything is given up: a delete
     // that does not go through leaves the edit, the details' too; one that does drops them with the record.
     bool deleteRecord();
@@ -256,7 +260,6 @@ private:
     void notify(Event e);
     void scrolled();
     void masterMoved();
-    void cancelWithDetails();
     void resetCursor();
     void tellInputHolders(bool handOver);
     QSqlQuery& exec(const QString& sql, const QVariantList& params) const;

@@ -115,6 +115,8 @@ public:
         }
         m_dm.TableTrasy.cancel();
         smery.cancel();
+        // What was pending is stored or dropped now: a Cancel afterwards has nothing of it to give back.
+        dropRouteSnapshot(m_dm);
         const QVariant remembered = smery.value("IdeSmeru");
 
         m_conditions = keys(m_dm, QStringLiteral("SELECT \"Cislo\" FROM \"%1\"").arg(name(TableId::Podm)));

@@ -499,7 +499,6 @@ TTableForm::FileCommands TFormSluzby::fileCommands() const
     c.extensions = {".jr", ".txt"};
     c.emptyBeforeImport = [this] { dutyFlags(m_dm).emptyBeforeImport = true; };
     c.exportText = [this] {
-        dropDutySnapshot(m_dm);
         if (m_services.exportText)
             m_services.exportText();
     };
@@ -732,6 +731,11 @@ void TFormSluzby::activated()
     fillControls();
 }
 
+void TFormSluzby::editEnded()
+{
+    dropDutySnapshot(m_dm);
+}
+
 void TFormSluzby::postDetails()
 {
     table().settleInput();
@@ -917,6 +921,9 @@ void TFormSluzby::NavigatorClick(int button)
             // as the row goes into edit only when it arrives.
             if (!m_posting && storeDetails(t) && t.isEditing())
                 t.post();
+            // Stored below a duty that was not in edit itself: a Cancel from now on gives none of it back.
+            if (!table().hasPendingEdit())
+                dropDutySnapshot(m_dm);
             break;
         case 8:
             m_dm.TableCasy.cancel();

@@ -104,6 +104,7 @@ protected:
     bool recordComplete(bool leaving) const override;
     QLineEdit* numberBox() const override { return m_number; }
     void activated() override;
+    void editEnded() override;
     void navigatorInsert() override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -712,10 +712,7 @@ TTableForm::FileCommands TFormSmer::fileCommands() const
     c.readTitle = q(204);
     c.extensions = {QStringLiteral(".sm"), QStringLiteral(".txt")};
     c.emptyBeforeImport = [this] { emptyRoutesBeforeNextImport(m_dm); };
-    c.exportText = [this] {
-        exportRoutes(m_dm);
-        dropRouteSnapshot(m_dm);
-    };
+    c.exportText = [this] { exportRoutes(m_dm); };
     // Rides refer to routes by key: replacing every route would leave them pointing at nothing.
     c.replaceRefused = [this] { return anyDuty(m_dm); };
     return c;
@@ -852,13 +849,16 @@ void TFormSmer::changeEvent(QEvent* event)
         }
         if (table().isEditing() && recordComplete(true))
             m_changed = true; // the route was put into edit for its trace: post it
-        TTableForm::changeEvent(event);
         // A post refused on leaving keeps the route in edit, and its Cancel still gives back all the edit did.
-        if (!table().isEditing())
-            dropRouteSnapshot(m_dm);
+        TTableForm::changeEvent(event);
         return;
     }
     TTableForm::changeEvent(event);
+}
+
+void TFormSmer::editEnded()
+{
+    dropRouteSnapshot(m_dm);
 }
 
 void TFormSmer::afterRead()
@@ -883,8 +883,7 @@ void TFormSmer::navigatorClicked(int button)
             asker().error(e.what());
         }
         fillControls();
-    } else if (button <= 4 && !table().isEditing())
-        dropRouteSnapshot(m_dm); // a move the route's refused post stopped keeps the copy with the edit
+    }
 }
 
 void TFormSmer::navigatorInsert()
@@ -932,7 +931,6 @@ void TFormSmer::SpeedButtonMASKAClick(bool down)
                 t.locate("IdeSmeru", key);
         }
     }
-    dropRouteSnapshot(m_dm);
     applyEditsReadOnly();
     fillControls();
 }
@@ -1120,13 +1118,24 @@ void TFormSmer::MenuSmazatSmerClick()
     fillControls();
 }
 
+QVariant TFormSmer::lineToDelete() const
+{
+    Table& r = table();
+    if (!r.isOpen() || r.isEmpty())
+        return {};
+    return r.state() == Table::State::Insert ? r.value("Linka") : r.storedValue("Linka");
+}
+
 void TFormSmer::MenuSmazatLinkuClick()
 {
     Table& r = table();
-    if (busy() || !r.isOpen() || r.isEmpty() || !endPendingEdit())
+    const QVariant stored = lineToDelete();
+    if (busy() || stored.isNull())
         return;
-    const int line = r.intValue("Linka");
-    if (!asker().confirm(formatMsg(routeText(523), lineText(line, m_dm.maxLinka).toStdString())))
+    // Asked before the edit ends, as every Delete: answered No, the edit and the database stay as they were.
+    const int line = stored.toInt();
+    if (!asker().confirm(formatMsg(routeText(523), lineText(line, m_dm.maxLinka).toStdString())) ||
+        !endPendingEdit())
         return;
     // Each route of the line once: one used in duties is refused (its message) and stays.
     std::vector<int> keys;
@@ -1241,8 +1250,8 @@ void TFormSmer::updateMenus()
     set("MenuSmazatZast", !b);
     set("MenuSmazatTrasu", !b && !used);
     set("MenuSmazatSmer", !b && !used);
-    set("MenuSmazatLinku",
-        !b && r.isOpen() && !r.isEmpty() && (r.isEditing() || !lineUsedInDuties(m_dm, r.intValue("Linka"))));
+    const QVariant line = lineToDelete();
+    set("MenuSmazatLinku", !b && !line.isNull() && (r.isEditing() || !lineUsedInDuties(m_dm, line.toInt())));
     set("MenuSmazatVse", !b && !anyDuty(m_dm) && !mask);
     set("MenuVlozitZastPRED", !b);
     set("MenuVlozitZastZA", !b);

@@ -138,11 +138,15 @@ protected:
     QLineEdit* numberBox() const override { return m_line; }
     void activated() override;
     void afterRead() override;
+    void editEnded() override;
     void navigatorInsert() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The line Delete line deletes: the one the current route is stored under (a new route's as typed); null
+    // when there is none.
+    QVariant lineToDelete() const;
     void buildUi();
     void buildMenus();
     void applyColumns();

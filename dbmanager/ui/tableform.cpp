@@ -331,14 +331,19 @@ bool TTableForm::endPendingEdit(bool leaving)
     Table& t = table();
     if (!m_posting)
         t.settleInput();
-    if (!t.isEditing())
-        return true;
-    if (m_posting)
-        return false;
-    if (t.isOpen() && m_changed && recordComplete(leaving))
-        return postEdit();
-    t.cancel();
-    fillControls();
+    if (t.hasPendingEdit()) {
+        if (m_posting)
+            return false;
+        // A row entered below the record is a change of it, though none of the record's own boxes was typed into.
+        if (t.isOpen() && (m_changed || t.hasPendingDetails()) && recordComplete(leaving)) {
+            if (!postEdit())
+                return false;
+        } else {
+            t.cancelWithDetails();
+            fillControls();
+        }
+    }
+    editEnded();
     return true;
 }
 
@@ -503,6 +508,8 @@ void TTableForm::DBNavigator1Click(int button)
                 t.settleInput();
                 if (t.hasPendingEdit())
                     postEdit();
+                if (!t.hasPendingEdit())
+                    editEnded();
             }
             break;
         case 8:

@@ -91,9 +91,9 @@ public:
     // The table the window shows, navigates and searches.
     virtual kezo::dkezo::Table& table() const = 0;
 
-    // Posts a changed, complete record (recordComplete) or cancels it. False when the post was refused (its
-    // message shown): the typed record stays and the command that needed the post stops. `leaving`: the window
-    // is being left or closed.
+    // Posts a changed, complete record (recordComplete) or cancels it; a row of its details in edit is part of its
+    // edit, stored with it or given up with it. False when the post was refused (its message shown): the typed
+    // record stays and the command that needed the post stops. `leaving`: the window is being left or closed.
     bool endPendingEdit(bool leaving = false);
 
     // Commands shared by every table window
@@ -133,6 +133,9 @@ protected:
     virtual void activated() {}
     // After a Read/Add has run (the table reloaded or left as it was).
     virtual void afterRead() {}
+    // Nothing is in edit any more, the record nor its details' rows: what was done is stored or given up, and a
+    // Cancel from now on has nothing of it to give back.
+    virtual void editEnded() {}
     // The navigator's insert and delete.
     virtual void navigatorInsert();
     virtual void navigatorDelete();

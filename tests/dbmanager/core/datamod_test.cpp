@@ -267,6 +267,70 @@ TEST_F(DataModTest, AMasterInsertStoresWhatItsDetailsHoldAndItsCancelBringsThemB
     dm.TableJizdy.removeInputHolder(holder);
 }
 
+// A record is stored with its details' rows in edit, theirs included, before its own hooks see it: a row refused
+// leaves the record and every row in edit, and nothing of them stored. Given up, the record goes with its rows.
+TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
+{
+    for (const char* s : {"INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
+                          "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
+                          "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3)",
+                          "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
+                          "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}) {
+        QSqlQuery q(dm.database());
+        ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s;
+    }
+    for (Table* t : dm.allTables())
+        t->refresh();
+    const auto stored = [this] {
+        QSqlQuery q(dm.database());
+        q.exec("SELECT s.Sluzba || ' K' || j.Kurz || ' ' || group_concat(c.Cas, ' ') FROM sluzby s JOIN jizdy j ON "
+               "j.IdeSluzby = s.IdeSluzby JOIN casy c ON c.IdeJizdy = j.IdeJizdy GROUP BY j.IdeJizdy");
+        return q.next() ? q.value(0).toString().toStdString() : std::string();
+    };
+    Table& duty = dm.TableSluzby;
+    Table& ride = dm.TableJizdy;
+    Table& time = dm.TableCasy;
+    std::string seenByTheDutysHook;
+    duty.beforePost = [&](Table&) { seenByTheDutysHook = stored(); };
+    const auto typeAll = [&](int number, int course, const char* cas) {
+        ASSERT_TRUE(duty.edit());
+        duty.setValue("Sluzba", number);
+        ASSERT_TRUE(ride.edit());
+        ride.setValue("Kurz", course);
+        ASSERT_TRUE(time.edit());
+        time.setValue("Cas", QString::fromLatin1(cas));
+    };
+
+    typeAll(5, 7, "09:45");
+    ASSERT_TRUE(duty.post());
+    EXPECT_EQ(seenByTheDutysHook, "3 K7 09:45 06:10");
+    EXPECT_EQ(stored(), "5 K7 09:45 06:10");
+    EXPECT_FALSE(duty.hasPendingEdit());
+
+    // Not in edit itself, the record stores its rows alone.
+    ASSERT_TRUE(time.edit());
+    time.setValue("Cas", QStringLiteral("09:50"));
+    EXPECT_TRUE(duty.hasPendingDetails());
+    ASSERT_TRUE(duty.post());
+    EXPECT_EQ(stored(), "5 K7 09:50 06:10");
+
+    ride.beforePost = [](Table&) { abortSilently(); };
+    typeAll(6, 8, "10:00");
+    EXPECT_FALSE(duty.post());
+    EXPECT_TRUE(duty.isEditing());
+    EXPECT_TRUE(ride.isEditing());
+    EXPECT_EQ(duty.intValue("Sluzba"), 6);
+    EXPECT_EQ(stored(), "5 K7 10:00 06:10"); // the ride's own row goes first, the one it refuses stays in edit
+
+    duty.cancelWithDetails();
+    EXPECT_FALSE(duty.hasPendingEdit());
+    EXPECT_EQ(duty.intValue("Sluzba"), 5);
+    EXPECT_EQ(ride.intValue("Kurz"), 7);
+    EXPECT_EQ(stored(), "5 K7 10:00 06:10");
+    ride.beforePost = nullptr;
+    duty.beforePost = nullptr;
+}
+
 TEST_F(DataModTest, DetachedWindowsHearOnceAtTheEnd)
 {
     int resets = 0, others = 0;

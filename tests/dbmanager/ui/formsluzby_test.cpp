@@ -688,6 +688,10 @@ struct TypedBeforeACommand {
     const char* stored;  // ride 1's first time and its course, as stored afterwards
     const char* typed = nullptr; // what is typed, when not a course of 7 or a time of 9.45
     const char* told = nullptr;  // the one message it is refused with
+    // Afterwards in the duty's number box, "Post and Cancel" or "Cancel": neither gives back what the command
+    // stored.
+    const char* then = nullptr;
+    bool numberCleared = false; // the duty's number cleared before the command: the duty cannot be stored
 };
 
 void PrintTo(const TypedBeforeACommand& c, std::ostream* os)
@@ -710,6 +714,8 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
 {
     const TypedBeforeACommand& c = GetParam();
     m_window = window();
+    m_window->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
+    m_window->chooseSaveFile = m_window->chooseOpenFile;
     ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3));
     asker.texts.clear();
     QTableView* grid = c.course ? rides() : times();
@@ -725,6 +731,12 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
         QTest::mouseClick(rides()->viewport(), Qt::LeftButton, {}, ride.center());
         ASSERT_TRUE(dm.TableCasy.isEditing()) << c.what;
         ASSERT_EQ(times()->model()->index(0, 1).data().toString(), "09:45") << c.what;
+    }
+    if (c.numberCleared) {
+        number()->setFocus();
+        number()->selectAll();
+        QTest::keyClick(number(), Qt::Key_Backspace);
+        ASSERT_TRUE(dm.TableSluzby.isNull("Sluzba")) << c.what;
     }
     const std::string command = c.command;
     // The picker is answered once it is active: the window's deactivation arriving after the picker has gone
@@ -746,9 +758,25 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
     } else if (command == "Cancel") {
         navigator(8);
         navigator(2);
+    } else if (command == "the mask") {
+        m_window->findChild<QLineEdit*>("Edit1")->setText("3");
+        QTest::mouseClick(m_window->findChild<QToolButton*>("SpeedButtonMASKA"), Qt::LeftButton);
+        QTest::mouseClick(m_window->findChild<QToolButton*>("SpeedButtonMASKA"), Qt::LeftButton);
     } else
         action(m_window.get(), c.command)->trigger();
     EXPECT_EQ(rideOne(), c.stored) << c.what;
+    if (c.then) {
+        number()->setFocus();
+        if (std::string(c.then) == "Post and Cancel")
+            navigator(7);
+        navigator(8);
+        EXPECT_EQ(rideOne(), c.stored) << c.what << ", then " << c.then;
+        EXPECT_FALSE(dm.TableSluzby.hasPendingEdit()) << c.what;
+        EXPECT_EQ(number()->text(), "000003") << c.what;
+        // what the grid shows is what the table holds
+        ASSERT_TRUE(dm.TableJizdy.locate("IdeJizdy", 1)) << c.what;
+        EXPECT_EQ(times()->model()->index(0, 1).data().toString().toStdString(), std::string(c.stored, 5)) << c.what;
+    }
     test::settle(); // a message a moment later would be counted too
     if (c.told)
         EXPECT_EQ(asker.texts, std::vector<std::string>{c.told}) << c.what;
@@ -779,6 +807,20 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBeforeACommand{"an entered time, the navigator's Post", false, true, "Post", "09:45 K0"},
         TypedBeforeACommand{"an entered time, the duty's Post", false, true, "Post the duty", "09:45 K0"},
         TypedBeforeACommand{"a course out of range in an open cell, the navigator's Post", true, false, "Post",
-                            "01:01 K0", "-5", "Course number error (0 to 99)"}));
+                            "01:01 K0", "-5", "Course number error (0 to 99)"},
+        TypedBeforeACommand{"an entered time, Save as cancelled", false, true, "MenuUlozitJako", "09:45 K0", nullptr,
+                            nullptr, "Post and Cancel"},
+        TypedBeforeACommand{"an open time cell, Save as cancelled", false, false, "MenuUlozitJako", "09:45 K0",
+                            nullptr, nullptr, "Cancel"},
+        TypedBeforeACommand{"an entered time, Read cancelled", false, true, "MenuNacist", "09:45 K0", nullptr, nullptr,
+                            "Cancel"},
+        TypedBeforeACommand{"an entered time, Add cancelled", false, true, "MenuPridat", "09:45 K0", nullptr, nullptr,
+                            "Post and Cancel"},
+        TypedBeforeACommand{"an entered time, the mask down and up", false, true, "the mask", "09:45 K0", nullptr,
+                            nullptr, "Cancel"},
+        TypedBeforeACommand{"an open course cell, the time-table check", true, false, "MenuKontrolaJizd", "01:01 K7",
+                            nullptr, nullptr, "Cancel"},
+        TypedBeforeACommand{"an entered time, the duty's number cleared, Save as cancelled", false, true,
+                            "MenuUlozitJako", "01:01 K0", nullptr, nullptr, "Post and Cancel", true}));
 
 } // namespace

@@ -121,6 +121,23 @@ protected:
             if (t->isOpen())
                 t->refresh();
     }
+    // 123 typed into the distance of the trace's second stop and confirmed with Enter; `column` is the distance's.
+    void enterDistanceOfTheSecondStop(TFormSmer& w, int& column)
+    {
+        QTableView* grid = w.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 0)).center());
+        w.setGridColumn("Vzd");
+        column = grid->currentIndex().column();
+        QTest::keyClick(grid, Qt::Key_1); // starts the cell's editor, which takes the rest
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, "23");
+        QTest::keyClick(editor, Qt::Key_Return);
+        // the cell hands its text over once the key has been dealt with
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->index(1, column).data().toString() == "123"; },
+                                    30000));
+    }
     // The data set's check writes the ride without a word.
     void expectTheTimeTableCheckSilent(const char* what)
     {
@@ -624,18 +641,8 @@ TEST_F(RouteWindowTest, ADeleteThatDoesNotGoThroughKeepsTheEnteredDistance)
         ASSERT_TRUE(test::waitActive(w.get())) << c.what;
         ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
         QTableView* grid = w->grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(1, 0)).center());
-        w->setGridColumn("Vzd");
-        const int vzd = grid->currentIndex().column();
-        QTest::keyClick(grid, Qt::Key_1);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << c.what;
-        QTest::keyClicks(editor, "23");
-        QTest::keyClick(editor, Qt::Key_Return);
-        // the cell hands its text over once the key has been dealt with
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->index(1, vzd).data().toString() == "123"; }, 30000))
-            << c.what;
+        int vzd = 0;
+        ASSERT_NO_FATAL_FAILURE(enterDistanceOfTheSecondStop(*w, vzd)) << c.what;
         asker.texts.clear();
         asker.replies = {c.reply};
         c.remove(*w);
@@ -652,6 +659,98 @@ TEST_F(RouteWindowTest, ADeleteThatDoesNotGoThroughKeepsTheEnteredDistance)
                       QString::fromLatin1(c.trace).section(' ', 1, 1).section('=', 1))
                 << c.what;
         }
+        dm.TableTrasy.cancel();
+        dm.TableSmery.cancel();
+    }
+}
+
+// A command that ends the route's edit first takes a distance entered into a stop as part of it: a complete route is
+// stored with the row, so that a Cancel afterwards gives back nothing of it; one left incomplete is given up with
+// the row. Delete line asks before it ends anything, and answered No leaves the edit as it was.
+TEST_F(RouteWindowTest, ACommandThatEndsTheEditTakesTheStopsRowWithTheRoute)
+{
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
+    const auto menu = [this](const char* name) { return [this, name](TFormSmer& w) { action(&w, name)->trigger(); }; };
+    const auto post = [&](TFormSmer& w) { navigator(w, 7); };
+    const auto cancel = [&](TFormSmer& w) { navigator(w, 8); };
+    const auto postThenCancel = [&](TFormSmer& w) {
+        navigator(w, 7);
+        navigator(w, 8);
+    };
+    const auto deleteLineAnsweredNo = [this](TFormSmer& w) {
+        asker.replies = {Reply::No};
+        action(&w, "MenuSmazatLinku")->trigger();
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"012Really delete all routes on line"});
+        asker.texts.clear();
+    };
+    const auto maskDownAndUp = [](TFormSmer& w) {
+        w.findChild<QLineEdit*>("Edit1")->setText("12");
+        QTest::mouseClick(w.findChild<QToolButton*>("SpeedButtonMASKA"), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QToolButton*>("SpeedButtonMASKA"), Qt::LeftButton);
+    };
+    const auto insertRouteThenCancel = [&](TFormSmer& w) {
+        action(&w, "MenuVlozitSmer")->trigger();
+        EXPECT_EQ(w.table().state(), Table::State::Insert);
+        navigator(w, 8);
+        ASSERT_TRUE(w.table().locate("IdeSmeru", 1));
+    };
+    const auto routeCheck = [this](TFormSmer& w) {
+        action(&w, "MenuKontrolaSmeru")->trigger();
+        asker.texts.clear(); // what the check finds in the routes
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(TFormSmer&)> command;
+        std::function<void(TFormSmer&)> then;
+        const char* trace; // route 1's distances afterwards
+        bool incomplete = false; // the route's number cleared before the command
+    } cases[] = {
+        {"Save as cancelled, then Post and Cancel", menu("MenuUlozitJako"), postThenCancel, "1=0 2=123 3=0"},
+        {"Save as cancelled, then Cancel", menu("MenuUlozitJako"), cancel, "1=0 2=123 3=0"},
+        {"Add cancelled, then Post and Cancel", menu("MenuPridat"), postThenCancel, "1=0 2=123 3=0"},
+        {"Read cancelled, then Cancel", menu("MenuNacist"), cancel, "1=0 2=123 3=0"},
+        {"Insert route given up, then Cancel", insertRouteThenCancel, cancel, "1=0 2=123 3=0"},
+        {"the line mask down and up, then Cancel", maskDownAndUp, cancel, "1=0 2=123 3=0"},
+        {"the route check, then Cancel", routeCheck, cancel, "1=0 2=123 3=0"},
+        {"Delete line answered No, then Post and Cancel", deleteLineAnsweredNo, postThenCancel, "1=0 2=123 3=0"},
+        {"Delete line answered No, then Cancel", deleteLineAnsweredNo, cancel, "1=0 2=0 3=0"},
+        {"the route incomplete, Save as cancelled, then Post", menu("MenuUlozitJako"), post, "1=0 2=0 3=0", true},
+        {"the route incomplete, Add cancelled, then Cancel", menu("MenuPridat"), cancel, "1=0 2=0 3=0", true},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE trasy SET Vzd = '0'");
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+        auto w = window();
+        w->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
+        w->chooseSaveFile = w->chooseOpenFile;
+        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        QTableView* grid = w->grid();
+        int vzd = 0;
+        ASSERT_NO_FATAL_FAILURE(enterDistanceOfTheSecondStop(*w, vzd)) << c.what;
+        if (c.incomplete) {
+            auto* route = w->findChild<QLineEdit*>("DBEdit2");
+            route->setFocus();
+            route->selectAll();
+            QTest::keyClick(route, Qt::Key_Backspace);
+            ASSERT_TRUE(dm.TableSmery.isNull("Smer")) << c.what;
+        }
+        asker.texts.clear();
+        c.command(*w);
+        c.then(*w);
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
+        EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=1") << c.what;
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_TRUE(asker.texts.empty()) << c.what << ": " << asker.texts[0];
+        EXPECT_FALSE(dm.TableSmery.hasPendingEdit()) << c.what;
+        // what the grid shows is what the table holds
+        EXPECT_EQ(grid->model()->index(1, vzd).data().toString(),
+                  QString::fromLatin1(c.trace).section(' ', 1, 1).section('=', 1))
+            << c.what;
         dm.TableTrasy.cancel();
         dm.TableSmery.cancel();
     }
