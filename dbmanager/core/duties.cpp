@@ -885,6 +885,8 @@ bool setRideRoute(TDataMod& dm, int routeKey)
     const int oldRoute = j.intValue("IdeSmeru");
     int key = j.intValue("IdeJizdy");
     if (oldRoute != routeKey) {
+        // A time entered for a stop of the route replaced has no row left to go into.
+        dm.TableCasy.cancel();
         if (oldRoute != 0)
             deleteRideTimes(dm, oldRoute, key);
         key = writeRideTimes(dm, routeKey, key, emptyTimeList());

@@ -704,7 +704,7 @@ protected:
     std::string rideOne()
     {
         QSqlQuery q(dm.database());
-        q.exec("SELECT c.Cas || ' K' || j.Kurz FROM jizdy j JOIN casy c ON c.IdeJizdy = j.IdeJizdy "
+        q.exec("SELECT coalesce(c.Cas, '--:--') || ' K' || j.Kurz FROM jizdy j JOIN casy c ON c.IdeJizdy = j.IdeJizdy "
                "WHERE j.IdeJizdy = 1 AND c.PorZ = 1");
         return q.next() ? q.value(0).toString().toStdString() : std::string();
     }
@@ -741,7 +741,7 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
     const std::string command = c.command;
     // The picker is answered once it is active: the window's deactivation arriving after the picker has gone
     // would count as leaving the window.
-    if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins")
+    if (command.starts_with("MenuVlozitSmer") || command == "Ctrl+Ins" || command == "a new route")
         test::onModal("FormSetSmer", [](QWidget* w) {
             EXPECT_TRUE(kezo::test::waitActive(w));
             auto* picker = static_cast<TFormSetSmer*>(w);
@@ -758,6 +758,11 @@ TEST_P(TypedBeforeACommandTest, EndsAsTheCommandSays)
     } else if (command == "Cancel") {
         navigator(8);
         navigator(2);
+    } else if (command == "a new route") {
+        rides()->setFocus();
+        rides()->setCurrentIndex(rides()->model()->index(0, 2));
+        QTest::keyClick(rides(), Qt::Key_Return);
+        activate(m_window.get());
     } else if (command == "the mask") {
         m_window->findChild<QLineEdit*>("Edit1")->setText("3");
         QTest::mouseClick(m_window->findChild<QToolButton*>("SpeedButtonMASKA"), Qt::LeftButton);
@@ -808,6 +813,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBeforeACommand{"an entered time, the duty's Post", false, true, "Post the duty", "09:45 K0"},
         TypedBeforeACommand{"a course out of range in an open cell, the navigator's Post", true, false, "Post",
                             "01:01 K0", "-5", "Course number error (0 to 99)"},
+        // The ride's times are those of its new route, none of them given yet: the time entered for the old one
+        // has no row to go into.
+        TypedBeforeACommand{"an entered time, a new route for the ride", false, true, "a new route", "--:-- K0"},
         TypedBeforeACommand{"an entered time, Save as cancelled", false, true, "MenuUlozitJako", "09:45 K0", nullptr,
                             nullptr, "Post and Cancel"},
         TypedBeforeACommand{"an open time cell, Save as cancelled", false, false, "MenuUlozitJako", "09:45 K0",
