@@ -765,10 +765,8 @@ void TFormSluzby::changeEvent(QEvent* event)
         postDetails();
     TTableForm::changeEvent(event);
     // A post refused on leaving keeps the duty in edit, its Cancel copy and the mask.
-    if (leaving && !busy() && !table().isEditing()) {
-        dropDutySnapshot(m_dm);
+    if (leaving && !busy() && !table().isEditing())
         releaseMask();
-    }
 }
 
 // ---- the duty mask -----------------------------------------------------------------------------------------------
@@ -1133,7 +1131,6 @@ void TFormSluzby::readClick(bool add)
     if (busy() || !endPendingEdit())
         return;
     releaseMask();
-    dropDutySnapshot(m_dm);
     MenuNacistClick(add);
 }
 
@@ -1180,7 +1177,6 @@ bool TFormSluzby::showSearchHit(int kind, const SearchHit& hit)
     if (!endPendingEdit())
         return false;
     releaseMask();
-    dropDutySnapshot(m_dm);
     bool shown = false;
     guarded([&] { shown = positionOnSearchHit(m_dm, kind, hit); });
     fillControls();
