@@ -1021,9 +1021,86 @@ bool Table::hasPendingDetails() const
 bool Table::post()
 {
     settleInput();
-    for (Table* d : m_details)
-        if (d->hasPendingEdit() && !d->post())
-            return false;
+    if (!hasPendingDetails())
+        return postRecord({});
+    // A record is stored with its rows or not at all: a row refused, or the record refused after its rows were
+    // written, leaves the database as it was and the record and every row in edit as typed.
+    std::vector<SavedCursor> saved;
+    saveCursors(saved);
+    QSqlQuery sp(database());
+    if (!sp.exec(QStringLiteral("SAVEPOINT kezo_post")))
+        throw DbError(sp.lastError().text().toStdString());
+    bool released = false;
+    const auto release = [&] {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("RELEASE kezo_post")))
+            throw DbError(q.lastError().text().toStdString());
+        released = true;
+    };
+    bool stored = false;
+    try {
+        stored = std::all_of(m_details.begin(), m_details.end(),
+                             [](Table* d) { return !d->hasPendingEdit() || d->post(); });
+        if (stored && !isEditing())
+            release();
+        else if (stored)
+            stored = postRecord(release);
+    } catch (...) {
+        if (!released) {
+            try {
+                rollBack(saved);
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
+    if (!stored && !released)
+        rollBack(saved);
+    return stored;
+}
+
+void Table::saveCursors(std::vector<SavedCursor>& out) const
+{
+    out.push_back(SavedCursor{const_cast<Table*>(this), m_state, m_buffer, m_rowid, m_pos, m_bof, m_eof,
+                              m_keyCounter ? std::optional<int>(*m_keyCounter) : std::nullopt});
+    for (const Table* d : m_details)
+        d->saveCursors(out);
+}
+
+void Table::rollBack(const std::vector<SavedCursor>& saved)
+{
+    {
+        QSqlQuery q(database());
+        const bool undone = q.exec(QStringLiteral("ROLLBACK TO kezo_post"));
+        q.exec(QStringLiteral("RELEASE kezo_post"));
+        if (!undone)
+            throw DbError(q.lastError().text().toStdString());
+    }
+    for (const SavedCursor& s : saved) {
+        Table& t = *s.table;
+        t.m_state = s.state;
+        t.m_buffer = s.buffer;
+        t.m_rowid = s.rowid;
+        t.m_pos = s.pos;
+        t.m_bof = s.bof;
+        t.m_eof = s.eof;
+        if (t.m_keyCounter && s.keyCounter)
+            *t.m_keyCounter = *s.keyCounter;
+        t.m_stale = true;
+        t.m_reposition = false;
+        t.m_pendingAdds.clear();
+        t.m_rowCache.clear();
+        t.touch(); // the other cursors on the table read it again too
+    }
+    // Masters first, as a detail's rows are those of its master's record.
+    for (const SavedCursor& s : saved) {
+        s.table->ensureOrder();
+        s.table->notify(Event::Reset);
+    }
+}
+
+bool Table::postRecord(const std::function<void()>& written)
+{
     if (!isEditing())
         return true;
     try {
@@ -1065,6 +1142,8 @@ bool Table::post()
         if (q.numRowsAffected() == 0)
             throw DbError(QStringLiteral("The record of %1 no longer exists.").arg(m_def->fileName).toStdString());
     }
+    if (written)
+        written();
     touch();
     m_current = m_buffer;
     m_buffer.clear();

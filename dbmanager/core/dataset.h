@@ -166,7 +166,8 @@ public:
     bool append();
     bool isAppending() const { return m_appending; }
     // Throws DbError on a fault of the data; the state then stays Edit/Insert. The details' rows in edit are
-    // stored first, as a move stores them: a record is stored with its rows, and one they refuse stays in edit.
+    // stored first, as a move stores them: a record is stored with its rows or not at all. A row refused, or the
+    // record refused after its rows, leaves nothing of them stored and the record and its rows in edit as typed.
     bool post();
     void cancel();
     // Gives up the edit of this record and of its details' rows: never the record alone.
@@ -230,6 +231,19 @@ public:
     std::function<void()> onModified;
 
 private:
+    struct SavedCursor {
+        Table* table;
+        State state;
+        QVariantList buffer;
+        qint64 rowid;
+        int pos;
+        bool bof, eof;
+        std::optional<int> keyCounter;
+    };
+    void saveCursors(std::vector<SavedCursor>& out) const;
+    void rollBack(const std::vector<SavedCursor>& saved); // of the savepoint a post with rows opened
+    // The record's own part of post(); `written` runs once its row is written, before anything else changes.
+    bool postRecord(const std::function<void()>& written);
     struct Where {
         QString sql;
         QVariantList params;

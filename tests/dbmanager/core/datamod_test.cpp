@@ -267,13 +267,14 @@ TEST_F(DataModTest, AMasterInsertStoresWhatItsDetailsHoldAndItsCancelBringsThemB
     dm.TableJizdy.removeInputHolder(holder);
 }
 
-// A record is stored with its details' rows in edit, theirs included, before its own hooks see it: a row refused
-// leaves the record and every row in edit, and nothing of them stored. Given up, the record goes with its rows.
+// A record is stored with its details' rows in edit, theirs included, before its own hooks see it: a row refused,
+// or the record itself refused after its rows were written, leaves the record and every row in edit as typed, and
+// nothing of them stored. Given up, the record goes with its rows.
 TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
 {
     for (const char* s : {"INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
                           "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
-                          "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3)",
+                          "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3), (2, 43)",
                           "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
                           "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}) {
         QSqlQuery q(dm.database());
@@ -290,6 +291,7 @@ TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
     Table& duty = dm.TableSluzby;
     Table& ride = dm.TableJizdy;
     Table& time = dm.TableCasy;
+    ASSERT_TRUE(duty.locate("Sluzba", 3));
     std::string seenByTheDutysHook;
     duty.beforePost = [&](Table&) { seenByTheDutysHook = stored(); };
     const auto typeAll = [&](int number, int course, const char* cas) {
@@ -299,6 +301,13 @@ TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
         ride.setValue("Kurz", course);
         ASSERT_TRUE(time.edit());
         time.setValue("Cas", QString::fromLatin1(cas));
+    };
+    // What every cursor shows: the record and its rows, each as typed while in edit.
+    const auto shown = [&] {
+        const auto state = [](const Table& t) { return t.isEditing() ? "*" : ""; };
+        return duty.stringValue("Sluzba").toStdString() + state(duty) + " K" + ride.stringValue("Kurz").toStdString() +
+               state(ride) + " " + time.stringValue("Cas").toStdString() + state(time) + " of " +
+               std::to_string(time.recordCount());
     };
 
     typeAll(5, 7, "09:45");
@@ -314,21 +323,48 @@ TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
     ASSERT_TRUE(duty.post());
     EXPECT_EQ(stored(), "5 K7 09:50 06:10");
 
-    ride.beforePost = [](Table&) { abortSilently(); };
-    typeAll(6, 8, "10:00");
-    EXPECT_FALSE(duty.post());
-    EXPECT_TRUE(duty.isEditing());
-    EXPECT_TRUE(ride.isEditing());
-    EXPECT_EQ(duty.intValue("Sluzba"), 6);
-    EXPECT_EQ(stored(), "5 K7 10:00 06:10"); // the ride's own row goes first, the one it refuses stays in edit
+    const struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        const char* told; // the fault thrown, if any
+    } cases[] = {
+        {"the ride's hook refuses it", [&] { ride.beforePost = [](Table&) { abortSilently(); }; }, nullptr},
+        {"the duty's hook refuses it after its rows were written",
+         [&] { duty.beforePost = [](Table&) { abortSilently(); }; }, nullptr},
+        {"the duty's number is another duty's", [&] { duty.beforePost = nullptr; }, "Key violation (sluzby.db)."},
+    };
+    for (const Case& c : cases) {
+        ride.beforePost = nullptr;
+        duty.beforePost = nullptr;
+        c.refuse();
+        typeAll(c.told ? 43 : 6, 8, "10:00");
+        std::string fault;
+        bool posted = true;
+        try {
+            posted = duty.post();
+        } catch (const DbError& e) {
+            fault = e.what();
+        }
+        EXPECT_EQ(fault, c.told ? c.told : "") << c.what;
+        EXPECT_FALSE(posted && fault.empty()) << c.what;
+        EXPECT_EQ(stored(), "5 K7 09:50 06:10") << c.what;
+        EXPECT_EQ(shown(), std::string(c.told ? "43" : "6") + "* K8* 10:00* of 2") << c.what;
+        // Put right, the same edit goes in whole.
+        ride.beforePost = nullptr;
+        duty.beforePost = nullptr;
+        duty.setValue("Sluzba", 6);
+        ASSERT_TRUE(duty.post()) << c.what;
+        EXPECT_EQ(stored(), "6 K8 10:00 06:10") << c.what;
+        EXPECT_EQ(shown(), "6 K8 10:00 of 2") << c.what;
+        typeAll(5, 7, "09:50");
+        ASSERT_TRUE(duty.post()) << c.what;
+    }
 
+    typeAll(6, 8, "10:00");
     duty.cancelWithDetails();
     EXPECT_FALSE(duty.hasPendingEdit());
-    EXPECT_EQ(duty.intValue("Sluzba"), 5);
-    EXPECT_EQ(ride.intValue("Kurz"), 7);
-    EXPECT_EQ(stored(), "5 K7 10:00 06:10");
-    ride.beforePost = nullptr;
-    duty.beforePost = nullptr;
+    EXPECT_EQ(shown(), "5 K7 09:50 of 2");
+    EXPECT_EQ(stored(), "5 K7 09:50 06:10");
 }
 
 TEST_F(DataModTest, DetachedWindowsHearOnceAtTheEnd)
