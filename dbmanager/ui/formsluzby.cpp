@@ -736,6 +736,12 @@ void TFormSluzby::editEnded()
     dropDutySnapshot(m_dm);
 }
 
+void TFormSluzby::giveUpEdit()
+{
+    TTableForm::giveUpEdit();
+    guarded([&] { restoreDutySnapshot(m_dm); });
+}
+
 void TFormSluzby::postDetails()
 {
     table().settleInput();
@@ -915,10 +921,13 @@ void TFormSluzby::NavigatorClick(int button)
             break;
         case 6: t.edit(); break;
         case 7:
-            // A row is stored with what is pending below it; what an open cell holds may be all there is to post,
-            // as the row goes into edit only when it arrives.
-            if (!m_posting && storeDetails(t) && t.isEditing())
-                t.post();
+            // A row is stored with what is pending below it, or nothing of it is; what an open cell holds may be
+            // all there is to post, as the row goes into edit only when it arrives.
+            if (!m_posting) {
+                table().settleInput();
+                if (t.hasPendingEdit())
+                    t.post();
+            }
             // Stored below a duty that was not in edit itself: a Cancel from now on gives none of it back.
             if (!table().hasPendingEdit())
                 dropDutySnapshot(m_dm);
@@ -935,26 +944,12 @@ void TFormSluzby::NavigatorClick(int button)
     fillControls();
 }
 
-bool TFormSluzby::storeDetails(Table& of)
-{
-    // The details' pending rows go first, as the table itself stores them before it moves, what a grid's open cell
-    // holds included.
-    table().settleInput();
-    for (Table* t : {&m_dm.TableCasy, &m_dm.TableJizdy}) {
-        if (t == &of)
-            return true;
-        if (t->isEditing() && !t->post())
-            return false;
-    }
-    return true;
-}
-
 bool TFormSluzby::storePending(Table& moved)
 {
-    if (!storeDetails(moved))
-        return false;
+    // What a grid's open cell holds is part of it; a row is stored with the rows below it, or none of them is.
+    table().settleInput();
     if (&moved != &table())
-        return !moved.isEditing() || moved.post();
+        return !moved.hasPendingEdit() || moved.post();
     return endPendingEdit();
 }
 

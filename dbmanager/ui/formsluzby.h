@@ -105,6 +105,7 @@ protected:
     QLineEdit* numberBox() const override { return m_number; }
     void activated() override;
     void editEnded() override;
+    void giveUpEdit() override;
     void navigatorInsert() override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,7 +126,6 @@ private:
     void postDetails();
     // Posts the rows a move of `moved` would store (its details', the duty's own); false when one is refused.
     bool storePending(kezo::dkezo::Table& moved);
-    bool storeDetails(kezo::dkezo::Table& of); // the pending rows of the tables below `of`
     bool guarded(const std::function<void()>& op);
 
     Services m_services;

@@ -861,6 +861,16 @@ void TFormSmer::editEnded()
     dropRouteSnapshot(m_dm);
 }
 
+void TFormSmer::giveUpEdit()
+{
+    TTableForm::giveUpEdit();
+    try {
+        restoreRouteSnapshot(m_dm);
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+}
+
 void TFormSmer::afterRead()
 {
     // Read and Add leave the route as the file left it: a Cancel afterwards gives back nothing done before.
@@ -1133,10 +1143,16 @@ void TFormSmer::MenuSmazatLinkuClick()
     if (busy() || stored.isNull())
         return;
     // Asked before the edit ends, as every Delete: answered No, the edit and the database stay as they were.
+    // Answered Yes, the route goes with the line it is stored under: what was typed into it is given up, as a line
+    // typed over it would otherwise be stored and the route taken out of the line being deleted.
     const int line = stored.toInt();
-    if (!asker().confirm(formatMsg(routeText(523), lineText(line, m_dm.maxLinka).toStdString())) ||
-        !endPendingEdit())
+    if (!asker().confirm(formatMsg(routeText(523), lineText(line, m_dm.maxLinka).toStdString())))
         return;
+    if (r.hasPendingEdit()) {
+        giveUpEdit();
+        fillControls();
+    }
+    editEnded();
     // Each route of the line once: one used in duties is refused (its message) and stays.
     std::vector<int> keys;
     {

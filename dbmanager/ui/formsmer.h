@@ -139,6 +139,7 @@ protected:
     void activated() override;
     void afterRead() override;
     void editEnded() override;
+    void giveUpEdit() override;
     void navigatorInsert() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -335,16 +335,27 @@ bool TTableForm::endPendingEdit(bool leaving)
         if (m_posting)
             return false;
         // A row entered below the record is a change of it, though none of the record's own boxes was typed into.
-        if (t.isOpen() && (m_changed || t.hasPendingDetails()) && recordComplete(leaving)) {
+        const bool changed = m_changed || t.hasPendingDetails();
+        if (changed && recordComplete(leaving)) {
             if (!postEdit())
                 return false;
         } else {
-            t.cancelWithDetails();
+            // An edit that cannot be stored goes whole, with what it stored already; a record merely put into edit
+            // has nothing to give back, and the rows stored meanwhile stay.
+            if (changed)
+                giveUpEdit();
+            else
+                t.cancelWithDetails();
             fillControls();
         }
     }
     editEnded();
     return true;
+}
+
+void TTableForm::giveUpEdit()
+{
+    table().cancelWithDetails();
 }
 
 void TTableForm::MenuNacistClick(bool add)

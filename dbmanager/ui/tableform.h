@@ -136,6 +136,9 @@ protected:
     // Nothing is in edit any more, the record nor its details' rows: what was done is stored or given up, and a
     // Cancel from now on has nothing of it to give back.
     virtual void editEnded() {}
+    // Gives up the record's edit with its details' rows; a window that keeps a Cancel copy also gives back what the
+    // edit stored already, so that the data is as before the edit.
+    virtual void giveUpEdit();
     // The navigator's insert and delete.
     virtual void navigatorInsert();
     virtual void navigatorDelete();

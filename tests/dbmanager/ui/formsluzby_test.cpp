@@ -832,3 +832,98 @@ INSTANTIATE_TEST_SUITE_P(
                             "MenuUlozitJako", "01:01 K0", nullptr, nullptr, "Post and Cancel", true}));
 
 } // namespace
+
+// An edit given up, its duty's number cleared before a command that ends it, leaves the data as before it: the time
+// entered and stored meanwhile goes too, also after the duty's number was refused, and a Cancel afterwards has
+// nothing left to give back. A Post the duty's number refuses stores nothing of what was still in edit.
+TEST_F(DutyCancelTest, AnEditGivenUpLeavesTheDutyAsBeforeIt)
+{
+    const char* refused = "Key violation (sluzby.db).";
+    const auto post = [this] {
+        number()->setFocus();
+        navigator(7);
+    };
+    const auto saveAs = [this] { action(m_window.get(), "MenuUlozitJako")->trigger(); };
+    const auto leave = [this] {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.TableSluzby.hasPendingEdit(); }, 30000));
+        activate(m_window.get());
+    };
+    const struct Case {
+        const char* what;
+        const char* number;               // typed over duty 3's
+        std::function<void()> refusedBy;  // a command the typed number is refused by, if any
+        std::function<void()> end;        // with the number cleared
+        bool closes = false;
+    } cases[] = {
+        {"a taken number refused by Post, then Save as", "4", post, saveAs},
+        {"a taken number refused by Save as, then Save as", "4", saveAs, saveAs},
+        {"a free number without Post, then Save as", "6", nullptr, saveAs},
+        {"a free number, then Read", "6", nullptr, [this] { action(m_window.get(), "MenuNacist")->trigger(); }},
+        {"a free number, then the navigator's Next", "6", nullptr,
+         [this] {
+             number()->setFocus();
+             navigator(2);
+         }},
+        {"a taken number refused by Post, then leaving the window", "4", post, leave},
+        {"a taken number refused by Post, then closing the window", "4", post,
+         [this] { EXPECT_TRUE(m_window->close()); }, true},
+    };
+    const std::string before = stored();
+    for (const Case& c : cases) {
+        m_window = window();
+        m_window->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
+        m_window->chooseSaveFile = m_window->chooseOpenFile;
+        ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3)) << c.what;
+        asker.texts.clear();
+        typeNumber(c.number);
+        typeTime(1, "9.45");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored() != before; }, 30000)) << c.what; // stored at once
+        if (c.refusedBy) {
+            c.refusedBy();
+            EXPECT_EQ(asker.texts, std::vector<std::string>{refused}) << c.what;
+            ASSERT_TRUE(dm.TableSluzby.isEditing()) << c.what;
+        }
+        number()->setFocus();
+        number()->selectAll();
+        QTest::keyClick(number(), Qt::Key_Backspace);
+        c.end();
+        EXPECT_EQ(stored(), before) << c.what;
+        if (!c.closes) {
+            EXPECT_FALSE(dm.TableSluzby.hasPendingEdit()) << c.what;
+            number()->setFocus();
+            navigator(8);
+            EXPECT_EQ(stored(), before) << c.what;
+            ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3)) << c.what;
+            ASSERT_TRUE(dm.TableJizdy.locate("IdeJizdy", 1)) << c.what;
+            EXPECT_EQ(times()->model()->index(1, 1).data().toString(), "01:02") << c.what;
+        }
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(asker.texts.size(), c.refusedBy ? 1u : 0u) << c.what << ": " << asker.texts.back();
+        m_window.reset();
+    }
+
+    // The number refused, what is still in edit stays there, none of it stored; put right, it goes in whole.
+    m_window = window();
+    ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3));
+    asker.texts.clear();
+    typeNumber("4");
+    times()->setFocus();
+    times()->setCurrentIndex(times()->model()->index(1, 1));
+    QTest::keyClick(times(), '9'); // starts the cell's editor, which takes the rest and stays open
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, ".45");
+    post();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{refused});
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(dm.TableCasy.isEditing());
+    EXPECT_EQ(times()->model()->index(1, 1).data().toString(), "09:45");
+    typeNumber("6");
+    post();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{refused});
+    EXPECT_FALSE(dm.TableSluzby.hasPendingEdit());
+    EXPECT_EQ(stored(), "4,,,, 6,1,1,1,01:01 6,1,1,2,09:45 6,1,1,3,01:03 6,2,1,1,02:01 6,2,1,2,02:02 6,2,1,3,02:03 ");
+}

@@ -756,6 +756,117 @@ TEST_F(RouteWindowTest, ACommandThatEndsTheEditTakesTheStopsRowWithTheRoute)
     }
 }
 
+// An edit given up, its route's number cleared before a command that ends it, leaves the data as before it: a
+// distance stored meanwhile goes too, also after the route's number was refused, and a Cancel afterwards has nothing
+// left to give back. A Post or Save as the route's number refuses stores nothing of the stop's row in edit.
+TEST_F(RouteWindowTest, AnEditGivenUpLeavesTheRouteAsBeforeIt)
+{
+    const auto navigator = [](TFormSmer& w, int button) {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    };
+    const auto post = [&](TFormSmer& w) { navigator(w, 7); };
+    const auto saveAs = [this](TFormSmer& w) { action(&w, "MenuUlozitJako")->trigger(); };
+    const auto leave = [this](TFormSmer& w) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isActiveWindow() || !asker.texts.empty(); }, 30000));
+        // A route refused on leaving brings its window back.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.texts.empty() || w.isActiveWindow(); }, 30000));
+        w.activateWindow();
+        ASSERT_TRUE(test::waitActive(&w));
+    };
+    const auto nextStop = [](TFormSmer& w) {
+        QTableView* grid = w.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
+    };
+    const char* refused = "Key violation (smery.db).";
+    const struct Case {
+        const char* what;
+        char number;                                // typed over route 1's (L12 S1)
+        std::function<void(TFormSmer&)> refusedBy;  // a command the typed number is refused by, if any
+        std::function<void(TFormSmer&)> end;        // with the number cleared
+        const char* storedMeanwhile;                // route 1's distances before the number is cleared
+        bool closes = false;
+    } cases[] = {
+        {"a taken number refused by Post, then Save as", '2', post, saveAs, "1=0 2=0 3=0"},
+        {"a taken number refused by Save as, then Save as", '2', saveAs, saveAs, "1=0 2=0 3=0"},
+        {"a taken number refused on leaving, then Save as", '2', leave, saveAs, "1=0 2=123 3=0"},
+        {"a free number, the row stored by a move, then Save as", '5', nextStop, saveAs, "1=0 2=123 3=0"},
+        {"a free number, the row stored by a move, then leaving", '5', nextStop, leave, "1=0 2=123 3=0"},
+        {"a taken number refused by Post, the row stored by a move, then closing", '2',
+         [&](TFormSmer& w) {
+             post(w);
+             nextStop(w);
+         },
+         [](TFormSmer& w) { EXPECT_TRUE(w.close()); }, "1=0 2=123 3=0", true},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE trasy SET Vzd = '0'");
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+        auto w = window();
+        w->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
+        w->chooseSaveFile = w->chooseOpenFile;
+        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        auto* route = w->findChild<QLineEdit*>("DBEdit2");
+        route->setFocus();
+        route->selectAll();
+        QTest::keyClick(route, c.number);
+        int vzd = 0;
+        ASSERT_NO_FATAL_FAILURE(enterDistanceOfTheSecondStop(*w, vzd)) << c.what;
+        asker.texts.clear();
+        c.refusedBy(*w);
+        EXPECT_EQ(asker.texts, c.number == '2' ? std::vector<std::string>{refused} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.storedMeanwhile) << c.what;
+        ASSERT_TRUE(dm.TableSmery.isEditing()) << c.what;
+        route->setFocus();
+        route->selectAll();
+        QTest::keyClick(route, Qt::Key_Backspace);
+        c.end(*w);
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), "1=0 2=0 3=0") << c.what;
+        EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=1") << c.what;
+        if (!c.closes) {
+            EXPECT_FALSE(dm.TableSmery.hasPendingEdit()) << c.what;
+            navigator(*w, 8);
+            EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), "1=0 2=0 3=0") << c.what;
+            ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+            EXPECT_EQ(w->grid()->model()->index(1, vzd).data().toString(), "0") << c.what;
+        }
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(asker.texts.size(), c.number == '2' ? 1u : 0u) << c.what << ": " << asker.texts.back();
+        dm.TableTrasy.cancel();
+        dm.TableSmery.cancel();
+    }
+}
+
+// Delete line deletes the routes of the line its question names: the route stood on goes with the line it is
+// stored under, and a line typed over it is given up with it.
+TEST_F(RouteWindowTest, DeleteLineDeletesTheLineItNames)
+{
+    sql("INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil) VALUES (4, 14, 2, 1)");
+    for (Table* t : dm.allTables())
+        t->refresh();
+    auto w = window();
+    ASSERT_TRUE(test::waitActive(w.get()));
+    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 3)); // L13 S1, line 13's only route
+    auto* line = w->findChild<QLineEdit*>("DBEdit1");
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, "14");
+    ASSERT_EQ(dm.TableSmery.intValue("Linka"), 14);
+    asker.texts.clear();
+    asker.replies = {Reply::Yes};
+    action(w.get(), "MenuSmazatLinku")->trigger();
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"013Really delete all routes on line"});
+    EXPECT_EQ(pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru"), "1=12/1 2=12/2 4=14/2");
+    EXPECT_EQ(traceRowCount(dm, 3), 0);
+    EXPECT_FALSE(dm.TableSmery.hasPendingEdit());
+}
+
 TEST_F(RouteWindowTest, ChangingTheLineOfAUsedRouteAsksFirst)
 {
     rides(1, 2);
