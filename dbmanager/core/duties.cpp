@@ -15,6 +15,7 @@ namespace kezo::dkezo {
 namespace {
 
 constexpr int kReallyDeleteDuty = 602;
+constexpr int kDutyMissing = 607;
 constexpr int kReallyDeleteRide = 603;
 constexpr int kReallyClearTimes = 604;
 constexpr int kIncorrectTime = 605;
@@ -191,6 +192,11 @@ void tableJizdyBeforeInsert(TDataMod& dm, Table& t)
     if (st.flags.restoringSnapshot)
         return;
     const int duty = currentDutyKey(dm);
+    // A ride belongs to a duty: with none shown, no window would show it and no Cancel take it back.
+    if (duty == 0) {
+        asker(dm).error(duText(kDutyMissing));
+        abortSilently();
+    }
     const int n = dutyRideCount(dm, duty);
     if (n >= kMaxRidesInDuty) {
         asker(dm).error(duText(kTooManyRides));
