@@ -547,7 +547,7 @@ void Table::masterMoved()
         } catch (const DbError&) {
         }
         if (!posted)
-            cancel();
+            cancelWithDetails(); // never the record alone: its rows would be stored without it
     }
     m_stale = true;
     m_rowid = 0;
@@ -634,10 +634,7 @@ void Table::refresh()
 bool Table::browseMode()
 {
     settleInput();
-    for (Table* d : m_details)
-        if (!d->browseMode())
-            return false;
-    return !isEditing() || post();
+    return !hasPendingEdit() || post();
 }
 
 void Table::first()

@@ -651,10 +651,8 @@ void TFormSluzby::updateMenus()
     m_smazatCasy->setEnabled(!b);
     m_smazatSluzbu->setEnabled(!b);
     m_smazatVse->setEnabled(!b && maskUp);
-    // A ride belongs to a duty.
-    const bool duty = table().isOpen() && (table().isEditing() || !table().isEmpty());
-    m_vlozitPred->setEnabled(!b && duty);
-    m_vlozitZa->setEnabled(!b && duty);
+    m_vlozitPred->setEnabled(!b);
+    m_vlozitZa->setEnabled(!b);
     m_vlozitSluzbu->setEnabled(!b && maskUp);
     m_kontrola->setEnabled(!b && bool(m_services.checkTimeTable));
 }

@@ -323,15 +323,25 @@ TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
     ASSERT_TRUE(duty.post());
     EXPECT_EQ(stored(), "5 K7 09:50 06:10");
 
+    const auto post = [&] { return duty.post(); };
+    // A move stores what is pending first: refused, the cursor stays.
+    const auto move = [&] {
+        duty.next();
+        return !duty.isEditing();
+    };
     const struct Case {
         const char* what;
         std::function<void()> refuse;
         const char* told; // the fault thrown, if any
+        std::function<bool()> store;
     } cases[] = {
-        {"the ride's hook refuses it", [&] { ride.beforePost = [](Table&) { abortSilently(); }; }, nullptr},
+        {"the ride's hook refuses it", [&] { ride.beforePost = [](Table&) { abortSilently(); }; }, nullptr, post},
+        {"the ride's hook refuses it as the duty moves", [&] { ride.beforePost = [](Table&) { abortSilently(); }; },
+         nullptr, move},
         {"the duty's hook refuses it after its rows were written",
-         [&] { duty.beforePost = [](Table&) { abortSilently(); }; }, nullptr},
-        {"the duty's number is another duty's", [&] { duty.beforePost = nullptr; }, "Key violation (sluzby.db)."},
+         [&] { duty.beforePost = [](Table&) { abortSilently(); }; }, nullptr, post},
+        {"the duty's number is another duty's", [] {}, "Key violation (sluzby.db).", post},
+        {"the duty's number is another duty's as the duty moves", [] {}, "Key violation (sluzby.db).", move},
     };
     for (const Case& c : cases) {
         ride.beforePost = nullptr;
@@ -341,7 +351,7 @@ TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
         std::string fault;
         bool posted = true;
         try {
-            posted = duty.post();
+            posted = c.store();
         } catch (const DbError& e) {
             fault = e.what();
         }

@@ -928,20 +928,23 @@ TEST_F(DutyCancelTest, AnEditGivenUpLeavesTheDutyAsBeforeIt)
     EXPECT_EQ(stored(), "4,,,, 6,1,1,1,01:01 6,1,1,2,09:45 6,1,1,3,01:03 6,2,1,1,02:01 6,2,1,2,02:02 6,2,1,3,02:03 ");
 }
 
-// A ride belongs to a duty: with none, Insert ride is disabled and refused however it is asked for, no route is
-// asked for and nothing is stored.
+// A ride belongs to a duty: with none, Insert ride is refused however it is asked for, no route is asked for and
+// nothing is stored.
 TEST_F(DutiesWindowTest, NoRideWithoutADuty)
 {
     auto w = window();
     ASSERT_TRUE(dm.TableSluzby.isEmpty());
-    openMenus(w.get());
-    EXPECT_FALSE(action(w.get(), "MenuVlozitSmerPRED")->isEnabled());
-    EXPECT_FALSE(action(w.get(), "MenuVlozitSmerZA")->isEnabled());
     bool asked = false;
     auto* rides = w->findChild<QTableView*>("DBGrid1");
     const std::function<void()> ways[] = {
-        [&] { w->MenuVlozitSmerClick(false); },
-        [&] { w->MenuVlozitSmerClick(true); },
+        [&] {
+            openMenus(w.get());
+            action(w.get(), "MenuVlozitSmerPRED")->trigger();
+        },
+        [&] {
+            openMenus(w.get());
+            action(w.get(), "MenuVlozitSmerZA")->trigger();
+        },
         [&] {
             rides->setFocus();
             QTest::keyClick(rides, Qt::Key_Insert, Qt::ControlModifier);
@@ -965,8 +968,4 @@ TEST_F(DutiesWindowTest, NoRideWithoutADuty)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM casy"), 0);
     }
-    // A new duty takes rides.
-    w->MenuVlozitSluzbuClick();
-    openMenus(w.get());
-    EXPECT_TRUE(action(w.get(), "MenuVlozitSmerZA")->isEnabled());
 }
