@@ -138,6 +138,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->index(1, column).data().toString() == "123"; },
                                     30000));
     }
+    // A new window on route 1, its distances all 0, its file dialogs cancelled at once.
+    void openOnRoute1(std::unique_ptr<TFormSmer>& w)
+    {
+        sql("UPDATE trasy SET Vzd = '0'");
+        for (Table* t : dm.allTables())
+            if (t->isOpen())
+                t->refresh();
+        w = window();
+        w->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
+        w->chooseSaveFile = w->chooseOpenFile;
+        ASSERT_TRUE(test::waitActive(w.get()));
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1));
+    }
     // The data set's check writes the ride without a word.
     void expectTheTimeTableCheckSilent(const char* what)
     {
@@ -720,15 +733,8 @@ TEST_F(RouteWindowTest, ACommandThatEndsTheEditTakesTheStopsRowWithTheRoute)
         {"the route incomplete, Add cancelled, then Cancel", menu("MenuPridat"), cancel, "1=0 2=0 3=0", true},
     };
     for (const Case& c : cases) {
-        sql("UPDATE trasy SET Vzd = '0'");
-        for (Table* t : dm.allTables())
-            if (t->isOpen())
-                t->refresh();
-        auto w = window();
-        w->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
-        w->chooseSaveFile = w->chooseOpenFile;
-        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
-        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        std::unique_ptr<TFormSmer> w;
+        ASSERT_NO_FATAL_FAILURE(openOnRoute1(w)) << c.what;
         QTableView* grid = w->grid();
         int vzd = 0;
         ASSERT_NO_FATAL_FAILURE(enterDistanceOfTheSecondStop(*w, vzd)) << c.what;
@@ -802,15 +808,8 @@ TEST_F(RouteWindowTest, AnEditGivenUpLeavesTheRouteAsBeforeIt)
          [](TFormSmer& w) { EXPECT_TRUE(w.close()); }, "1=0 2=123 3=0", true},
     };
     for (const Case& c : cases) {
-        sql("UPDATE trasy SET Vzd = '0'");
-        for (Table* t : dm.allTables())
-            if (t->isOpen())
-                t->refresh();
-        auto w = window();
-        w->chooseOpenFile = [](const QString&, const QStringList&, QString&, int&) { return false; };
-        w->chooseSaveFile = w->chooseOpenFile;
-        ASSERT_TRUE(test::waitActive(w.get())) << c.what;
-        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 1)) << c.what;
+        std::unique_ptr<TFormSmer> w;
+        ASSERT_NO_FATAL_FAILURE(openOnRoute1(w)) << c.what;
         auto* route = w->findChild<QLineEdit*>("DBEdit2");
         route->setFocus();
         route->selectAll();
