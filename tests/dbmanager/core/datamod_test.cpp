@@ -26,6 +26,16 @@ protected:
         t.setValue("Jmeno", name);
         ASSERT_TRUE(t.post());
     }
+    // Runs the statements, then every cursor reads its table again.
+    void load(std::initializer_list<const char*> statements)
+    {
+        for (const char* st : statements) {
+            QSqlQuery q(dm.database());
+            ASSERT_TRUE(q.exec(QString::fromLatin1(st))) << st;
+        }
+        for (Table* t : dm.allTables())
+            t->refresh();
+    }
     QStringList names(Table& t)
     {
         QStringList out;
@@ -218,20 +228,15 @@ TEST_F(DataModTest, MasterDetailRangesAndSecondCursors)
 // Cancel of the new record drops what the controls hold and brings back the record's own.
 TEST_F(DataModTest, AMasterInsertStoresWhatItsDetailsHoldAndItsCancelBringsThemBack)
 {
-    for (const char* s : {"INSERT INTO zastavky (Ide, Cislo, Jmeno) VALUES (1, 11, 'A'), (2, 12, 'B')",
-                          "INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
-                          "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
-                          "INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (1, 1, 1), (1, 2, 2)",
-                          "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3)",
-                          "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
-                          "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}) {
-        QSqlQuery q(dm.database());
-        ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s;
-    }
+    ASSERT_NO_FATAL_FAILURE(load({"INSERT INTO zastavky (Ide, Cislo, Jmeno) VALUES (1, 11, 'A'), (2, 12, 'B')",
+                                  "INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
+                                  "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
+                                  "INSERT INTO trasy (IdeSmeru, PorZ, Idezast) VALUES (1, 1, 1), (1, 2, 2)",
+                                  "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3)",
+                                  "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
+                                  "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}));
     dm.nextDutyKey = 2;
     dm.nextRideKey = 2;
-    for (Table* t : dm.allTables())
-        t->refresh();
     const auto stored = [this] {
         QSqlQuery q(dm.database());
         q.exec("SELECT j.Kurz || ' ' || group_concat(c.Cas, ' ') FROM jizdy j JOIN casy c ON c.IdeJizdy = j.IdeJizdy "
@@ -272,16 +277,11 @@ TEST_F(DataModTest, AMasterInsertStoresWhatItsDetailsHoldAndItsCancelBringsThemB
 // nothing of them stored. Given up, the record goes with its rows.
 TEST_F(DataModTest, ARecordIsStoredWithItsRowsOrNotAtAll)
 {
-    for (const char* s : {"INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
-                          "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
-                          "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3), (2, 43)",
-                          "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
-                          "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}) {
-        QSqlQuery q(dm.database());
-        ASSERT_TRUE(q.exec(QString::fromLatin1(s))) << s;
-    }
-    for (Table* t : dm.allTables())
-        t->refresh();
+    ASSERT_NO_FATAL_FAILURE(load({"INSERT INTO cile (Ide, Cislo, Jmeno) VALUES (1, 7, 'C')",
+                                  "INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil, N) VALUES (1, 12, 3, 1, 2)",
+                                  "INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 3), (2, 43)",
+                                  "INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy, Kurz) VALUES (1, 1, 1, 1, 0)",
+                                  "INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 1, '06:05'), (1, 2, '06:10')"}));
     const auto stored = [this] {
         QSqlQuery q(dm.database());
         q.exec("SELECT s.Sluzba || ' K' || j.Kurz || ' ' || group_concat(c.Cas, ' ') FROM sluzby s JOIN jizdy j ON "

@@ -962,6 +962,7 @@ TEST_F(DutiesWindowTest, NoRideWithoutADuty)
             static_cast<QDialog*>(picker)->reject();
         });
         way();
+        test::settle(); // a message or picker a moment later would be counted too
         EXPECT_EQ(asker.texts, std::vector<std::string>{"Duty number is missing"});
         EXPECT_FALSE(asked);
         EXPECT_NE(dm.TableJizdy.state(), Table::State::Insert);

@@ -138,6 +138,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->index(1, column).data().toString() == "123"; },
                                     30000));
     }
+    // A click on the navigator's button: 0 first ... 8 cancel.
+    static void navigator(TFormSmer& w, int button)
+    {
+        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
+    }
     // A new window on route 1, its distances all 0, its file dialogs cancelled at once.
     void openOnRoute1(std::unique_ptr<TFormSmer>& w)
     {
@@ -330,9 +335,6 @@ TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAno
         source.runOperation(selRoutes, [&](int sel) { source.generateDatabaseFile(sel); });
         ASSERT_TRUE(QFile::exists(zpd));
     }
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     const auto add = [](TFormSmer& w, const QString& file, int filter) {
         // no file: the dialog cancelled
         w.chooseOpenFile = [file, filter](const QString&, const QStringList&, QString& f, int& chosen) {
@@ -387,9 +389,6 @@ TEST_F(RouteWindowTest, AStopInsertedIntoAUsedRouteStaysWhenTheWindowGoesOnToAno
 // the number, the trace and the ride's time rows together, whichever way the post was asked for.
 TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRoute)
 {
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     // Another window brought to the front: the refusal brings this one back, so nothing is done meanwhile there.
     const auto leave = [&](TFormSmer& w) {
         QWidget other;
@@ -464,9 +463,6 @@ TEST_F(RouteWindowTest, CancelAfterARefusedPostGivesUpTheStopInsertedIntoAUsedRo
 // it, number, trace and the rides' time rows together, whether a post was refused on the way or none was asked for.
 TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFirst)
 {
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     const auto gridRow = [](TFormSmer& w, int row) {
         QTableView* grid = w.grid();
         const QPoint cell = grid->visualRect(grid->model()->index(row, 0)).center();
@@ -537,9 +533,6 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
 // posts, and before the window is left; the navigator's Cancel gives it up, so that no later move stores it.
 TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 {
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     const auto leave = [](TFormSmer&) {
         QWidget other;
         other.show();
@@ -601,9 +594,6 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 // is stored by the next Post or check, and given up by Cancel. A Delete that goes through takes the edit with it.
 TEST_F(RouteWindowTest, ADeleteThatDoesNotGoThroughKeepsTheEnteredDistance)
 {
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     const auto byNavigator = [&](TFormSmer& w) { navigator(w, 5); };
     const auto byMenu = [this](TFormSmer& w) { action(&w, "MenuSmazatSmer")->trigger(); };
     const auto post = [&](TFormSmer& w) { navigator(w, 7); };
@@ -682,9 +672,6 @@ TEST_F(RouteWindowTest, ADeleteThatDoesNotGoThroughKeepsTheEnteredDistance)
 // the row. Delete line asks before it ends anything, and answered No leaves the edit as it was.
 TEST_F(RouteWindowTest, ACommandThatEndsTheEditTakesTheStopsRowWithTheRoute)
 {
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     const auto menu = [this](const char* name) { return [this, name](TFormSmer& w) { action(&w, name)->trigger(); }; };
     const auto post = [&](TFormSmer& w) { navigator(w, 7); };
     const auto cancel = [&](TFormSmer& w) { navigator(w, 8); };
@@ -767,9 +754,6 @@ TEST_F(RouteWindowTest, ACommandThatEndsTheEditTakesTheStopsRowWithTheRoute)
 // left to give back. A Post or Save as the route's number refuses stores nothing of the stop's row in edit.
 TEST_F(RouteWindowTest, AnEditGivenUpLeavesTheRouteAsBeforeIt)
 {
-    const auto navigator = [](TFormSmer& w, int button) {
-        w.findChild<QWidget*>("DBNavigator1")->findChildren<QToolButton*>().at(button)->click();
-    };
     const auto post = [&](TFormSmer& w) { navigator(w, 7); };
     const auto saveAs = [this](TFormSmer& w) { action(&w, "MenuUlozitJako")->trigger(); };
     const auto leave = [this](TFormSmer& w) {
@@ -860,6 +844,7 @@ TEST_F(RouteWindowTest, DeleteLineDeletesTheLineItNames)
     asker.texts.clear();
     asker.replies = {Reply::Yes};
     action(w.get(), "MenuSmazatLinku")->trigger();
+    test::settle(); // a message a moment later would be counted too
     EXPECT_EQ(asker.texts, std::vector<std::string>{"013Really delete all routes on line"});
     EXPECT_EQ(pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru"), "1=12/1 2=12/2 4=14/2");
     EXPECT_EQ(traceRowCount(dm, 3), 0);
