@@ -58,14 +58,17 @@ function(kezo_tests target dir)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/desktop-run)
     set(environment "QT_QPA_PLATFORM=xcb")
   endif()
+  # A test is named by its own name, a parameter's by the name given to it (or its index): the printed value of a
+  # parameter can be its memory's bytes, addresses included, and would change the name from one build to the next.
   if(K_REALTIME)
     list(JOIN K_REALTIME ":" realtime)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${realtime}"
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "-${realtime}"
       PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_FILTER "${realtime}"
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "${realtime}"
       PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300 LABELS realtime)
   else()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
   endif()
 endfunction()
 
