@@ -107,12 +107,9 @@ public:
         // route number and destination), else dropped, as closing the tables would.
         const bool complete = !smery.value("Linka").toString().isEmpty() &&
                               !smery.value("Smer").toString().isEmpty() && !smery.value("Idecil").toString().isEmpty();
-        if (complete && smery.hasPendingEdit()) {
-            if (m_dm.TableTrasy.isEditing() && !m_dm.TableTrasy.post())
-                m_dm.TableTrasy.cancel();
-            if (!smery.post())
-                smery.cancel();
-        }
+        // A route is stored with its trace rows as one post, or nothing of it is.
+        if (complete && smery.hasPendingEdit() && !smery.post())
+            smery.cancelWithDetails();
         m_dm.TableTrasy.cancel();
         smery.cancel();
         // What was pending is stored or dropped now: a Cancel afterwards has nothing of it to give back.

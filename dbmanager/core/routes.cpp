@@ -663,7 +663,7 @@ bool insertTraceRow(TDataMod& dm, bool append)
     return append ? t.append() : t.insert();
 }
 
-bool deleteStopFromRoute(TDataMod& dm)
+bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit)
 {
     Table& t = dm.TableTrasy;
     Table& r = dm.TableSmery;
@@ -684,6 +684,15 @@ bool deleteStopFromRoute(TDataMod& dm)
     if (!dm.asker().confirm(routeFormat(516, stop)))
         return false;
     const int porZ = t.intValue("PorZ");
+    const QVariant stopKey = t.value("Idezast");
+    // The route's edit ends before its stop leaves the rides' times: refused, nothing is deleted; given up, the trace
+    // is as stored again, and the stop asked about may no longer stand there.
+    if (r.hasPendingEdit()) {
+        if (!(endRouteEdit ? endRouteEdit() : r.post()))
+            return false;
+        if (!t.isOpen() || t.isEmpty() || t.intValue("PorZ") != porZ || t.value("Idezast") != stopKey)
+            return false;
+    }
     TDataMod::Transaction tx(dm);
     if (!t.deleteRecord())
         return false;

@@ -105,7 +105,9 @@ void cutTraceRows(TDataMod& dm);
 void deleteTrace(TDataMod& dm);
 void reverseTrace(TDataMod& dm);
 // Asks 574 (or 516 for a route used in duties, then deletes the stop's time from every ride). True when deleted.
-bool deleteStopFromRoute(TDataMod& dm);
+// Once 516 is answered, the route's pending edit ends by `endRouteEdit` (the window's rule; without one it is
+// posted); refused, or given up so that the stop asked about no longer stands there, nothing is deleted.
+bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit = {});
 void deleteAllRoutes(TDataMod& dm);
 
 // Inserting a trace row where the position rule puts it (before the current row; `append` past the last).

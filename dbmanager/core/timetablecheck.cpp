@@ -328,11 +328,10 @@ std::string rideMessage(const TDataMod& dm, int number, int duty, int porJ, cons
 
 void checkTimeTable(TDataMod& dm, int dutyNumber)
 {
-    for (Table* t : {&dm.TableCasy, &dm.TableJizdy, &dm.TableSluzby}) {
-        if (!t->isOpen() || !t->isEditing())
-            continue;
+    // A duty is stored with its rides and times as one post, or nothing of it is.
+    if (Table& t = dm.TableSluzby; t.isOpen() && t.hasPendingEdit()) {
         try {
-            if (!t->post()) {
+            if (!t.post()) {
                 dm.storno = true;
                 return;
             }

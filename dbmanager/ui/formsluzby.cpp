@@ -791,6 +791,12 @@ void TFormSluzby::SpeedButtonMASKAClick()
 {
     Table& t = table();
     if (!m_mask->isChecked()) {
+        // Showing every duty again moves the table: the edit ends first, as for every command. A refused post keeps
+        // the mask down.
+        if (t.isOpen() && !endPendingEdit()) {
+            m_mask->setChecked(true);
+            return;
+        }
         releaseMask();
         return;
     }
@@ -1131,10 +1137,8 @@ void TFormSluzby::readClick(bool add)
 
 void TFormSluzby::MenuKontrolaJizdClick()
 {
-    if (busy() || !m_services.checkTimeTable)
-        return;
-    postDetails();
-    if (!endPendingEdit())
+    // The check reads what is stored: the edit ends first, as for every command; a refused post runs no check.
+    if (busy() || !m_services.checkTimeTable || !endPendingEdit())
         return;
     m_dm.progress().progressStart(q(kCheckTitle).toStdString());
     dutyFlags(m_dm).askIncompleteTimes = true;
@@ -1168,7 +1172,6 @@ void TFormSluzby::focusTimesGrid()
 
 bool TFormSluzby::showSearchHit(int kind, const SearchHit& hit)
 {
-    postDetails();
     if (!endPendingEdit())
         return false;
     releaseMask();

@@ -1049,11 +1049,10 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
         if (used) {
             if (!asker().confirm(routeFormat(518, currentRouteLabel(m_dm))))
                 return;
-            if (r.isEditing() && !postEdit())
+            // The route's edit ends as for every command: the insert starts a Cancel copy of its own, which also
+            // keeps the rides' time rows it moves.
+            if (!endPendingEdit())
                 return;
-            // The route is stored: the insert starts a Cancel copy of its own, which also keeps the rides' time
-            // rows it moves.
-            dropRouteSnapshot(m_dm);
         }
         if (t.isEditing() && !t.post())
             return;
@@ -1100,7 +1099,7 @@ void TFormSmer::MenuSmazatZastClick()
     if (busy())
         return;
     try {
-        deleteStopFromRoute(m_dm);
+        deleteStopFromRoute(m_dm, [this] { return endPendingEdit(); });
     } catch (const DbError& e) {
         m_dm.progress().progressEnd();
         asker().error(e.what());
@@ -1149,8 +1148,13 @@ void TFormSmer::MenuSmazatLinkuClick()
     if (!asker().confirm(formatMsg(routeText(523), lineText(line, m_dm.maxLinka).toStdString())))
         return;
     if (r.hasPendingEdit()) {
-        giveUpEdit();
-        fillControls();
+        // A route that duties ride stays, refused: its edit then ends as for every other command.
+        if (r.state() == Table::State::Insert || !routeUsedInDuties(m_dm, r.intValue("IdeSmeru"))) {
+            giveUpEdit();
+            fillControls();
+        } else if (!endPendingEdit()) {
+            return;
+        }
     }
     editEnded();
     // Each route of the line once: one used in duties is refused (its message) and stays.
@@ -1191,6 +1195,14 @@ void TFormSmer::MenuOtocitTrasuClick()
 {
     if (busy() || routeUsed())
         return;
+    // The trace is read as stored: a row in edit goes in first, as a copy takes it.
+    try {
+        if (m_dm.TableTrasy.isEditing() && !m_dm.TableTrasy.post())
+            return;
+    } catch (const DbError& e) {
+        asker().error(e.what());
+        return;
+    }
     reverseTrace(m_dm);
 }
 
@@ -1241,7 +1253,8 @@ void TFormSmer::MenuPasteClick()
 
 void TFormSmer::MenuKontrolaSmeruClick()
 {
-    if (busy())
+    // The check reads what is stored: the edit ends first, as for every command; a refused post runs no check.
+    if (busy() || !endPendingEdit())
         return;
     m_dm.progress().progressStart(routeText(621));
     m_dm.storno = false;
@@ -1267,7 +1280,7 @@ void TFormSmer::updateMenus()
     set("MenuSmazatTrasu", !b && !used);
     set("MenuSmazatSmer", !b && !used);
     const QVariant line = lineToDelete();
-    set("MenuSmazatLinku", !b && !line.isNull() && (r.isEditing() || !lineUsedInDuties(m_dm, line.toInt())));
+    set("MenuSmazatLinku", !b && !line.isNull() && !lineUsedInDuties(m_dm, line.toInt()));
     set("MenuSmazatVse", !b && !anyDuty(m_dm) && !mask);
     set("MenuVlozitZastPRED", !b);
     set("MenuVlozitZastZA", !b);

@@ -928,6 +928,120 @@ TEST_F(DutyCancelTest, AnEditGivenUpLeavesTheDutyAsBeforeIt)
     EXPECT_EQ(stored(), "4,,,, 6,1,1,1,01:01 6,1,1,2,09:45 6,1,1,3,01:03 6,2,1,1,02:01 6,2,1,2,02:02 6,2,1,3,02:03 ");
 }
 
+// The time-table check reads what is stored: the duty's edit ends first, as for every other command. An incomplete
+// duty is given up with the time it stored meanwhile, a complete one is stored with the time still open in its cell,
+// and a taken number stores nothing, keeps the duty in edit and runs no check.
+TEST_F(DutyCancelTest, TheTimeTableCheckEndsTheEditAsEveryCommandDoes)
+{
+    const std::string before = stored();
+    const std::string renumbered =
+        "4,,,, 6,1,1,1,01:01 6,1,1,2,09:45 6,1,1,3,01:03 6,2,1,1,02:01 6,2,1,2,02:02 6,2,1,3,02:03 ";
+    const struct Case {
+        const char* what;
+        const char* number;  // typed over duty 3's; "" clears it
+        bool timeStored;     // the time confirmed with Enter, which stores it, else left open in its cell
+        std::string after;   // what is stored after the check
+        bool checked;
+    } cases[] = {
+        {"an incomplete duty, its time stored", "", true, before, true},
+        {"a complete duty, its time open in its cell", "6", false, renumbered, true},
+        {"a taken number, the time open in its cell", "4", false, before, false},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM casy WHERE IdeJizdy = 1 AND PorZ = 2");
+        sql("INSERT INTO casy (IdeJizdy, PorZ, Cas) VALUES (1, 2, '01:02')");
+        sql("UPDATE sluzby SET Sluzba = 3 WHERE IdeSluzby = 1");
+        for (Table* t : dm.allTables())
+            t->refresh();
+        m_window = window();
+        ASSERT_TRUE(dm.TableSluzby.locate("Sluzba", 3)) << c.what;
+        if (c.timeStored) {
+            typeTime(1, "9.45");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stored() != before; }, 30000)) << c.what;
+        }
+        if (*c.number) {
+            typeNumber(c.number);
+        } else {
+            number()->setFocus();
+            number()->selectAll();
+            QTest::keyClick(number(), Qt::Key_Backspace);
+        }
+        if (!c.timeStored) {
+            times()->setFocus();
+            times()->setCurrentIndex(times()->model()->index(1, 1));
+            QTest::keyClick(times(), '9'); // starts the cell's editor, which takes the rest and stays open
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr) << c.what;
+            QTest::keyClicks(editor, ".45");
+        }
+        asker.texts.clear();
+        checked = 0;
+        action(m_window.get(), "MenuKontrolaJizd")->trigger();
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(checked, c.checked ? -1 : 0) << c.what;
+        EXPECT_EQ(asker.texts, c.checked ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"Key violation (sluzby.db)."})
+            << c.what;
+        EXPECT_EQ(stored(), c.after) << c.what;
+        if (c.checked) {
+            EXPECT_FALSE(dm.TableSluzby.hasPendingEdit()) << c.what;
+        } else {
+            // as typed, ready to be put right
+            EXPECT_EQ(dm.TableSluzby.intValue("Sluzba"), 4) << c.what;
+            EXPECT_TRUE(dm.TableCasy.isEditing()) << c.what;
+            EXPECT_EQ(times()->model()->index(1, 1).data().toString(), "09:45") << c.what;
+        }
+        // Cancel has nothing left to give back, or gives back the whole edit.
+        number()->setFocus();
+        navigator(8);
+        EXPECT_EQ(stored(), c.after) << c.what;
+        EXPECT_FALSE(dm.TableSluzby.hasPendingEdit()) << c.what;
+        m_window.reset();
+    }
+}
+
+// Releasing the duty mask shows every duty again: the duty's edit ends first, a time entered or still open in its
+// cell stored with it, and the mask goes up with nothing left in edit.
+TEST_F(DutyCancelTest, ReleasingTheDutyMaskEndsTheEditAsEveryCommandDoes)
+{
+    for (const bool entered : {false, true}) {
+        const char* what = entered ? "the time entered" : "the time open in its cell";
+        sql("UPDATE casy SET Cas = '01:02' WHERE IdeJizdy = 1 AND PorZ = 2");
+        for (Table* t : dm.allTables())
+            t->refresh();
+        m_window = window();
+        auto* edit = m_window->findChild<QLineEdit*>("Edit1");
+        auto* mask = m_window->findChild<QToolButton*>("SpeedButtonMASKA");
+        QTest::keyClicks(edit, "3");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(mask->isChecked()) << what;
+        ASSERT_EQ(dm.TableSluzby.recordCount(), 1) << what;
+        if (entered) {
+            ASSERT_NO_FATAL_FAILURE(typeTime(1, "9.45")) << what;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stored().find("09:45") != std::string::npos; }, 30000)) << what;
+        } else {
+            times()->setFocus();
+            times()->setCurrentIndex(times()->model()->index(1, 1));
+            QTest::keyClick(times(), '9'); // starts the cell's editor, which takes the rest and stays open
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr) << what;
+            QTest::keyClicks(editor, ".45");
+        }
+        asker.texts.clear();
+        QTest::mouseClick(mask, Qt::LeftButton);
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_TRUE(asker.texts.empty()) << what << ": " << asker.texts[0];
+        EXPECT_FALSE(mask->isChecked()) << what;
+        EXPECT_EQ(edit->text(), "") << what;
+        EXPECT_FALSE(dm.TableSluzby.hasPendingEdit()) << what;
+        EXPECT_EQ(dm.TableSluzby.recordCount(), 2) << what;
+        EXPECT_EQ(number()->text(), "000003") << what;
+        EXPECT_EQ(stored(), "3,1,1,1,01:01 3,1,1,2,09:45 3,1,1,3,01:03 3,2,1,1,02:01 3,2,1,2,02:02 3,2,1,3,02:03 4,,,, ")
+            << what;
+        m_window.reset();
+    }
+}
+
 // A ride belongs to a duty: with none, Insert ride is refused however it is asked for, no route is asked for and
 // nothing is stored.
 TEST_F(DutiesWindowTest, NoRideWithoutADuty)

@@ -519,6 +519,9 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
         QTest::keyClick(route, c.number);
         c.change(*w);
         EXPECT_EQ(asker.texts, c.told) << c.what;
+        // A refused post keeps the route as typed.
+        EXPECT_TRUE(dm.TableSmery.isEditing()) << c.what;
+        EXPECT_EQ(route->text(), QString(QChar(c.number))) << c.what;
         navigator(*w, 8);
         EXPECT_FALSE(dm.TableSmery.isEditing()) << c.what;
         EXPECT_EQ(route->text(), stored) << c.what;
@@ -529,8 +532,53 @@ TEST_F(RouteWindowTest, CancelGivesBackTheRouteAsStoredAfterItsNumberWasTypedFir
     }
 }
 
-// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves, inserts or
-// posts, and before the window is left; the navigator's Cancel gives it up, so that no later move stores it.
+// On a route that duties ride, deleting or inserting a stop stores the route first; one left incomplete, its number
+// cleared, is given up as by every other command, and the stop is deleted or inserted in the route as stored.
+TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteGivesUpAnIncompleteRoute)
+{
+    const char* used = "Směr je použit ve službách.\rPřesto změnit linku resp. číslo směru?";
+    const struct Case {
+        const char* what;
+        std::function<void(TFormSmer&)> command; // on the second stop
+        std::vector<std::string> told;
+        const char* trace;
+        const char* times;
+    } cases[] = {
+        {"Ctrl+Del",
+         [](TFormSmer& w) { QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier); },
+         {used, "Route is used in duties.\rStill delete stop 0004 from it?"}, "1:101/0 3:103/0", "1=01:00 3=03:00"},
+        {"Insert stop before", [this](TFormSmer& w) { action(&w, "MenuVlozitZastPRED")->trigger(); },
+         {used, "L012 S00Route is used in duties.\rStill add stop into it?"}, "1:101/0 2:120/0 3:102/0 4:103/0",
+         "1=01:00 2= 3=02:00 4=03:00"},
+    };
+    for (const Case& c : cases) {
+        oneRideOnRoute1({"01:00", "02:00", "03:00"});
+        std::unique_ptr<TFormSmer> w;
+        ASSERT_NO_FATAL_FAILURE(openOnRoute1(w)) << c.what;
+        nextChoice = 120;
+        asker.texts.clear();
+        auto* route = w->findChild<QLineEdit*>("DBEdit2");
+        route->setFocus();
+        route->selectAll();
+        QTest::keyClick(route, Qt::Key_Backspace);
+        ASSERT_TRUE(dm.TableSmery.isNull("Smer")) << c.what;
+        QTableView* grid = w->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        c.command(*w);
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(asker.texts, c.told) << c.what;
+        EXPECT_EQ(dm.TableSmery.intValue("Smer"), 1) << c.what;
+        EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=1") << c.what;
+        EXPECT_EQ(pairs("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"),
+                  c.trace)
+            << c.what;
+        EXPECT_EQ(timesOf(1), c.times) << c.what;
+        expectTheTimeTableCheckSilent(c.what);
+    }
+}
+
+// A distance typed into a stop's cell, its editor still open, goes into the row before a command moves, inserts,
+// posts or turns the trace, and before the window is left; the navigator's Cancel gives it up, so that no later move stores it.
 TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
 {
     const auto leave = [](TFormSmer&) {
@@ -566,6 +614,8 @@ TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)
          },
          "1=0 2=12 3=0"},
         {"leaving the window", leave, "1=0 2=12 3=0", true},
+        // The stops turned round, each distance is the one to the stop now before it.
+        {"Turn trace", [this](TFormSmer& w) { action(&w, "MenuOtocitTrasu")->trigger(); }, "1=0 2=0 3=12"},
     };
     for (const Case& c : cases) {
         sql("UPDATE trasy SET Vzd = '0'");
@@ -826,28 +876,123 @@ TEST_F(RouteWindowTest, AnEditGivenUpLeavesTheRouteAsBeforeIt)
     }
 }
 
+// The route check reads what is stored: the route's edit ends first, as for every other command. An incomplete route
+// is given up with the row it stored meanwhile, a complete one is stored with the row still open in its cell, and a
+// taken number stores nothing, keeps the route in edit and runs no check.
+TEST_F(RouteWindowTest, TheRouteCheckEndsTheEditAsEveryCommandDoes)
+{
+    const char* fault = "Refer to undefined condition!"; // route L13 S1's, which the check reports
+    const char* refused = "Key violation (smery.db).";
+    const struct Case {
+        const char* what;
+        char number;        // typed over route 1's (L12 S1); 0 clears it
+        bool rowStored;     // the distance confirmed and stored by a move, else left open in its cell
+        const char* trace;  // route 1's distances after the check
+        bool checked;
+    } cases[] = {
+        {"an incomplete route, its row stored by a move", 0, true, "1=0 2=0 3=0", true},
+        {"a complete route, its row open in its cell", '1', false, "1=0 2=123 3=0", true},
+        {"a taken number, the row open in its cell", '2', false, "1=0 2=0 3=0", false},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE trasy SET Z = 5 WHERE IdeSmeru = 3");
+        std::unique_ptr<TFormSmer> w;
+        ASSERT_NO_FATAL_FAILURE(openOnRoute1(w)) << c.what;
+        QTableView* grid = w->grid();
+        if (c.rowStored) {
+            int vzd = 0;
+            ASSERT_NO_FATAL_FAILURE(enterDistanceOfTheSecondStop(*w, vzd)) << c.what;
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(2, 0)).center());
+            ASSERT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), "1=0 2=123 3=0")
+                << c.what;
+        }
+        auto* route = w->findChild<QLineEdit*>("DBEdit2");
+        route->setFocus();
+        route->selectAll();
+        if (c.number)
+            QTest::keyClick(route, c.number);
+        else
+            QTest::keyClick(route, Qt::Key_Backspace);
+        if (!c.rowStored) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(1, 0)).center());
+            w->setGridColumn("Vzd");
+            QTest::keyClick(grid, Qt::Key_1); // starts the cell's editor, which takes the rest and stays open
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr) << c.what;
+            QTest::keyClicks(editor, "23");
+        }
+        asker.texts.clear();
+        action(w.get(), "MenuKontrolaSmeru")->trigger();
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(asker.texts, std::vector<std::string>{c.checked ? fault : refused}) << c.what;
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
+        EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=1") << c.what;
+        if (c.checked) {
+            EXPECT_FALSE(dm.TableSmery.hasPendingEdit()) << c.what;
+        } else {
+            // as typed, ready to be put right
+            EXPECT_EQ(dm.TableSmery.intValue("Smer"), 2) << c.what;
+            EXPECT_EQ(dm.TableTrasy.value("Vzd").toString(), "123") << c.what;
+        }
+        // Cancel has nothing left to give back, or gives back the whole edit.
+        navigator(*w, 8);
+        EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), c.trace) << c.what;
+        EXPECT_FALSE(dm.TableSmery.hasPendingEdit()) << c.what;
+        dm.TableTrasy.cancel();
+        dm.TableSmery.cancel();
+    }
+}
+
 // Delete line deletes the routes of the line its question names: the route stood on goes with the line it is
-// stored under, and a line typed over it is given up with it.
+// stored under, and a line typed over it is given up with it. On a line that duties ride it is not offered, and the
+// route's edit stays; asked for all the same, it keeps the routes and stores the edit as every other command does.
 TEST_F(RouteWindowTest, DeleteLineDeletesTheLineItNames)
 {
     sql("INSERT INTO smery (IdeSmeru, Linka, Smer, Idecil) VALUES (4, 14, 2, 1)");
     for (Table* t : dm.allTables())
         t->refresh();
-    auto w = window();
-    ASSERT_TRUE(test::waitActive(w.get()));
-    ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 3)); // L13 S1, line 13's only route
-    auto* line = w->findChild<QLineEdit*>("DBEdit1");
-    line->setFocus();
-    line->selectAll();
-    QTest::keyClicks(line, "14");
-    ASSERT_EQ(dm.TableSmery.intValue("Linka"), 14);
+    {
+        auto w = window();
+        ASSERT_TRUE(test::waitActive(w.get()));
+        ASSERT_TRUE(dm.TableSmery.locate("IdeSmeru", 3)); // L13 S1, line 13's only route
+        auto* line = w->findChild<QLineEdit*>("DBEdit1");
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, "14");
+        ASSERT_EQ(dm.TableSmery.intValue("Linka"), 14);
+        EXPECT_TRUE(enabled(w.get(), "MenuSmazatLinku"));
+        asker.texts.clear();
+        asker.replies = {Reply::Yes};
+        action(w.get(), "MenuSmazatLinku")->trigger();
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(asker.texts, std::vector<std::string>{"013Really delete all routes on line"});
+        EXPECT_EQ(pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru"), "1=12/1 2=12/2 4=14/2");
+        EXPECT_EQ(traceRowCount(dm, 3), 0);
+        EXPECT_FALSE(dm.TableSmery.hasPendingEdit());
+    }
+
+    // Line 12: both its routes are ridden by a duty.
+    sql("INSERT INTO sluzby (IdeSluzby, Sluzba) VALUES (1, 1)");
+    sql("INSERT INTO jizdy (IdeSluzby, PorJ, IdeSmeru, IdeJizdy) VALUES (1, 1, 1, 1), (1, 2, 2, 2)");
+    std::unique_ptr<TFormSmer> w;
+    ASSERT_NO_FATAL_FAILURE(openOnRoute1(w));
+    int vzd = 0;
+    ASSERT_NO_FATAL_FAILURE(enterDistanceOfTheSecondStop(*w, vzd));
+    ASSERT_TRUE(dm.TableSmery.hasPendingEdit());
     asker.texts.clear();
+    EXPECT_FALSE(enabled(w.get(), "MenuSmazatLinku"));
+    EXPECT_TRUE(dm.TableTrasy.isEditing());
+    EXPECT_EQ(w->grid()->model()->index(1, vzd).data().toString(), "123");
     asker.replies = {Reply::Yes};
-    action(w.get(), "MenuSmazatLinku")->trigger();
+    w->MenuSmazatLinkuClick();
     test::settle(); // a message a moment later would be counted too
-    EXPECT_EQ(asker.texts, std::vector<std::string>{"013Really delete all routes on line"});
+    EXPECT_EQ(asker.texts, (std::vector<std::string>{"012Really delete all routes on line",
+                                                     "Route L012 S01 is already used in duties.\rIt can't be deleted!",
+                                                     "Route L012 S02 is already used in duties.\rIt can't be deleted!"}));
     EXPECT_EQ(pairs("SELECT IdeSmeru, Linka || '/' || Smer FROM smery ORDER BY IdeSmeru"), "1=12/1 2=12/2 4=14/2");
-    EXPECT_EQ(traceRowCount(dm, 3), 0);
+    EXPECT_EQ(pairs("SELECT PorZ, Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ"), "1=0 2=123 3=0");
     EXPECT_FALSE(dm.TableSmery.hasPendingEdit());
 }
 
