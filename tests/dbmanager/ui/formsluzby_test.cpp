@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kezo;
 using namespace kezo::dkezo;
@@ -1048,7 +1049,10 @@ TEST_F(DutiesWindowTest, NoRideWithoutADuty)
 {
     auto w = window();
     ASSERT_TRUE(dm.TableSluzby.isEmpty());
-    bool asked = false;
+    // The watch for a picker that must not come outlives the test: it is shared, and ended with the test, so that it
+    // neither answers a later test's picker nor writes into a flag that is gone.
+    const auto asked = std::make_shared<bool>(false);
+    const auto watching = std::make_shared<bool>(true);
     auto* rides = w->findChild<QTableView*>("DBGrid1");
     const std::function<void()> ways[] = {
         [&] {
@@ -1071,16 +1075,19 @@ TEST_F(DutiesWindowTest, NoRideWithoutADuty)
     };
     for (const auto& way : ways) {
         asker.texts.clear();
-        test::onModal("FormSetSmer", [&](QWidget* picker) {
-            asked = true;
+        test::onModal("FormSetSmer", [asked, watching](QWidget* picker) {
+            if (!*watching)
+                return;
+            *asked = true;
             static_cast<QDialog*>(picker)->reject();
         });
         way();
         test::settle(); // a message or picker a moment later would be counted too
         EXPECT_EQ(asker.texts, std::vector<std::string>{"Duty number is missing"});
-        EXPECT_FALSE(asked);
+        EXPECT_FALSE(*asked);
         EXPECT_NE(dm.TableJizdy.state(), Table::State::Insert);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM jizdy"), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM casy"), 0);
     }
+    *watching = false;
 }
