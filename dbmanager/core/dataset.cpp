@@ -1069,9 +1069,10 @@ void Table::rollBack(const std::vector<SavedCursor>& saved)
     {
         QSqlQuery q(database());
         const bool undone = q.exec(QStringLiteral("ROLLBACK TO kezo_post"));
+        const QString error = q.lastError().text();
         q.exec(QStringLiteral("RELEASE kezo_post"));
         if (!undone)
-            throw DbError(q.lastError().text().toStdString());
+            throw DbError(error.toStdString());
     }
     for (const SavedCursor& s : saved) {
         Table& t = *s.table;

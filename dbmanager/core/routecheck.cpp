@@ -108,10 +108,9 @@ public:
         const bool complete = !smery.value("Linka").toString().isEmpty() &&
                               !smery.value("Smer").toString().isEmpty() && !smery.value("Idecil").toString().isEmpty();
         // A route is stored with its trace rows as one post, or nothing of it is.
-        if (complete && smery.hasPendingEdit() && !smery.post())
-            smery.cancelWithDetails();
-        m_dm.TableTrasy.cancel();
-        smery.cancel();
+        if (complete && smery.hasPendingEdit())
+            smery.post();
+        smery.cancelWithDetails();
         // What was pending is stored or dropped now: a Cancel afterwards has nothing of it to give back.
         dropRouteSnapshot(m_dm);
         const QVariant remembered = smery.value("IdeSmeru");

@@ -1195,22 +1195,15 @@ void TFormSmer::MenuOtocitTrasuClick()
 {
     if (busy() || routeUsed())
         return;
-    // The trace is read as stored: a row in edit goes in first, as a copy takes it.
-    try {
-        if (m_dm.TableTrasy.isEditing() && !m_dm.TableTrasy.post())
-            return;
-    } catch (const DbError& e) {
-        asker().error(e.what());
-        return;
-    }
-    reverseTrace(m_dm);
+    if (storeTraceRow())
+        reverseTrace(m_dm);
 }
 
 void TFormSmer::MenuCopyClick()
 {
     if (busy() || !m_dm.TableTrasy.isOpen() || m_dm.TableTrasy.isEmpty())
         return;
-    if (m_dm.TableTrasy.isEditing() && !m_dm.TableTrasy.post())
+    if (!storeTraceRow())
         return;
     const std::vector<ClipRow> rows = currentTraceClip(m_dm);
     auto* mime = new QMimeData;
@@ -1221,11 +1214,24 @@ void TFormSmer::MenuCopyClick()
 
 void TFormSmer::MenuCutClick()
 {
-    if (busy() || routeUsed())
+    // Rows cut must be on the clipboard: a row refused stops the cut with them.
+    if (busy() || routeUsed() || !storeTraceRow())
         return;
     MenuCopyClick();
     saveRouteSnapshot(m_dm);
     cutTraceRows(m_dm);
+}
+
+bool TFormSmer::storeTraceRow()
+{
+    // The trace operations read the rows as stored.
+    Table& t = m_dm.TableTrasy;
+    try {
+        return !t.isEditing() || t.post();
+    } catch (const DbError& e) {
+        asker().error(e.what());
+        return false;
+    }
 }
 
 bool TFormSmer::clipboardTrace(std::vector<ClipRow>* rows) const

@@ -157,6 +157,8 @@ private:
     bool routeUsed();
     int maskLine() const;
     bool clipboardTrace(std::vector<kezo::dkezo::ClipRow>* rows = nullptr) const;
+    // Stores the trace row in edit; false (its message shown) when refused.
+    bool storeTraceRow();
     void applyEditsReadOnly();
 
     QLineEdit* m_maskEdit = nullptr;
