@@ -663,6 +663,21 @@ bool insertTraceRow(TDataMod& dm, bool append)
     return append ? t.append() : t.insert();
 }
 
+ChosenStop chosenStop(TDataMod& dm)
+{
+    Table& t = dm.TableTrasy;
+    return {t.intValue("PorZ"), t.value("Idezast"), numberText(t.value("CZST"), 4).toStdString()};
+}
+
+bool findChosenStop(TDataMod& dm, const ChosenStop& stop)
+{
+    Table& t = dm.TableTrasy;
+    if (t.isOpen() && t.locate("PorZ", stop.porZ) && t.value("Idezast") == stop.stopKey)
+        return true;
+    dm.asker().error(routeFormat(1901, stop.number));
+    return false;
+}
+
 bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit)
 {
     Table& t = dm.TableTrasy;
@@ -673,26 +688,21 @@ bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit
         t.cancel();
         return true;
     }
-    const std::string stop = numberText(t.value("CZST"), 4).toStdString();
+    const ChosenStop chosen = chosenStop(dm);
     const std::string label = currentRouteLabel(dm);
     const int key = currentRouteKey(dm);
     if (!routeUsedInDuties(dm, key)) {
-        if (!dm.asker().confirm(formatMsg(routeFormat(574, stop), label)))
+        if (!dm.asker().confirm(formatMsg(routeFormat(574, chosen.number), label)))
             return false;
         return t.deleteRecord();
     }
-    if (!dm.asker().confirm(routeFormat(516, stop)))
+    if (!dm.asker().confirm(routeFormat(516, chosen.number)))
         return false;
-    const int porZ = t.intValue("PorZ");
-    const QVariant stopKey = t.value("Idezast");
-    // The route's edit ends before its stop leaves the rides' times: refused, nothing is deleted; given up, the trace
-    // is as stored again, and the stop asked about may no longer stand there.
-    if (r.hasPendingEdit()) {
-        if (!(endRouteEdit ? endRouteEdit() : r.post()))
-            return false;
-        if (!t.isOpen() || t.isEmpty() || t.intValue("PorZ") != porZ || t.value("Idezast") != stopKey)
-            return false;
-    }
+    const int porZ = chosen.porZ;
+    // The route's edit ends before its stop leaves the rides' times: refused, nothing is deleted; stored or given up,
+    // the trace is as stored again, and the stop asked about is looked for there.
+    if (r.hasPendingEdit() && (!(endRouteEdit ? endRouteEdit() : r.post()) || !findChosenStop(dm, chosen)))
+        return false;
     TDataMod::Transaction tx(dm);
     if (!t.deleteRecord())
         return false;

@@ -104,9 +104,22 @@ void deleteTraceRows(TDataMod& dm, Table& trace);
 void cutTraceRows(TDataMod& dm);
 void deleteTrace(TDataMod& dm);
 void reverseTrace(TDataMod& dm);
+// The trace row a command was given, remembered before the route's edit ends: storing the route leaves the trace on
+// its first row, and a Cancel copy put back may renumber it.
+struct ChosenStop {
+    int porZ = 0;
+    QVariant stopKey;
+    std::string number; // "%4.4d", as the questions name it
+};
+ChosenStop chosenStop(TDataMod& dm);
+// Puts the trace on the chosen row again: the same stop at the same position. When it no longer stands there (a
+// given-up edit took it away), says so (1901) and leaves the trace where it is.
+bool findChosenStop(TDataMod& dm, const ChosenStop& stop);
+
 // Asks 574 (or 516 for a route used in duties, then deletes the stop's time from every ride). True when deleted.
 // Once 516 is answered, the route's pending edit ends by `endRouteEdit` (the window's rule; without one it is
-// posted); refused, or given up so that the stop asked about no longer stands there, nothing is deleted.
+// posted) and the stop asked about is found again; refused, or given up so that the stop no longer stands there,
+// nothing is deleted.
 bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit = {});
 void deleteAllRoutes(TDataMod& dm);
 

@@ -88,8 +88,13 @@ public:
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return TableModel::data(index, role);
         Table& t = const_cast<TraceModel*>(this)->table();
-        const int row = index.row();
+        // A stop being inserted shows where it goes in, the stored rows around it.
+        const int inserted = insertRow();
+        const bool isNew = inserted >= 0 && index.row() == inserted;
+        const int row = inserted >= 0 && index.row() > inserted ? index.row() - 1 : index.row();
         const FieldValue value = [&](const QString& f) -> QVariant {
+            if (isNew)
+                return t.value(f);
             for (int c = 0; c < t.columnCount(); ++c)
                 if (t.columnName(c).compare(f, Qt::CaseInsensitive) == 0)
                     return t.rowValue(row, c);
@@ -1050,8 +1055,11 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
             if (!asker().confirm(routeFormat(518, currentRouteLabel(m_dm))))
                 return;
             // The route's edit ends as for every command: the insert starts a Cancel copy of its own, which also
-            // keeps the rides' time rows it moves.
-            if (!endPendingEdit())
+            // keeps the rides' time rows it moves. The stop chosen is found again in the trace as stored.
+            const bool onStop = !t.isEmpty() && t.state() != Table::State::Insert;
+            const ChosenStop chosen = onStop ? chosenStop(m_dm) : ChosenStop{};
+            const bool pending = r.hasPendingEdit();
+            if (!endPendingEdit() || (pending && onStop && !findChosenStop(m_dm, chosen)))
                 return;
         }
         if (t.isEditing() && !t.post())

@@ -219,6 +219,42 @@ TEST_F(RouteCheckTest, AnEditOfACompleteRouteIsStoredBeforeTheCheck)
     EXPECT_EQ(routes(), std::vector<std::string>{"L5 S1 'typed' C12: 301,"});
 }
 
+// A complete route whose post is refused, silently by a rule or with the table's message, stays in edit as typed and
+// the check does not run.
+TEST_F(RouteCheckTest, ARefusedPostOfThePendingRouteStopsTheCheckAndKeepsTheEdit)
+{
+    const struct Case {
+        const char* what;
+        int number; // typed over the route's
+        bool vetoed;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"refused by a rule", 1, true, {}},
+        {"a taken number", 2, false, {"Key violation (smery.db)."}},
+    };
+    const int key = addRoute(5, 1, "old", 2, {"301"});
+    addRoute(5, 2, "other", 2, {"301"});
+    for (const Case& c : cases) {
+        const Table::Hook rule = dm.TableSmery.beforePost;
+        if (c.vetoed)
+            dm.TableSmery.beforePost = [](Table&) { abortSilently(); };
+        ASSERT_TRUE(positionOnRoute(dm, key)) << c.what;
+        ASSERT_TRUE(dm.TableSmery.edit()) << c.what;
+        dm.TableSmery.setValue("Smer", c.number);
+        dm.TableSmery.setValue("CH", "typed");
+        asker.texts.clear();
+        check();
+        dm.TableSmery.beforePost = rule;
+        EXPECT_TRUE(dm.storno) << c.what;
+        EXPECT_EQ(asker.texts, c.told) << c.what;
+        EXPECT_TRUE(editor.calls.empty()) << c.what;
+        EXPECT_TRUE(dm.TableSmery.isEditing()) << c.what;
+        EXPECT_EQ(dm.TableSmery.stringValue("CH").toStdString(), "typed") << c.what;
+        EXPECT_EQ(routes(), (std::vector<std::string>{"L5 S1 'old' C12: 301,", "L5 S2 'other' C12: 301,"})) << c.what;
+        dm.TableSmery.cancel();
+    }
+}
+
 TEST_F(RouteCheckTest, AFaultStopsTheGeneration)
 {
     addRoute(5, 1, "", 2, {"301 Z7"});

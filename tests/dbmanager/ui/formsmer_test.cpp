@@ -577,6 +577,141 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteGivesUpAnIncompleteRoute)
     }
 }
 
+// A stop command on a route that duties ride ends the route's edit first; the stop the user chose is then found again
+// in the trace as stored, and the command deletes it, or inserts before or behind it, with the rides' times. A stop
+// that a given-up edit took away is reported, and nothing is deleted or inserted.
+TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditEnds)
+{
+    const char* used = "Směr je použit ve službách.\rPřesto změnit linku resp. číslo směru?";
+    const char* askDelete = "Route is used in duties.\rStill delete stop 0006 from it?";
+    const char* askInsert = "L012 S01Route is used in duties.\rStill add stop into it?";
+    const char* askInsertTyped = "L012 S05Route is used in duties.\rStill add stop into it?"; // the number as typed
+    const auto clickRow = [](TFormSmer& w, int row) {
+        QTableView* grid = w.grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    // 1001 into the third stop's distance: confirmed with Enter, or left open in its cell.
+    const auto distance = [&](bool confirmed) {
+        return [&, confirmed](TFormSmer& w) {
+            clickRow(w, 2);
+            w.setGridColumn("Vzd");
+            QTest::keyClick(w.grid(), Qt::Key_1); // starts the cell's editor, which takes the rest
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClicks(editor, "001");
+            if (!confirmed)
+                return;
+            const QModelIndex cell = w.grid()->currentIndex();
+            QTest::keyClick(editor, Qt::Key_Return);
+            // the cell hands its text over once the key has been dealt with
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cell.data().toString() == "1001"; }, 30000));
+        };
+    };
+    const auto routeNumber = [](TFormSmer& w, Qt::Key key) {
+        auto* route = w.findChild<QLineEdit*>("DBEdit2");
+        route->setFocus();
+        route->selectAll();
+        QTest::keyClick(route, key);
+    };
+    const auto freeNumber = [&](TFormSmer& w) {
+        routeNumber(w, Qt::Key_5);
+        clickRow(w, 2);
+    };
+    // Stop 120 inserted before the third stop, then the route's number cleared: the edit is given up, the stop with it.
+    const auto insertedThenCleared = [&](TFormSmer& w) {
+        clickRow(w, 2);
+        action(&w, "MenuVlozitZastPRED")->trigger();
+        ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), 120);
+        routeNumber(w, Qt::Key_Backspace);
+        clickRow(w, 2);
+        ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), 120);
+        asker.texts.clear();
+        nextChoice = 119;
+    };
+    const auto ctrlDel = [](TFormSmer& w) { QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier); };
+    const auto menu = [this](const char* name) { return [this, name](TFormSmer& w) { action(&w, name)->trigger(); }; };
+    const char* before = "1:101/0 2:102/0 3:103/0 4:104/0 5:105/0";
+    const char* timesBefore = "1=06:00 2=06:05 3=06:10 4=06:20 5=06:25";
+    const char* deleted = "1=06:00 2=06:05 4=06:20 5=06:25";
+    const char* insertedBefore = "1=06:00 2=06:05 3= 4=06:10 5=06:20 6=06:25";
+    const char* insertedBehind = "1=06:00 2=06:05 3=06:10 4= 5=06:20 6=06:25";
+    const char* gone = "Stop 0040 is no longer in the route.\rNothing was changed.";
+    const struct Case {
+        const char* what;
+        std::function<void(TFormSmer&)> change, command;
+        std::vector<std::string> told;
+        const char* trace;
+        const char* times;
+        int route = 1;              // the route's number stored afterwards
+        int standsOn = 0;           // the stop the trace stands on after an insert
+        const char* shown = nullptr; // the grid's stops while a stop to insert is chosen ("-" the new one)
+    } cases[] = {
+        {"a distance entered, Ctrl+Del", distance(true), ctrlDel, {askDelete}, "1:101/0 2:102/0 4:104/0 5:105/0",
+         deleted},
+        {"a distance open in its cell, Delete stop", distance(false), menu("MenuSmazatZast"), {askDelete},
+         "1:101/0 2:102/0 4:104/0 5:105/0", deleted},
+        {"a free number, Ctrl+Del", freeNumber, ctrlDel, {used, askDelete}, "1:101/0 2:102/0 4:104/0 5:105/0",
+         deleted, 5},
+        {"a distance entered, Insert stop before", distance(true), menu("MenuVlozitZastPRED"), {askInsert},
+         "1:101/0 2:102/0 3:120/0 4:103/1001 5:104/0 6:105/0", insertedBefore, 1, 3, "0002 0004 - 0006 0008 0010"},
+        {"a distance open in its cell, Insert stop before", distance(false), menu("MenuVlozitZastPRED"), {askInsert},
+         "1:101/0 2:102/0 3:120/0 4:103/1001 5:104/0 6:105/0", insertedBefore, 1, 3, "0002 0004 - 0006 0008 0010"},
+        {"a free number, Insert stop before", freeNumber, menu("MenuVlozitZastPRED"), {used, askInsertTyped},
+         "1:101/0 2:102/0 3:120/0 4:103/0 5:104/0 6:105/0", insertedBefore, 5, 3, "0002 0004 - 0006 0008 0010"},
+        {"a distance entered, Insert stop behind", distance(true), menu("MenuVlozitZastZA"), {askInsert},
+         "1:101/0 2:102/0 3:103/1001 4:120/0 5:104/0 6:105/0", insertedBehind, 1, 4, "0002 0004 0006 - 0008 0010"},
+        {"a distance open in its cell, Insert stop behind", distance(false), menu("MenuVlozitZastZA"), {askInsert},
+         "1:101/0 2:102/0 3:103/1001 4:120/0 5:104/0 6:105/0", insertedBehind, 1, 4, "0002 0004 0006 - 0008 0010"},
+        {"a free number, Insert stop behind", freeNumber, menu("MenuVlozitZastZA"), {used, askInsertTyped},
+         "1:101/0 2:102/0 3:103/0 4:120/0 5:104/0 6:105/0", insertedBehind, 5, 4, "0002 0004 0006 - 0008 0010"},
+        {"a stop given up with the edit, Ctrl+Del", insertedThenCleared, ctrlDel,
+         {"Route is used in duties.\rStill delete stop 0040 from it?", gone}, before, timesBefore},
+        {"a stop given up with the edit, Insert stop before", insertedThenCleared, menu("MenuVlozitZastPRED"),
+         {"L012 S00Route is used in duties.\rStill add stop into it?", gone}, before, timesBefore},
+    };
+    for (const Case& c : cases) {
+        oneRideOnRoute1({"06:00", "06:05", "06:10", "06:20", "06:25"});
+        sql("UPDATE smery SET Smer = 1 WHERE IdeSmeru = 1");
+        std::unique_ptr<TFormSmer> w;
+        ASSERT_NO_FATAL_FAILURE(openOnRoute1(w)) << c.what;
+        std::string shown;
+        w->chooseRecord = [&, pick = w->chooseRecord](const QString& caption, Table& table, int& key, bool& byNumber,
+                                                       QChar first) {
+            const QAbstractItemModel* grid = w->grid()->model();
+            shown.clear();
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString stop = grid->index(row, 0).data().toString().left(4);
+                shown += (row ? " " : "") + (stop.isEmpty() ? std::string("-") : stop.toStdString());
+            }
+            return pick(caption, table, key, byNumber, first);
+        };
+        nextChoice = 120;
+        asker.texts.clear();
+        ASSERT_NO_FATAL_FAILURE(c.change(*w)) << c.what;
+        shown.clear();
+        c.command(*w);
+        test::settle(); // a message a moment later would be counted too
+        EXPECT_EQ(asker.texts, c.told) << c.what;
+        EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=" + std::to_string(c.route))
+            << c.what;
+        EXPECT_EQ(pairs("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"),
+                  c.trace)
+            << c.what;
+        EXPECT_EQ(timesOf(1), c.times) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(shown, c.shown) << c.what;
+        }
+        if (c.standsOn) {
+            EXPECT_EQ(dm.TableTrasy.intValue("PorZ"), c.standsOn) << c.what;
+            EXPECT_EQ(w->grid()->currentIndex().row(), c.standsOn - 1) << c.what;
+        }
+        expectTheTimeTableCheckSilent(c.what);
+        dm.TableTrasy.cancel();
+        dm.TableSmery.cancel();
+        dropRouteSnapshot(dm);
+    }
+}
+
 // A distance typed into a stop's cell, its editor still open, goes into the row before a command moves, inserts,
 // posts or turns the trace, and before the window is left; the navigator's Cancel gives it up, so that no later move stores it.
 TEST_F(RouteWindowTest, WhatAnOpenCellHoldsEndsAsTheNextCommandSays)

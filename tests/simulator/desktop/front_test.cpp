@@ -22,7 +22,7 @@ namespace {
 
 // The font manager closes itself when the user turns to another program, here from a taskbar, as the frame fills
 // the screen: that program keeps the front and the keyboard.
-TEST(DesktopFront, AManagerLeftForAnotherProgramLeavesThatProgramInFront)
+TEST(KezDesktopFront, AManagerLeftForAnotherProgramLeavesThatProgramInFront)
 {
     test::OtherProgram other;
     ASSERT_TRUE(other.start());
