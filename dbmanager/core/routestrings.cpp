@@ -104,7 +104,7 @@ const StringTable& ownTexts()
         // The question before a route used in duties gets another line or route number
         {1900, "Směr je použit ve službách.|Přesto změnit linku resp. číslo směru?"},
         // A stop command whose stop went with the route's edit given up
-        {1901, "Stop $ is no longer in the route.|Nothing was changed."},
+        {1901, "Stop $ is no longer in the route.|Nothing was deleted or inserted."},
     };
     return table;
 }

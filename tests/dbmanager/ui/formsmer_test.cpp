@@ -635,7 +635,7 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditE
     const char* deleted = "1=06:00 2=06:05 4=06:20 5=06:25";
     const char* insertedBefore = "1=06:00 2=06:05 3= 4=06:10 5=06:20 6=06:25";
     const char* insertedBehind = "1=06:00 2=06:05 3=06:10 4= 5=06:20 6=06:25";
-    const char* gone = "Stop 0040 is no longer in the route.\rNothing was changed.";
+    const char* gone = "Stop 0040 is no longer in the route.\rNothing was deleted or inserted.";
     const struct Case {
         const char* what;
         std::function<void(TFormSmer&)> change, command;
