@@ -554,6 +554,20 @@ bool TDataMod::postPendingEdits()
     return true;
 }
 
+bool TDataMod::storePendingForCheck(Table& record)
+{
+    if (!record.isOpen() || !record.hasPendingEdit())
+        return true;
+    try {
+        if (record.post())
+            return true;
+    } catch (const DbError& e) {
+        asker().error(e.what());
+    }
+    storno = true;
+    return false;
+}
+
 bool TDataMod::askCheckQuestion(const std::string& line1, const std::string& line2)
 {
     if (checkDialog().showCheckQuestion(line1, line2) == CheckDialog::Interrupt) {

@@ -183,6 +183,9 @@ public:
     bool checkCommandMemo(const std::vector<std::string>& lines);
     // Stores every pending edit; false (message shown) when one is refused.
     bool postPendingEdits();
+    // A check reads what is stored: the record's pending edit is stored with its rows as one post. Refused (its
+    // message shown), the edit stays as typed, storno is set and the check must not run.
+    bool storePendingForCheck(Table& record);
 
     // Check questions and duplicates
     bool askCheckQuestion(const std::string& line1, const std::string& line2); // false = Interrupt (storno set)

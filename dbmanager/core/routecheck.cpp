@@ -107,20 +107,9 @@ public:
         // route number and destination), else dropped, as closing the tables would.
         const bool complete = !smery.value("Linka").toString().isEmpty() &&
                               !smery.value("Smer").toString().isEmpty() && !smery.value("Idecil").toString().isEmpty();
-        // A route is stored with its trace rows as one post, or nothing of it is; a refused post keeps the edit and
-        // runs no check, as the time-table check does.
-        if (complete && smery.hasPendingEdit()) {
-            try {
-                if (!smery.post()) {
-                    m_dm.storno = true;
-                    return;
-                }
-            } catch (const DbError& e) {
-                m_dm.asker().error(e.what());
-                m_dm.storno = true;
-                return;
-            }
-        }
+        // A route is stored with its trace rows as one post, or nothing of it is; refused, it stays in edit.
+        if (complete && !m_dm.storePendingForCheck(smery))
+            return;
         smery.cancelWithDetails();
         // What was pending is stored or dropped now: a Cancel afterwards has nothing of it to give back.
         dropRouteSnapshot(m_dm);

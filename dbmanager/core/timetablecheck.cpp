@@ -329,18 +329,8 @@ std::string rideMessage(const TDataMod& dm, int number, int duty, int porJ, cons
 void checkTimeTable(TDataMod& dm, int dutyNumber)
 {
     // A duty is stored with its rides and times as one post, or nothing of it is.
-    if (Table& t = dm.TableSluzby; t.isOpen() && t.hasPendingEdit()) {
-        try {
-            if (!t.post()) {
-                dm.storno = true;
-                return;
-            }
-        } catch (const DbError& e) {
-            dm.asker().error(e.what());
-            dm.storno = true;
-            return;
-        }
-    }
+    if (!dm.storePendingForCheck(dm.TableSluzby))
+        return;
     const QSqlDatabase db = dm.database();
     long duties = 0;
     {
