@@ -112,8 +112,8 @@ struct ChosenStop {
     std::string number; // "%4.4d", as the questions name it
 };
 ChosenStop chosenStop(TDataMod& dm);
-// Puts the trace on the chosen row again: the same stop at the same position. When it no longer stands there (a
-// given-up edit took it away), says so (1901) and leaves the trace where it is.
+// Puts the trace on the chosen row again: the same stop at the same position. False when it no longer stands there
+// (a given-up edit took it away), which it says (1901).
 bool findChosenStop(TDataMod& dm, const ChosenStop& stop);
 
 // Asks 574 (or 516 for a route used in duties, then deletes the stop's time from every ride). True when deleted.
