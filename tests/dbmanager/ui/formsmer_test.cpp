@@ -578,8 +578,9 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteGivesUpAnIncompleteRoute)
 }
 
 // A stop command on a route that duties ride ends the route's edit first; the stop the user chose is then found again
-// in the trace as stored, and the command deletes it, or inserts before or behind it, with the rides' times. A stop
-// that a given-up edit took away is reported, and nothing is deleted or inserted.
+// in the trace as stored, and the command deletes it, or inserts before or behind it, with the rides' times; a Cancel
+// then gives back the insert alone. A stop that a given-up edit took away is reported, and nothing is deleted or
+// inserted.
 TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditEnds)
 {
     const char* used = "Směr je použit ve službách.\rPřesto změnit linku resp. číslo směru?";
@@ -704,6 +705,15 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditE
         if (c.standsOn) {
             EXPECT_EQ(dm.TableTrasy.intValue("PorZ"), c.standsOn) << c.what;
             EXPECT_EQ(w->grid()->currentIndex().row(), c.standsOn - 1) << c.what;
+            // Cancel gives back the insert, and nothing of the edit stored before it.
+            navigator(*w, 8);
+            const bool distanceStored = std::string(c.trace).find("/1001") != std::string::npos;
+            EXPECT_EQ(pairs("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"),
+                      distanceStored ? "1:101/0 2:102/0 3:103/1001 4:104/0 5:105/0" : before)
+                << c.what;
+            EXPECT_EQ(timesOf(1), timesBefore) << c.what;
+            EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=" + std::to_string(c.route))
+                << c.what;
         }
         expectTheTimeTableCheckSilent(c.what);
         dm.TableTrasy.cancel();
