@@ -663,18 +663,20 @@ bool insertTraceRow(TDataMod& dm, bool append)
     return append ? t.append() : t.insert();
 }
 
-ChosenStop chosenStop(TDataMod& dm)
+bool endRouteEditOnChosenStop(TDataMod& dm, const std::function<bool()>& endRouteEdit)
 {
     Table& t = dm.TableTrasy;
-    return {t.intValue("PorZ"), t.value("Idezast"), numberText(t.value("CZST"), 4).toStdString()};
-}
-
-bool findChosenStop(TDataMod& dm, const ChosenStop& stop)
-{
-    Table& t = dm.TableTrasy;
-    if (t.isOpen() && t.locate("PorZ", stop.porZ) && t.value("Idezast") == stop.stopKey)
+    Table& r = dm.TableSmery;
+    const bool pending = r.hasPendingEdit();
+    const bool onStop = t.isOpen() && !t.isEmpty() && t.state() != Table::State::Insert;
+    const int porZ = onStop ? t.intValue("PorZ") : 0;
+    const QVariant stop = onStop ? t.value("Idezast") : QVariant();
+    const std::string number = onStop ? numberText(t.value("CZST"), 4).toStdString() : std::string();
+    if (!(endRouteEdit ? endRouteEdit() : r.post()))
+        return false;
+    if (!pending || !onStop || (t.locate("PorZ", porZ) && t.value("Idezast") == stop))
         return true;
-    dm.asker().error(routeFormat(1901, stop.number));
+    dm.asker().error(routeFormat(1901, number));
     return false;
 }
 
@@ -688,21 +690,20 @@ bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit
         t.cancel();
         return true;
     }
-    const ChosenStop chosen = chosenStop(dm);
+    const std::string stop = numberText(t.value("CZST"), 4).toStdString();
     const std::string label = currentRouteLabel(dm);
     const int key = currentRouteKey(dm);
     if (!routeUsedInDuties(dm, key)) {
-        if (!dm.asker().confirm(formatMsg(routeFormat(574, chosen.number), label)))
+        if (!dm.asker().confirm(formatMsg(routeFormat(574, stop), label)))
             return false;
         return t.deleteRecord();
     }
-    if (!dm.asker().confirm(routeFormat(516, chosen.number)))
+    if (!dm.asker().confirm(routeFormat(516, stop)))
         return false;
-    const int porZ = chosen.porZ;
-    // The route's edit ends before its stop leaves the rides' times: refused, nothing is deleted; stored or given up,
-    // the trace is as stored again, and the stop asked about is looked for there.
-    if (r.hasPendingEdit() && (!(endRouteEdit ? endRouteEdit() : r.post()) || !findChosenStop(dm, chosen)))
+    // The route's edit ends before its stop leaves the rides' times.
+    if (r.hasPendingEdit() && !endRouteEditOnChosenStop(dm, endRouteEdit))
         return false;
+    const int porZ = t.intValue("PorZ");
     TDataMod::Transaction tx(dm);
     if (!t.deleteRecord())
         return false;

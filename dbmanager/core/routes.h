@@ -104,22 +104,14 @@ void deleteTraceRows(TDataMod& dm, Table& trace);
 void cutTraceRows(TDataMod& dm);
 void deleteTrace(TDataMod& dm);
 void reverseTrace(TDataMod& dm);
-// The trace row a command was given, remembered before the route's edit ends: storing the route leaves the trace on
-// its first row, and a Cancel copy put back may renumber it.
-struct ChosenStop {
-    int porZ = 0;
-    QVariant stopKey;
-    std::string number; // "%4.4d", as the questions name it
-};
-ChosenStop chosenStop(TDataMod& dm);
-// Puts the trace on the chosen row again: the same stop at the same position. False when it no longer stands there
-// (a given-up edit took it away), which it says (1901).
-bool findChosenStop(TDataMod& dm, const ChosenStop& stop);
+// A stop command on a route that duties ride ends the route's edit by `endRouteEdit` (the window's rule; without one
+// the route is posted), then puts the trace back on the stop it stood on: storing the route leaves the trace on its
+// first row, and a Cancel copy put back may renumber it. False when the edit was refused, or when the stop no longer
+// stands at its position (a given-up edit took it away), which it says (1901).
+bool endRouteEditOnChosenStop(TDataMod& dm, const std::function<bool()>& endRouteEdit);
 
 // Asks 574 (or 516 for a route used in duties, then deletes the stop's time from every ride). True when deleted.
-// Once 516 is answered, the route's pending edit ends by `endRouteEdit` (the window's rule; without one it is
-// posted) and the stop asked about is found again; refused, or given up so that the stop no longer stands there,
-// nothing is deleted.
+// Once 516 is answered, a pending edit of the route ends by endRouteEditOnChosenStop; false, nothing is deleted.
 bool deleteStopFromRoute(TDataMod& dm, const std::function<bool()>& endRouteEdit = {});
 void deleteAllRoutes(TDataMod& dm);
 

@@ -89,11 +89,9 @@ public:
             return TableModel::data(index, role);
         Table& t = const_cast<TraceModel*>(this)->table();
         // A stop being inserted shows where it goes in, the stored rows around it.
-        const int inserted = insertRow();
-        const bool isNew = inserted >= 0 && index.row() == inserted;
-        const int row = inserted >= 0 && index.row() > inserted ? index.row() - 1 : index.row();
+        const int row = tableRow(index.row());
         const FieldValue value = [&](const QString& f) -> QVariant {
-            if (isNew)
+            if (row < 0)
                 return t.value(f);
             for (int c = 0; c < t.columnCount(); ++c)
                 if (t.columnName(c).compare(f, Qt::CaseInsensitive) == 0)
@@ -1055,11 +1053,8 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
             if (!asker().confirm(routeFormat(518, currentRouteLabel(m_dm))))
                 return;
             // The route's edit ends as for every command: the insert starts a Cancel copy of its own, which also
-            // keeps the rides' time rows it moves. The stop chosen is found again in the trace as stored.
-            const bool onStop = !t.isEmpty() && t.state() != Table::State::Insert;
-            const ChosenStop chosen = onStop ? chosenStop(m_dm) : ChosenStop{};
-            const bool pending = r.hasPendingEdit();
-            if (!endPendingEdit() || (pending && onStop && !findChosenStop(m_dm, chosen)))
+            // keeps the rides' time rows it moves.
+            if (!endRouteEditOnChosenStop(m_dm, [this] { return endPendingEdit(); }))
                 return;
         }
         if (t.isEditing() && !t.post())

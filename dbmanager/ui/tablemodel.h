@@ -28,6 +28,13 @@ public:
     // Where the record being inserted shows (0-based), asked when the insert starts.
     std::function<int()> insertRowOf;
     int insertRow() const { return m_insertRow; }
+    // The cursor's row that grid row `row` shows; -1 for the record being inserted.
+    int tableRow(int row) const
+    {
+        if (!inserting() || row < m_insertRow)
+            return row;
+        return row == m_insertRow ? -1 : row - 1;
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,7 +49,6 @@ signals:
 private:
     void onEvent(kezo::dkezo::Table::Event e);
     bool inserting() const { return m_insertRow >= 0; }
-    int tableRow(int row) const { return inserting() && row > m_insertRow ? row - 1 : row; }
     kezo::dkezo::Table& m_table;
     QStringList m_columns;
     QStringList m_headers;
