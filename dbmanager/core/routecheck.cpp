@@ -100,9 +100,6 @@ public:
         Table& smery = m_dm.TableSmery;
         if (!smery.isOpen())
             return;
-        const std::vector<Route> routes = loadRoutes(m_dm);
-        if (routes.empty())
-            return;
         // The check reads the stored rows: what the editor left pending is stored when the route is complete (line,
         // route number and destination), else dropped, as closing the tables would.
         const bool complete = !smery.value("Linka").toString().isEmpty() &&
@@ -113,6 +110,9 @@ public:
         smery.cancelWithDetails();
         // What was pending is stored or dropped now: a Cancel afterwards has nothing of it to give back.
         dropRouteSnapshot(m_dm);
+        const std::vector<Route> routes = loadRoutes(m_dm);
+        if (routes.empty())
+            return;
         const QVariant remembered = smery.value("IdeSmeru");
 
         m_conditions = keys(m_dm, QStringLiteral("SELECT \"Cislo\" FROM \"%1\"").arg(name(TableId::Podm)));

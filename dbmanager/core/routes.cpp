@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 
 namespace kezo::dkezo {
@@ -29,6 +31,12 @@ struct State {
     std::array<int, 4> header{}; // line, route number, -, destination key
     QVariant characteristic;
     std::vector<TraceRow> rows;
+    // Which rows of the trace are the copy's: the rowid each had when the copy was taken, and the rows written into
+    // the trace since, which may have been given a rowid freed meanwhile.
+    std::vector<qint64> rowids;
+    std::set<qint64> written;
+    bool postingInsert = false;
+    uint64_t restores = 0; // copies put back
     // The time rows of the route's rides before a stop inserted into the trace moved them: (ride, PorZ, Cas).
     bool timesTaken = false;
     std::vector<std::tuple<int, int, QVariant>> times;
@@ -214,12 +222,14 @@ QVariant emptyAsNull(const QVariant& v)
     return v.isNull() || v.toString().isEmpty() ? QVariant() : v;
 }
 
-std::vector<TraceRow> readTrace(TDataMod& dm, int key)
+std::vector<TraceRow> readTrace(TDataMod& dm, int key, std::vector<qint64>* rowids = nullptr)
 {
     std::vector<TraceRow> out;
+    if (rowids)
+        rowids->clear();
     QSqlQuery& q = run(dm,
                        QStringLiteral("SELECT \"PorZ\", \"Idezast\", \"Atr\", \"Z\", \"O\", \"Tarif\", \"IdePovelu\", "
-                                      "\"Vzd\", \"Tarif2\", \"X\", \"Y\" FROM \"%1\" WHERE \"IdeSmeru\" = ? "
+                                      "\"Vzd\", \"Tarif2\", \"X\", \"Y\", rowid FROM \"%1\" WHERE \"IdeSmeru\" = ? "
                                       "ORDER BY \"PorZ\"")
                            .arg(trasy()),
                        {key});
@@ -236,6 +246,8 @@ std::vector<TraceRow> readTrace(TDataMod& dm, int key)
         r.tarif2 = q.value(8);
         r.x = q.value(9);
         r.y = q.value(10);
+        if (rowids)
+            rowids->push_back(q.value(11).toLongLong());
         out.push_back(r);
     }
     q.finish();
@@ -254,11 +266,15 @@ void insertRows(TDataMod& dm, int key, const std::vector<TraceRow>& rows)
                                        "\"Tarif\", \"IdePovelu\", \"Vzd\", \"Tarif2\", \"X\", \"Y\") "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(trasy());
-    for (const TraceRow& r : rows)
-        run(dm, sql,
-            {key, r.porZ, emptyAsNull(r.idezast), emptyAsNull(r.atr), emptyAsNull(r.z), emptyAsNull(r.o),
-             emptyAsNull(r.tarif), emptyAsNull(r.idePovelu), emptyAsNull(r.vzd), emptyAsNull(r.tarif2),
-             emptyAsNull(r.x), emptyAsNull(r.y)});
+    State& s = state(dm);
+    for (const TraceRow& r : rows) {
+        QSqlQuery& q = run(dm, sql,
+                           {key, r.porZ, emptyAsNull(r.idezast), emptyAsNull(r.atr), emptyAsNull(r.z), emptyAsNull(r.o),
+                            emptyAsNull(r.tarif), emptyAsNull(r.idePovelu), emptyAsNull(r.vzd), emptyAsNull(r.tarif2),
+                            emptyAsNull(r.x), emptyAsNull(r.y)});
+        if (s.taken)
+            s.written.insert(q.lastInsertId().toLongLong());
+    }
     touched(dm, TableId::Trasy);
 }
 
@@ -467,6 +483,13 @@ void installRules(TDataMod& dm)
             saveRouteSnapshot(*d);
     };
     dm.TableTrasy.beforeDelete = dm.TableTrasy.beforeEdit;
+    dm.TableTrasy.beforePost = [d](Table& t) { state(*d).postingInsert = t.state() == Table::State::Insert; };
+    dm.TableTrasy.afterPost = [d](Table& t) {
+        State& s = state(*d);
+        if (s.postingInsert && s.taken)
+            s.written.insert(t.bookmark());
+        s.postingInsert = false;
+    };
     dm.TableTrasy.beforeInsert = [d](Table& t) {
         State& s = state(*d);
         if (s.flags.traceInsertInternal)
@@ -516,7 +539,8 @@ void saveRouteSnapshot(TDataMod& dm)
     s.routeKey = r.intValue("IdeSmeru");
     Table& t = dm.TableTrasy;
     s.currentPorZ = t.isOpen() && t.bookmark() != 0 ? t.intValue("PorZ") : 0;
-    s.rows = readTrace(dm, s.routeKey);
+    s.rows = readTrace(dm, s.routeKey, &s.rowids);
+    s.written.clear();
     s.header = {orEmpty("Linka"), orEmpty("Smer"), 0, orEmpty("Idecil")};
     s.characteristic = field("CH");
     s.timesTaken = false;
@@ -576,6 +600,7 @@ void restoreRouteSnapshot(TDataMod& dm)
     s.taken = false;
     try {
         restoreTaken(dm, s);
+        ++s.restores;
     } catch (...) {
         s.taken = true; // the database is as it was: the copy stays for another try
         throw;
@@ -667,14 +692,27 @@ bool endRouteEditOnChosenStop(TDataMod& dm, const std::function<bool()>& endRout
 {
     Table& t = dm.TableTrasy;
     Table& r = dm.TableSmery;
+    const State& s = state(dm);
     const bool pending = r.hasPendingEdit();
     const bool onStop = t.isOpen() && !t.isEmpty() && t.state() != Table::State::Insert;
-    const int porZ = onStop ? t.intValue("PorZ") : 0;
+    const qint64 row = onStop ? t.bookmark() : 0;
     const QVariant stop = onStop ? t.value("Idezast") : QVariant();
     const std::string number = onStop ? numberText(t.value("CZST"), 4).toStdString() : std::string();
+    // A Cancel copy put back writes the trace anew, and a stop it took back moves those below it up: the chosen row
+    // is then found by where it stood in the copy, and only when the copy has it.
+    std::optional<int> porZInCopy;
+    if (onStop && s.taken && !s.written.count(row)) {
+        const auto at = std::find(s.rowids.begin(), s.rowids.end(), row);
+        if (at != s.rowids.end())
+            porZInCopy = s.rows[size_t(at - s.rowids.begin())].porZ;
+    }
+    const uint64_t restores = s.restores;
     if (!(endRouteEdit ? endRouteEdit() : r.post()))
         return false;
-    if (!pending || !onStop || (t.locate("PorZ", porZ) && t.value("Idezast") == stop))
+    if (!pending || !onStop)
+        return true;
+    const bool found = s.restores == restores ? t.gotoBookmark(row) : porZInCopy && t.locate("PorZ", *porZInCopy);
+    if (found && t.value("Idezast") == stop)
         return true;
     dm.asker().error(routeFormat(1901, number));
     return false;

@@ -105,9 +105,10 @@ void cutTraceRows(TDataMod& dm);
 void deleteTrace(TDataMod& dm);
 void reverseTrace(TDataMod& dm);
 // A stop command on a route that duties ride ends the route's edit by `endRouteEdit` (the window's rule; without one
-// the route is posted), then puts the trace back on the stop it stood on: storing the route leaves the trace on its
-// first row, and a Cancel copy put back may renumber it. False when the edit was refused, or when the stop no longer
-// stands at its position (a given-up edit took it away), which it says (1901).
+// the route is posted), then puts the trace back on the row it stood on: storing the route leaves the trace on its
+// first row, and a given-up edit puts back the trace as stored, where the row may stand elsewhere. False when the
+// edit was refused, or when the row went with a given-up edit (it came in with it, or holds another stop now), which
+// it says (1901).
 bool endRouteEditOnChosenStop(TDataMod& dm, const std::function<bool()>& endRouteEdit);
 
 // Asks 574 (or 516 for a route used in duties, then deletes the stop's time from every ride). True when deleted.

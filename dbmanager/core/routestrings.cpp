@@ -103,8 +103,9 @@ const StringTable& ownTexts()
         {679, "There is used nonexisting command group(-s).|Insert trace without this command group?"},
         // The question before a route used in duties gets another line or route number
         {1900, "Směr je použit ve službách.|Přesto změnit linku resp. číslo směru?"},
-        // A stop command whose stop went with the route's edit given up
-        {1901, "Stop $ is no longer in the route.|Nothing was deleted or inserted."},
+        // A stop command whose row went with the route's edit given up
+        {1901, "The route's changes were given up, and with them the row of stop $ that was chosen.|"
+               "Nothing was deleted or inserted."},
     };
     return table;
 }

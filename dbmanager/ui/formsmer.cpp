@@ -1068,7 +1068,7 @@ void TFormSmer::MenuVlozitZastClick(bool behind)
         const bool chosen = chooseRecord(q(229), m_dm.TableZast, stop, m_stopByNumber, m_typedKey);
         m_typedKey = QChar();
         if (!chosen) {
-            // The grid shows stored rows only: a row left in insert mode could be neither seen nor filled.
+            // A trace row stands for a stop: without one chosen, the row goes again.
             t.cancel();
             // Making room renumbered the trace; the rides' time rows must stay at the positions of their stops.
             if (used)

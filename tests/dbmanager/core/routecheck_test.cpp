@@ -219,6 +219,20 @@ TEST_F(RouteCheckTest, AnEditOfACompleteRouteIsStoredBeforeTheCheck)
     EXPECT_EQ(routes(), std::vector<std::string>{"L5 S1 'typed' C12: 301,"});
 }
 
+// A fault typed into the pending route is stored with it and found by the same check, not by the next one.
+TEST_F(RouteCheckTest, AFaultTypedIntoThePendingRouteIsReportedByTheFirstCheck)
+{
+    const int key = addRoute(5, 1, "", 2, {"301", "302"});
+    ASSERT_TRUE(positionOnRoute(dm, key, 2));
+    ASSERT_TRUE(dm.TableTrasy.edit());
+    dm.TableTrasy.setValue("Z", 7);
+    ASSERT_TRUE(dm.TableSmery.hasPendingEdit());
+    check();
+    EXPECT_TRUE(dm.storno);
+    EXPECT_EQ(asker.texts, std::vector<std::string>{"Refer to undefined condition!"});
+    EXPECT_EQ(position(), std::to_string(key) + "/2");
+}
+
 // A complete route whose post is refused, silently by a rule or with the table's message, stays in edit as typed and
 // the check does not run.
 TEST_F(RouteCheckTest, ARefusedPostOfThePendingRouteStopsTheCheckAndKeepsTheEdit)

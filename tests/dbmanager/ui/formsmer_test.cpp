@@ -579,8 +579,9 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteGivesUpAnIncompleteRoute)
 
 // A stop command on a route that duties ride ends the route's edit first; the stop the user chose is then found again
 // in the trace as stored, and the command deletes it, or inserts before or behind it, with the rides' times; a Cancel
-// then gives back the insert alone. A stop that a given-up edit took away is reported, and nothing is deleted or
-// inserted.
+// then gives back the insert alone. A given-up edit that took back a stop inserted above the chosen one moves it up a
+// row, where it is found, though the same stop follows it; a stop that came in with the given-up edit is reported, and
+// nothing is deleted or inserted.
 TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditEnds)
 {
     const char* used = "Směr je použit ve službách.\rPřesto změnit linku resp. číslo směru?";
@@ -618,25 +619,31 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditE
         routeNumber(w, Qt::Key_5);
         clickRow(w, 2);
     };
-    // Stop 120 inserted before the third stop, then the route's number cleared: the edit is given up, the stop with it.
-    const auto insertedThenCleared = [&](TFormSmer& w) {
-        clickRow(w, 2);
-        action(&w, "MenuVlozitZastPRED")->trigger();
-        ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), 120);
-        routeNumber(w, Qt::Key_Backspace);
-        clickRow(w, 2);
-        ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), 120);
-        asker.texts.clear();
-        nextChoice = 119;
+    // Stop 120 inserted before the stop in grid row `row`, then the route's number cleared and row `clicked` chosen,
+    // which holds `stop`: the command gives the edit up, the inserted stop with it.
+    const auto insertedThenCleared = [&](int row, int clicked, int stop) {
+        return [&, row, clicked, stop](TFormSmer& w) {
+            clickRow(w, row);
+            action(&w, "MenuVlozitZastPRED")->trigger();
+            ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), 120);
+            routeNumber(w, Qt::Key_Backspace);
+            clickRow(w, clicked);
+            ASSERT_EQ(dm.TableTrasy.intValue("Idezast"), stop);
+            asker.texts.clear();
+            nextChoice = 119;
+        };
     };
     const auto ctrlDel = [](TFormSmer& w) { QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier); };
     const auto menu = [this](const char* name) { return [this, name](TFormSmer& w) { action(&w, name)->trigger(); }; };
     const char* before = "1:101/0 2:102/0 3:103/0 4:104/0 5:105/0";
+    const char* twice = "1:101/0 2:102/0 3:102/0 4:104/0 5:105/0"; // the third stop made 102 too
     const char* timesBefore = "1=06:00 2=06:05 3=06:10 4=06:20 5=06:25";
     const char* deleted = "1=06:00 2=06:05 4=06:20 5=06:25";
     const char* insertedBefore = "1=06:00 2=06:05 3= 4=06:10 5=06:20 6=06:25";
     const char* insertedBehind = "1=06:00 2=06:05 3=06:10 4= 5=06:20 6=06:25";
-    const char* gone = "Stop 0040 is no longer in the route.\rNothing was deleted or inserted.";
+    const char* gone = "The route's changes were given up, and with them the row of stop 0040 that was chosen.\r"
+                       "Nothing was deleted or inserted.";
+    const char* askInsertCleared = "L012 S00Route is used in duties.\rStill add stop into it?";
     const struct Case {
         const char* what;
         std::function<void(TFormSmer&)> change, command;
@@ -646,6 +653,7 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditE
         int route = 1;              // the route's number stored afterwards
         int standsOn = 0;           // the stop the trace stands on after an insert
         const char* shown = nullptr; // the grid's stops while a stop to insert is chosen ("-" the new one)
+        bool twice = false;          // 102 stands twice in a row
     } cases[] = {
         {"a distance entered, Ctrl+Del", distance(true), ctrlDel, {askDelete}, "1:101/0 2:102/0 4:104/0 5:105/0",
          deleted},
@@ -665,14 +673,27 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditE
          "1:101/0 2:102/0 3:103/1001 4:120/0 5:104/0 6:105/0", insertedBehind, 1, 4, "0002 0004 0006 - 0008 0010"},
         {"a free number, Insert stop behind", freeNumber, menu("MenuVlozitZastZA"), {used, askInsertTyped},
          "1:101/0 2:102/0 3:103/0 4:120/0 5:104/0 6:105/0", insertedBehind, 5, 4, "0002 0004 0006 - 0008 0010"},
-        {"a stop given up with the edit, Ctrl+Del", insertedThenCleared, ctrlDel,
+        {"a stop given up with the edit, Ctrl+Del", insertedThenCleared(2, 2, 120), ctrlDel,
          {"Route is used in duties.\rStill delete stop 0040 from it?", gone}, before, timesBefore},
-        {"a stop given up with the edit, Insert stop before", insertedThenCleared, menu("MenuVlozitZastPRED"),
-         {"L012 S00Route is used in duties.\rStill add stop into it?", gone}, before, timesBefore},
+        {"a stop given up with the edit, Insert stop before", insertedThenCleared(2, 2, 120),
+         menu("MenuVlozitZastPRED"), {askInsertCleared, gone}, before, timesBefore},
+        {"a stop inserted above given up, Ctrl+Del on the first of two 102", insertedThenCleared(1, 2, 102), ctrlDel,
+         {"Route is used in duties.\rStill delete stop 0004 from it?"}, "1:101/0 3:102/0 4:104/0 5:105/0",
+         "1=06:00 3=06:10 4=06:20 5=06:25", 1, 0, nullptr, true},
+        {"a stop inserted above given up, Insert stop behind the first of two 102", insertedThenCleared(1, 2, 102),
+         menu("MenuVlozitZastZA"), {askInsertCleared}, "1:101/0 2:102/0 3:119/0 4:102/0 5:104/0 6:105/0",
+         insertedBefore, 1, 3, "0002 0004 - 0004 0008 0010", true},
+        {"a stop inserted above given up, Ctrl+Del", insertedThenCleared(2, 3, 103), ctrlDel, {askDelete},
+         "1:101/0 2:102/0 4:104/0 5:105/0", deleted},
+        {"a stop inserted above given up, Insert stop behind", insertedThenCleared(2, 3, 103),
+         menu("MenuVlozitZastZA"), {askInsertCleared}, "1:101/0 2:102/0 3:103/0 4:119/0 5:104/0 6:105/0",
+         insertedBehind, 1, 4, "0002 0004 0006 - 0008 0010"},
     };
     for (const Case& c : cases) {
         oneRideOnRoute1({"06:00", "06:05", "06:10", "06:20", "06:25"});
         sql("UPDATE smery SET Smer = 1 WHERE IdeSmeru = 1");
+        if (c.twice)
+            sql("UPDATE trasy SET Idezast = 102 WHERE IdeSmeru = 1 AND PorZ = 3");
         std::unique_ptr<TFormSmer> w;
         ASSERT_NO_FATAL_FAILURE(openOnRoute1(w)) << c.what;
         std::string shown;
@@ -709,7 +730,7 @@ TEST_F(RouteWindowTest, AStopCommandOnAUsedRouteActsOnTheStopChosenAfterTheEditE
             navigator(*w, 8);
             const bool distanceStored = std::string(c.trace).find("/1001") != std::string::npos;
             EXPECT_EQ(pairs("SELECT PorZ, Idezast || '/' || Vzd FROM trasy WHERE IdeSmeru = 1 ORDER BY PorZ", ":"),
-                      distanceStored ? "1:101/0 2:102/0 3:103/1001 4:104/0 5:105/0" : before)
+                      distanceStored ? "1:101/0 2:102/0 3:103/1001 4:104/0 5:105/0" : c.twice ? twice : before)
                 << c.what;
             EXPECT_EQ(timesOf(1), timesBefore) << c.what;
             EXPECT_EQ(pairs("SELECT Linka, Smer FROM smery WHERE IdeSmeru = 1"), "12=" + std::to_string(c.route))
